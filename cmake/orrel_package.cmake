@@ -1,6 +1,6 @@
 # orrel_package(NAME DEPS dep... [EXTERNAL lib...])
-# One package = one folder under src/: a library of its sources, a test binary of its
-# *_test.cpp files and a benchmark binary of its *_bench.cpp files. Headers are included
+# One package = one folder under src/: a library of its sources, a test binary for each of
+# its *_test.cpp files and a benchmark binary of its *_bench.cpp files. Headers are included
 # from src/ ("vorlin_scene/scene.hpp").
 function(orrel_package name)
   cmake_parse_arguments(PKG "" "" "DEPS;EXTERNAL" ${ARGN})
@@ -31,13 +31,16 @@ function(orrel_package name)
     target_link_libraries(${name} INTERFACE ${PKG_DEPS} ${PKG_EXTERNAL} fmt::fmt Threads::Threads)
   endif()
 
-  if(test_sources)
-    add_executable(${name}_tests ${test_sources})
-    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main)
-    set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-    add_test(NAME ${name} COMMAND ${name}_tests)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "ORREL_TEST_DATA=${CMAKE_SOURCE_DIR}")
-  endif()
+  # One test binary per *_test.cpp, so a module's tests build and run on their own.
+  foreach(test_src IN LISTS test_sources)
+    get_filename_component(stem "${test_src}" NAME_WE)
+    set(test_target "${name}_${stem}")
+    add_executable(${test_target} ${test_src})
+    target_link_libraries(${test_target} PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main)
+    set_target_properties(${test_target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    add_test(NAME ${test_target} COMMAND ${test_target})
+    set_tests_properties(${test_target} PROPERTIES ENVIRONMENT "ORREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  endforeach()
 
   if(bench_sources)
     add_executable(${name}_bench ${bench_sources})
