@@ -44,14 +44,16 @@ vorlin_foundation::Result<AxisAnchors> AxisAnchors::capture(double extent, doubl
         case Constraint::Center: anchors.start_factor = 0.5; anchors.end_factor = 0.5; break;
         case Constraint::End: anchors.start_factor = 1.0; anchors.end_factor = 1.0; break;
         case Constraint::Stretch: anchors.start_factor = 0.0; anchors.end_factor = 1.0; break;
-        case Constraint::Scale: {
-            const double divisor = extent == 0.0 ? 1.0 : extent;
-            anchors.start_factor = offset / divisor;
-            anchors.end_factor = end / divisor;
+        case Constraint::Scale:
+            // A zero extent gives no ratio to keep: the child keeps its offset and length rather than
+            // taking them as factors of the new extent (which would throw it far outside its parent).
+            if (extent != 0.0) {
+                anchors.start_factor = offset / extent;
+                anchors.end_factor = end / extent;
+            }
             anchors.start_term = offset - extent * anchors.start_factor;
             anchors.end_term = end - extent * anchors.end_factor;
             break;
-        }
         default: return fail(ErrorKind::InvalidRect);
     }
     if (constraint != Constraint::Scale) {

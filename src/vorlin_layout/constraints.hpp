@@ -52,7 +52,8 @@ struct AxisAnchors {
     Constraint constraint = Constraint::Start;
 
     // From the parent's old extent, the child's offset from the parent's minimum edge, the child's
-    // length and its constraint. NonFinite for a non-finite input or result, InvalidRect for a
+    // length and its constraint. Scale keeps the offset and length as fractions of the extent (as they
+    // are when the extent is 0). NonFinite for a non-finite input or result, InvalidRect for a
     // negative extent or length or a constraint byte outside 0 to 4.
     static vorlin_foundation::Result<AxisAnchors> capture(double extent, double offset, double length,
                                                           Constraint constraint);

@@ -33,8 +33,9 @@ TEST(AxisAnchors, CaptureAndResolvePerConstraint) {
         {Constraint::Center, 101, 10, 20, {-41, 0.5, -21, 0.5, Constraint::Center}, 3, {-39, -19, 20}},
         // A Stretch child may be squeezed past zero length; the caller clamps.
         {Constraint::Stretch, 100, 10, 20, {10, 0, -70, 1, Constraint::Stretch}, 50, {10, -20, -30}},
-        // Scale against a zero extent divides by 1.
-        {Constraint::Scale, 0, 4, 6, {4, 4, 10, 10, Constraint::Scale}, 2, {12, 30, 18}},
+        // Scale against a zero extent has no ratio: the child keeps its offset and length.
+        {Constraint::Scale, 0, 4, 6, {4, 0, 10, 0, Constraint::Scale}, 250, {4, 10, 6}},
+        {Constraint::Scale, 0, 0, 0, {0, 0, 0, 0, Constraint::Scale}, 250, {0, 0, 0}},
         // The offset may lie before the parent's edge.
         {Constraint::End, 40, -5, 10, {-45, 1, -35, 1, Constraint::End}, 40, {-5, 5, 10}},
     };
