@@ -107,42 +107,43 @@ struct NodeStyle {
 
 // A change of the stroke: each given value replaces its own; `enabled` false removes the stroke.
 struct StrokePatch {
-    std::optional<bool> enabled;
-    std::optional<Rgb> color;
-    std::optional<std::uint8_t> alpha;
-    std::optional<float> weight;
-    std::optional<StrokeAlign> align;
+    std::optional<bool> enabled{};
+    std::optional<Rgb> color{};
+    std::optional<std::uint8_t> alpha{};
+    std::optional<float> weight{};
+    std::optional<StrokeAlign> align{};
 
     friend bool operator==(const StrokePatch&, const StrokePatch&) = default;
 };
 
 // A change of the drop shadow (or of an inner shadow, which takes the same fields and defaults).
 struct ShadowPatch {
-    std::optional<float> x;
-    std::optional<float> y;
-    std::optional<float> blur;
-    std::optional<float> spread;
-    std::optional<Rgb> color;
-    std::optional<std::uint8_t> alpha;
-    std::optional<bool> enabled;
+    std::optional<float> x{};
+    std::optional<float> y{};
+    std::optional<float> blur{};
+    std::optional<float> spread{};
+    std::optional<Rgb> color{};
+    std::optional<std::uint8_t> alpha{};
+    std::optional<bool> enabled{};
 
     friend bool operator==(const ShadowPatch&, const ShadowPatch&) = default;
 };
 
 // A change of the layer blur (or of a background blur).
 struct BlurPatch {
-    std::optional<float> radius;
-    std::optional<bool> enabled;
+    std::optional<float> radius{};
+    std::optional<bool> enabled{};
 
     friend bool operator==(const BlurPatch&, const BlurPatch&) = default;
 };
 
-// A partial change of a node style; each part optional. Plain value, any thread.
+// A partial change of a node style; each part optional. Every member has an initializer, so
+// designated initializers may name only the parts they give. Plain value, any thread.
 struct StylePatch {
-    std::optional<StrokePatch> stroke;
-    std::optional<float> corner_radius;
-    std::optional<ShadowPatch> shadow;
-    std::optional<BlurPatch> blur;
+    std::optional<StrokePatch> stroke{};
+    std::optional<float> corner_radius{};
+    std::optional<ShadowPatch> shadow{};
+    std::optional<BlurPatch> blur{};
 
     // The style with the patch merged in:
     // - stroke part: `enabled` false removes the stroke; otherwise a missing stroke starts as
