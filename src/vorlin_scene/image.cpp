@@ -221,9 +221,7 @@ std::string ImageFill::debug_string() const {
     return fmt::format(
         "ImageFill {{ image: {}, size: ImageSize {{ width: {}, height: {} }}, scale: {}, tile_scale: {}, "
         "opacity: {}, focus: ImageFocus {{ x: {}, y: {} }} }}",
-        image.hex(), size.width, size.height,
-        scale.is_valid() ? std::string(scale_debug_name(scale)) : fmt::format("Invalid({})", scale.byte()),
-        tile_scale, opacity, focus.x, focus.y);
+        image.hex(), size.width, size.height, scale_debug_name(scale), tile_scale, opacity, focus.x, focus.y);
 }
 
 ImageFillRef::ImageFillRef(const ImageFill& fill) : handle_(pool().intern(fill)) {}
