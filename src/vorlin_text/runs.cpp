@@ -38,14 +38,15 @@ std::string debug_color(const Color& c) { return fmt::format("#{:02x}{:02x}{:02x
 std::string debug_line_height(const LineHeight& h) {
     switch (h.kind) {
     case LineHeight::Kind::Auto: return "Auto";
-    case LineHeight::Kind::Pixels: return "Pixels(" + detail::debug_float(h.value) + ")";
-    case LineHeight::Kind::Percent: return "Percent(" + detail::debug_float(h.value) + ")";
+    case LineHeight::Kind::Pixels: return fmt::format("Pixels({})", detail::debug_float(h.value));
+    case LineHeight::Kind::Percent: return fmt::format("Percent({})", detail::debug_float(h.value));
     }
     return "?";
 }
 
 std::string debug_letter_spacing(const LetterSpacing& s) {
-    return (s.kind == LetterSpacing::Kind::Pixels ? "Pixels(" : "Percent(") + detail::debug_float(s.value) + ")";
+    return fmt::format("{}({})", s.kind == LetterSpacing::Kind::Pixels ? "Pixels" : "Percent",
+                       detail::debug_float(s.value));
 }
 
 constexpr std::string_view decoration_names[] = {"None", "Underline", "Strikethrough"};

@@ -56,7 +56,7 @@ std::string debug_flow(const TextFlow& flow) {
     });
     auto list = debug_optional(flow.list, [](const ListStyle& l) {
         std::string marker(marker_names[static_cast<int>(l.marker.kind) % 4]);
-        if (l.marker.kind == ListMarker::Kind::Custom) marker += "(" + detail::debug_quoted(l.marker.text) + ")";
+        if (l.marker.kind == ListMarker::Kind::Custom) marker = fmt::format("Custom({})", detail::debug_quoted(l.marker.text));
         return fmt::format("ListStyle {{ marker: {}, indent: {}, start: {}, spacing: {} }}", marker,
                            debug_optional(l.indent, debug_float), l.start, debug_optional(l.spacing, debug_float));
     });

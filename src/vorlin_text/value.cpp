@@ -232,21 +232,23 @@ TextResult<TextValue> TextValue::splice(std::size_t start, std::size_t end, std:
     new_content.append(text);
     new_content.append(content, end, std::string::npos);
 
-    const auto old_runs = runs();
+    // Built from the runs of the old value. The gaps between stored spans have the base style, which
+    // stays the base of the result (or the result is empty), so `create` would drop them: they are
+    // left out here rather than copied.
     std::vector<StyleSpan> new_spans;
-    new_spans.reserve(old_runs.size() + 1);
-    for (const auto& run : old_runs) {
-        const std::size_t right = std::min(run.range.end, start);
-        if (run.range.start < right) new_spans.push_back(StyleSpan{{run.range.start, right}, run.style});
+    new_spans.reserve(spans.size() + 1);
+    for (const auto& span : spans) {
+        const std::size_t right = std::min(span.range.end, start);
+        if (span.range.start < right) new_spans.push_back(StyleSpan{{span.range.start, right}, span.style});
     }
     if (!text.empty()) new_spans.push_back(StyleSpan{{start, start + text.size()}, inserted});
-    for (const auto& run : old_runs) {
-        const std::size_t left = std::max(run.range.start, end);
-        if (left < run.range.end) {
+    for (const auto& span : spans) {
+        const std::size_t left = std::max(span.range.start, end);
+        if (left < span.range.end) {
             // Moved by the text's length minus the removed length; both ends stay at or after start.
             const std::size_t new_start = left - end + start + text.size();
-            const std::size_t new_end = run.range.end - end + start + text.size();
-            new_spans.push_back(StyleSpan{{new_start, new_end}, run.style});
+            const std::size_t new_end = span.range.end - end + start + text.size();
+            new_spans.push_back(StyleSpan{{new_start, new_end}, span.style});
         }
     }
 
@@ -271,18 +273,25 @@ TextResult<TextValue> TextValue::edit_range(std::size_t start, std::size_t end, 
     TextStyle new_style = style;
     if (start == 0 && end == content.size()) new_style = style.with_run_style(edit.apply(base_style()));
 
-    const auto old_runs = runs();
+    // Every run is cut at start and end; the part inside gets the edit. Base-styled gaps outside the
+    // range would be dropped by `create`, so only their inside parts are emitted.
+    const RunStyle base = base_style();
     std::vector<StyleSpan> new_spans;
-    new_spans.reserve(old_runs.size() + 2);
-    for (const auto& run : old_runs) {
-        const std::size_t a = run.range.start;
-        const std::size_t b = run.range.end;
+    new_spans.reserve(spans.size() + 3);
+    auto cut = [&](std::size_t a, std::size_t b, const RunStyle& run_style, bool is_gap) {
         const std::size_t inner_start = std::clamp(start, a, b);
         const std::size_t inner_end = std::clamp(end, a, b);
-        if (a < inner_start) new_spans.push_back(StyleSpan{{a, inner_start}, run.style});
-        if (inner_start < inner_end) new_spans.push_back(StyleSpan{{inner_start, inner_end}, edit.apply(run.style)});
-        if (inner_end < b) new_spans.push_back(StyleSpan{{std::max(inner_end, inner_start), b}, run.style});
+        if (!is_gap && a < inner_start) new_spans.push_back(StyleSpan{{a, inner_start}, run_style});
+        if (inner_start < inner_end) new_spans.push_back(StyleSpan{{inner_start, inner_end}, edit.apply(run_style)});
+        if (!is_gap && inner_end < b) new_spans.push_back(StyleSpan{{inner_end, b}, run_style});
+    };
+    std::size_t cursor = 0;
+    for (const auto& span : spans) {
+        if (cursor < span.range.start) cut(cursor, span.range.start, base, true);
+        if (span.range.start < span.range.end) cut(span.range.start, span.range.end, span.style, false);
+        cursor = std::max(cursor, span.range.end);
     }
+    if (cursor < content.size()) cut(cursor, content.size(), base, true);
     return create(content, std::move(new_style), std::move(new_spans));
 }
 

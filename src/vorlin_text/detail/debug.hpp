@@ -16,7 +16,7 @@ inline std::string debug_quoted(std::string_view s) { return fmt::format("{:?}",
 
 template <class T, class F>
 std::string debug_optional(const std::optional<T>& v, F&& print) {
-    return v ? "Some(" + print(*v) + ")" : std::string("None");
+    return v ? fmt::format("Some({})", print(*v)) : std::string("None");
 }
 
 }  // namespace vorlin_text::detail
