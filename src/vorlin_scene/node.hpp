@@ -55,7 +55,7 @@ public:
     constexpr explicit operator bool() const { return has_value(); }
     // Reading an absent id is a broken invariant of the caller: fatal.
     constexpr std::uint64_t value() const {
-        if (value_ == Absent) vorlin_foundation::fatal("present node");
+        if (value_ == Absent) vorlin_foundation::fatal("a present id");
         return value_;
     }
     constexpr std::uint64_t operator*() const { return value(); }
