@@ -1,0 +1,212 @@
+// Writing JSON text: float text and string escapes byte for byte, compact and pretty layouts.
+#include "vorlin_json/writer.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace vorlin_json::writer {
+namespace {
+
+using value::Array;
+using value::Object;
+
+std::string f64_text(double v) {
+    std::string out;
+    write_f64(out, v);
+    return out;
+}
+
+std::string string_text(std::string_view s) {
+    std::string out;
+    write_string(out, s);
+    return out;
+}
+
+TEST(WriteF64, GoldenText) {
+    struct Case {
+        double v;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {1.0, "1.0"},
+        {10.0, "10.0"},
+        {100.0, "100.0"},
+        {1280.0, "1280.0"},
+        {1.5, "1.5"},
+        {-3.25, "-3.25"},
+        {0.1, "0.1"},
+        {0.5, "0.5"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {123.456, "123.456"},
+        // The plain range ends at exponents -5 and 15.
+        {0.00001, "0.00001"},
+        {0.000015, "0.000015"},
+        {-0.00001, "-0.00001"},
+        {0.0000099, "9.9e-6"},
+        {1e-6, "1e-6"},
+        {2.5e-7, "2.5e-7"},
+        {1.5e-7, "1.5e-7"},
+        {1e15, "1000000000000000.0"},
+        {1234567890123456.0, "1234567890123456.0"},
+        {9999999999999998.0, "9999999999999998.0"},
+        {1e16, "1e+16"},
+        {-1e16, "-1e+16"},
+        {1.5e16, "1.5e+16"},
+        {1e21, "1e+21"},
+        {1e300, "1e+300"},
+        {123456789012345678.0, "1.2345678901234568e+17"},
+        {5e-324, "5e-324"},
+        {2.2250738585072014e-308, "2.2250738585072014e-308"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {9007199254740993.0, "9007199254740992.0"},
+        {std::numeric_limits<double>::quiet_NaN(), "null"},
+        {std::numeric_limits<double>::infinity(), "null"},
+        {-std::numeric_limits<double>::infinity(), "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(f64_text(c.v), c.text);
+    }
+}
+
+TEST(WriteF64, EveryDigitCountReadsBack) {
+    // Shortest digits must still round-trip; walk values with 1 to 17 significant digits at
+    // exponents across both layouts.
+    for (int exponent = -30; exponent <= 30; ++exponent) {
+        for (double mantissa : {1.0, 1.25, 3.3333333333333335, 9.999999999999998, 7.123456789012345}) {
+            double v = mantissa * std::pow(10.0, exponent);
+            std::string text = f64_text(v);
+            SCOPED_TRACE(text);
+            EXPECT_EQ(std::stod(text), v);
+        }
+    }
+}
+
+TEST(WriteString, FixedEscapes) {
+    struct Case {
+        const char* name;
+        std::string_view input;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"empty", "", R"("")"},
+        {"plain", "abc", R"("abc")"},
+        {"quote backslash tab control slash and non-ASCII", "a\"b\\c\td\x01/\xc3\xa9", "\"a\\\"b\\\\c\\td\\u0001/\xc3\xa9\""},
+        {"named control escapes", "\b\f\n\r\t", R"("\b\f\n\r\t")"},
+        {"escape at both ends", "\nmid\n", R"("\nmid\n")"},
+        {"NUL byte", std::string_view("a\0b", 3), R"("a\u0000b")"},
+        {"escape character in lower case", "\x1b", R"("\u001b")"},
+        {"vertical tab", "\x0b", R"("\u000b")"},
+        {"unit separator", "\x1f", R"("\u001f")"},
+        {"DEL unchanged", "\x7f", "\"\x7f\""},
+        {"bytes that are not UTF-8 pass through", "\xff\xfe", "\"\xff\xfe\""},
+        {"four-byte character", "\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(string_text(c.input), c.text);
+    }
+}
+
+TEST(WriteString, EveryControlByteHasOneEscape) {
+    for (int b = 0; b < 0x20; ++b) {
+        std::string text = string_text(std::string(1, static_cast<char>(b)));
+        SCOPED_TRACE(b);
+        std::string_view named;
+        switch (b) {
+            case 0x08: named = R"("\b")"; break;
+            case 0x09: named = R"("\t")"; break;
+            case 0x0a: named = R"("\n")"; break;
+            case 0x0c: named = R"("\f")"; break;
+            case 0x0d: named = R"("\r")"; break;
+            default: break;
+        }
+        if (!named.empty()) {
+            EXPECT_EQ(text, named);
+        } else {
+            char expected[16];
+            std::snprintf(expected, sizeof expected, "\"\\u%04x\"", b);
+            EXPECT_EQ(text, expected);
+        }
+    }
+}
+
+TEST(WriteCompact, NoWhitespaceAndMembersInTheirOrder) {
+    Value v(Object{
+        {"op", "set_variable"},
+        {"value", Object{{"b", 1}, {"a", 2.5}}},
+        {"ids", Array{}},
+        {"map", Object{}},
+        {"n", Array{std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::int64_t>::min(), -5, 2.0}},
+        {"flags", Array{true, false, nullptr}},
+        {"dup", 1},
+        {"dup", 2},
+        {"nan", std::numeric_limits<double>::quiet_NaN()},
+    });
+    EXPECT_EQ(to_compact(v),
+              R"({"op":"set_variable","value":{"b":1,"a":2.5},"ids":[],"map":{},)"
+              R"("n":[18446744073709551615,-9223372036854775808,-5,2.0],"flags":[true,false,null],)"
+              R"("dup":1,"dup":2,"nan":null})");
+    EXPECT_EQ(to_compact(Value(Object{{"op", "undo"}})), R"({"op":"undo"})");
+    EXPECT_EQ(to_compact(Value("x\ny")), R"("x\ny")");
+    EXPECT_EQ(to_compact(Value(Object{{"k\"ey", 1}})), R"({"k\"ey":1})");
+}
+
+TEST(WritePretty, TwoSpacesPerLevel) {
+    Value v(Object{
+        {"mcpServers", Object{{"orrel", Object{{"command", "/usr/bin/orrel"}, {"args", Array{"mcp"}}}}}},
+        {"empty", Object{}},
+        {"list", Array{1, Array{}, Array{2.5, nullptr}}},
+    });
+    EXPECT_EQ(to_pretty(v),
+              "{\n"
+              "  \"mcpServers\": {\n"
+              "    \"orrel\": {\n"
+              "      \"command\": \"/usr/bin/orrel\",\n"
+              "      \"args\": [\n"
+              "        \"mcp\"\n"
+              "      ]\n"
+              "    }\n"
+              "  },\n"
+              "  \"empty\": {},\n"
+              "  \"list\": [\n"
+              "    1,\n"
+              "    [],\n"
+              "    [\n"
+              "      2.5,\n"
+              "      null\n"
+              "    ]\n"
+              "  ]\n"
+              "}");
+    EXPECT_EQ(to_pretty(Value(Array{})), "[]");
+    EXPECT_EQ(to_pretty(Value(7)), "7");
+}
+
+TEST(Write, PiecesAppendToTheCallersBuffer) {
+    std::string out = "{";
+    write_string(out, "a");
+    out += ":";
+    write_u64(out, 0);
+    out += ",";
+    write_string(out, "b");
+    out += ":";
+    write_i64(out, -12);
+    out += ",";
+    write_string(out, "c");
+    out += ":";
+    write_number(out, Number::from_f64(10.0));
+    out += ",";
+    write_string(out, "d");
+    out += ":";
+    write_compact(out, Value(Array{1}));
+    out += "}";
+    EXPECT_EQ(out, R"({"a":0,"b":-12,"c":10.0,"d":[1]})");
+}
+
+}  // namespace
+}  // namespace vorlin_json::writer
