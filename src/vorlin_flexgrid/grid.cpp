@@ -16,6 +16,7 @@ using BK = TrackBreadth::Kind;
 enum class Sizing : std::uint8_t { Layout, MinContent, MaxContent };
 
 struct Track {
+    TrackSize given;  // as the style sets it
     TrackBreadth min;
     TrackBreadth max;
     float base = 0;
@@ -140,6 +141,7 @@ public:
                     ts = autos[static_cast<std::size_t>(k)];
                 }
                 Track t;
+                t.given = ts;
                 t.min = ts.min;
                 t.max = ts.max;
                 tracks_[axis].push_back(t);
@@ -181,6 +183,8 @@ public:
         std::vector<Track>& tracks = tracks_[axis];
         // Percentages need a definite size; without one they act as auto.
         for (Track& t : tracks) {
+            t.min = t.given.min;
+            t.max = t.given.max;
             auto fix = [&](TrackBreadth& b) {
                 if (b.kind == BK::Percent) {
                     if (available) b = TrackBreadth::points(b.value * *available);
@@ -199,6 +203,7 @@ public:
             }
         }
         compute_contributions(axis);
+        if (axis == 1) add_baseline_shims();
         resolve_intrinsic(axis, sizing);
         maximize(axis, available, sizing);
         expand_flexible(axis, available, sizing, min_size, max_size);
@@ -223,10 +228,12 @@ public:
         size_tracks(0, inner_w, Sizing::Layout, 0, infinity);
         float min_h = std::max(0.0f, cs.min_height - pb_v);
         float max_h = std::max(0.0f, cs.max_height - pb_v);
-        size_tracks(1, inner_h_, inner_h_ ? Sizing::Layout : Sizing::MaxContent, inner_h_ ? 0.0f : min_h,
-                    inner_h_ ? infinity : max_h);
+        size_tracks(1, inner_h_, Sizing::Layout, inner_h_ ? 0.0f : min_h, inner_h_ ? infinity : max_h);
         float height = finish_height(cs, tracks_total(1));
         float inner_h = height - pb_v;
+        // An auto height comes from the rows; the rows are then sized again against it, which
+        // resolves percentages and fr against the height the grid took.
+        if (!inner_h_) size_tracks(1, inner_h, Sizing::Layout, 0, infinity);
         // Percent row gaps against an auto height resolve once the height is known.
         if (!inner_h_ && s_.gap.height.kind == Dimension::Kind::Percent)
             gap_[1] = std::max(0.0f, s_.gap.height.value * inner_h);
@@ -337,6 +344,29 @@ private:
         }
     }
 
+    // Baseline-aligned items of a row contribute their height plus the shim that aligns them.
+    void add_baseline_shims() {
+        std::vector<float> ascent(tracks_[1].size(), 0.0f);
+        auto aligned = [](const GridItem& it) {
+            return it.align == Align::Baseline && !it.auto_margin[2] && !it.auto_margin[3];
+        };
+        auto item_ascent = [](const GridItem& it) {
+            return it.margin.top + (it.baseline ? *it.baseline : it.row_height);
+        };
+        for (const GridItem& it : items_)
+            if (aligned(it)) {
+                float& a = ascent[static_cast<std::size_t>(it.start[1])];
+                a = std::max(a, item_ascent(it));
+            }
+        for (GridItem& it : items_) {
+            if (!aligned(it)) continue;
+            float shim = ascent[static_cast<std::size_t>(it.start[1])] - item_ascent(it);
+            it.min_content[1] += shim;
+            it.max_content[1] += shim;
+            it.minimum[1] += shim;
+        }
+    }
+
     // The contribution an item gives an auto-minimum track under a content constraint: limited by
     // the fixed maximums of the tracks it spans, floored by its minimum contribution.
     float limited(const GridItem& it, int axis, float contribution) const {
@@ -408,11 +438,11 @@ private:
             if (growth_phase) return t.infinitely_growable ? infinity : t.growth;
             return t.growth;
         };
-        // Flexible tracks share by their flex factors when those add up to at least one.
+        // Flexible tracks share in proportion to their flex factors (equally when all are zero).
         float flex_sum = 0;
         if (only_flexible)
             for (Track* t : targets) flex_sum += t->max.value;
-        bool by_flex = only_flexible && flex_sum >= 1;
+        bool by_flex = only_flexible && flex_sum > 0;
         // Up to the limits.
         for (;;) {
             std::vector<Track*> open;
@@ -744,7 +774,8 @@ private:
         for (int pass = 0; pass < 2 && !pick; ++pass)
             for (std::size_t i = 0; i < items_.size(); ++i) {
                 const GridItem& it = items_[i];
-                if (it.start[1] != first_row || (pass == 0 && it.align != Align::Baseline)) continue;
+                bool aligned = it.align == Align::Baseline && !it.auto_margin[2] && !it.auto_margin[3];
+                if (it.start[1] != first_row || (pass == 0 && !aligned)) continue;
                 if (!pick || it.start[0] < pick->start[0]) {
                     pick = &it;
                     pick_index = i;
