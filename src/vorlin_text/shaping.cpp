@@ -1,0 +1,98 @@
+// Checks of shaped text and the small helpers of the shaping records.
+#include "vorlin_text/shaping.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <fmt/core.h>
+
+#include "vorlin_text/detail/debug.hpp"
+
+namespace vorlin_text::shaping {
+
+namespace {
+bool finite_not_negative(double v) { return std::isfinite(v) && v >= 0.0; }
+}  // namespace
+
+std::optional<TextError> ShapedText::validate(std::size_t text_len) const {
+    const TextError invalid(error::TextErrorKind::InvalidShaping);
+    std::size_t text_at = 0;
+    std::size_t glyph_at = 0;
+    for (const auto& cluster : clusters) {
+        if (cluster.text_start != text_at) return invalid;
+        if (cluster.text_end <= cluster.text_start) return invalid;
+        if (cluster.glyph_start != glyph_at) return invalid;
+        if (cluster.glyph_end < cluster.glyph_start || cluster.glyph_end > glyphs.size()) return invalid;
+        if (!std::isfinite(cluster.advance)) return invalid;
+        text_at = cluster.text_end;
+        glyph_at = cluster.glyph_end;
+    }
+    if (text_at != text_len || glyph_at != glyphs.size()) return invalid;
+    const auto& m = metrics;
+    if (!finite_not_negative(m.ascent) || !finite_not_negative(m.descent) || !finite_not_negative(m.leading) ||
+        !finite_not_negative(m.underline_thickness) || !finite_not_negative(m.strikeout_thickness) ||
+        !std::isfinite(m.underline_offset) || !std::isfinite(m.strikeout_offset)) {
+        return invalid;
+    }
+    for (const auto& glyph : glyphs) {
+        if (!std::isfinite(glyph.x) || !std::isfinite(glyph.y)) return invalid;
+    }
+    return std::nullopt;
+}
+
+std::size_t OutlineCommand::point_count() const {
+    switch (kind) {
+    case Kind::MoveTo:
+    case Kind::LineTo:
+        return 1;
+    case Kind::QuadTo:
+        return 2;
+    case Kind::CurveTo:
+        return 3;
+    case Kind::Close:
+        return 0;
+    }
+    return 0;
+}
+
+std::string OutlineCommand::debug_string() const {
+    static constexpr std::string_view names[] = {"MoveTo", "LineTo", "QuadTo", "CurveTo", "Close"};
+    std::string out(names[static_cast<unsigned>(kind) % 5]);
+    const auto count = point_count();
+    if (count == 0) return out;
+    out += '(';
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) out += ", ";
+        out += fmt::format("{}, {}", detail::debug_float(points[i].x), detail::debug_float(points[i].y));
+    }
+    out += ')';
+    return out;
+}
+
+bool operator==(const OutlineCommand& a, const OutlineCommand& b) {
+    if (a.kind != b.kind) return false;
+    for (std::size_t i = 0; i < a.point_count(); ++i) {
+        if (a.points[i] != b.points[i]) return false;
+    }
+    return true;
+}
+
+SharedBytes SharedBytes::copy_of(std::span<const std::uint8_t> bytes) {
+    auto buffer = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+    SharedBytes out;
+    out.data = buffer->data();
+    out.size = buffer->size();
+    out.owner = std::move(buffer);
+    return out;
+}
+
+VariationSetting VariationSetting::make(std::string_view tag, float value) {
+    VariationSetting setting;
+    setting.tag = {' ', ' ', ' ', ' '};
+    std::memcpy(setting.tag.data(), tag.data(), std::min<std::size_t>(tag.size(), 4));
+    setting.value = value;
+    return setting;
+}
+
+}  // namespace vorlin_text::shaping
