@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <concepts>
 #include <cstring>
 #include <span>
 #include <type_traits>
