@@ -2,6 +2,7 @@
 #include "vorlin_json/reader.hpp"
 
 #include <charconv>
+#include <iterator>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -366,13 +367,16 @@ void merge_repeated(Object& object) {
 // the nesting limit, not the call stack, bounds how deep the text may go.
 ParseResult<Value> parse_tree(std::string_view t, std::size_t& pos, std::size_t base_depth,
                               const ParseOptions& options) {
+    // Elements and members of every open container wait on two shared stacks and move into a
+    // container of the exact size when it closes: no regrowth of each container as it fills.
     struct Open {
         bool object;
-        Array array;
-        Object members;
-        std::string key;
+        std::size_t first;  // where this container's items start on its stack
+        std::string key;    // the key whose value is being read
     };
     std::vector<Open> stack;
+    std::vector<Value> elements;
+    std::vector<Member> members;
     Value current;
     while (true) {
         skip_whitespace(t, pos);
@@ -395,7 +399,7 @@ ParseResult<Value> parse_tree(std::string_view t, std::size_t& pos, std::size_t 
                         break;
                     }
                     if (t[pos] != '"') return fail_at(t, pos + 1, "key must be a string");
-                    Open open{true, {}, {}, {}};
+                    Open open{true, members.size(), {}};
                     if (ParseResult<void> r = read_key_and_colon(t, pos, open.key); !r) {
                         return std::unexpected(std::move(r.error()));
                     }
@@ -407,7 +411,7 @@ ParseResult<Value> parse_tree(std::string_view t, std::size_t& pos, std::size_t 
                         current = Array{};
                         break;
                     }
-                    stack.push_back(Open{false, {}, {}, {}});
+                    stack.push_back(Open{false, elements.size(), {}});
                 }
                 complete = false;
                 break;
@@ -446,7 +450,7 @@ ParseResult<Value> parse_tree(std::string_view t, std::size_t& pos, std::size_t 
             Open& top = stack.back();
             skip_whitespace(t, pos);
             if (!top.object) {
-                top.array.push_back(std::move(current));
+                elements.push_back(std::move(current));
                 if (pos >= t.size()) return fail_at(t, t.size(), eof_list);
                 char d = t[pos++];
                 if (d == ',') {
@@ -454,13 +458,15 @@ ParseResult<Value> parse_tree(std::string_view t, std::size_t& pos, std::size_t 
                     if (pos < t.size() && t[pos] == ']') return fail_at(t, pos + 1, "trailing comma");
                     complete = false;
                 } else if (d == ']') {
-                    current = std::move(top.array);
+                    auto from = elements.begin() + static_cast<std::ptrdiff_t>(top.first);
+                    current = Array(std::make_move_iterator(from), std::make_move_iterator(elements.end()));
+                    elements.erase(from, elements.end());
                     stack.pop_back();
                 } else {
                     return fail_at(t, pos, "expected `,` or `]`");
                 }
             } else {
-                top.members.push_back(std::move(top.key), std::move(current));
+                members.push_back(Member{std::move(top.key), std::move(current)});
                 if (pos >= t.size()) return fail_at(t, t.size(), eof_object);
                 char d = t[pos++];
                 if (d == ',') {
@@ -473,8 +479,11 @@ ParseResult<Value> parse_tree(std::string_view t, std::size_t& pos, std::size_t 
                     }
                     complete = false;
                 } else if (d == '}') {
-                    if (options.merge_repeated_keys) merge_repeated(top.members);
-                    current = std::move(top.members);
+                    auto from = members.begin() + static_cast<std::ptrdiff_t>(top.first);
+                    Object object(std::vector<Member>(std::make_move_iterator(from), std::make_move_iterator(members.end())));
+                    members.erase(from, members.end());
+                    if (options.merge_repeated_keys) merge_repeated(object);
+                    current = std::move(object);
                     stack.pop_back();
                 } else {
                     return fail_at(t, pos, "expected `,` or `}`");

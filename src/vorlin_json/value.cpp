@@ -53,6 +53,8 @@ bool operator==(const Number& a, const Number& b) {
 
 Object::Object(std::initializer_list<Member> members) : members_(members) {}
 
+Object::Object(std::vector<Member> members) : members_(std::move(members)) {}
+
 const Value* Object::find(std::string_view key) const {
     for (const Member& m : members_) {
         if (m.key.size() == key.size() && m.key == key) return &m.value;

@@ -66,6 +66,7 @@ public:
     Object() = default;
     // Members in the given order; repeated keys are kept.
     Object(std::initializer_list<Member> members);
+    explicit Object(std::vector<Member> members);
 
     std::size_t size() const { return members_.size(); }
     bool empty() const { return members_.empty(); }
