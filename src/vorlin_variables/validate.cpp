@@ -1,0 +1,388 @@
+// The rules of names, values and style values, and the check of a whole store in its fixed order.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <span>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "vorlin_variables/codec.hpp"
+#include "vorlin_variables/detail/text.hpp"
+#include "vorlin_variables/store.hpp"
+
+namespace vorlin_variables::store {
+
+using model::Alias;
+using model::EffectStyle;
+using model::Field;
+using model::LetterSpacing;
+using model::LineHeight;
+using model::ModeValue;
+using model::NamedField;
+using model::PaintStyle;
+using model::StyleKind;
+using model::StyleShadow;
+using model::StyleSlot;
+using model::TextStyle;
+using model::ValueType;
+
+namespace {
+
+constexpr std::size_t max_name_characters = 256;
+constexpr std::size_t max_string_characters = 10000;
+constexpr double max_number = 1000000000.0;
+constexpr double max_font_size = 10000.0;
+constexpr double max_effect_length = 1000000.0;
+
+bool forbidden_in_name(char32_t c) {
+    return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == U'.' || c == U'{' || c == U'}';
+}
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool same_value(const Value& a, const Value& b) {
+    if (a.kind() != b.kind()) return false;
+    if (a.kind() == ValueType::Number) return same_bits(*a.if_number(), *b.if_number());
+    return a == b;
+}
+
+bool same_shadow(const StyleShadow& a, const StyleShadow& b) {
+    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.blur, b.blur) && same_bits(a.spread, b.spread) &&
+           a.color == b.color;
+}
+
+// Bit for bit, so that a stored negative zero counts as unnormalised; an auto line height has no value.
+bool same_style(const StyleValue& a, const StyleValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const auto* pa = std::get_if<PaintStyle>(&a)) return *pa == std::get<PaintStyle>(b);
+    if (const auto* ta = std::get_if<TextStyle>(&a)) {
+        const auto& tb = std::get<TextStyle>(b);
+        return ta->font_family == tb.font_family && ta->font_weight == tb.font_weight &&
+               same_bits(ta->font_size, tb.font_size) && ta->line_height.kind == tb.line_height.kind &&
+               (ta->line_height.is_auto() || same_bits(ta->line_height.value, tb.line_height.value)) &&
+               ta->letter_spacing.kind == tb.letter_spacing.kind &&
+               same_bits(ta->letter_spacing.value, tb.letter_spacing.value);
+    }
+    const auto& ea = std::get<EffectStyle>(a);
+    const auto& eb = std::get<EffectStyle>(b);
+    if (ea.shadow.has_value() != eb.shadow.has_value() || ea.layer_blur.has_value() != eb.layer_blur.has_value()) {
+        return false;
+    }
+    if (ea.shadow && !same_shadow(*ea.shadow, *eb.shadow)) return false;
+    return !ea.layer_blur || same_bits(*ea.layer_blur, *eb.layer_blur);
+}
+
+bool offset_in_range(float v) { return std::isfinite(v) && std::fabs(v) <= max_effect_length; }
+bool length_in_range(float v) { return std::isfinite(v) && v >= 0.0f && v <= max_effect_length; }
+
+// The fields a style in the slot drives.
+std::span<const NamedField> driven_fields(StyleSlot slot) {
+    static constexpr NamedField fill[] = {NamedField::Fill};
+    static constexpr NamedField stroke[] = {NamedField::StrokeColor};
+    static constexpr NamedField text[] = {NamedField::FontSize, NamedField::FontFamily, NamedField::LetterSpacing};
+    static constexpr NamedField effect[] = {NamedField::ShadowColor};
+    switch (slot) {
+        case StyleSlot::Fill: return fill;
+        case StyleSlot::Stroke: return stroke;
+        case StyleSlot::Text: return text;
+        case StyleSlot::Effect: return effect;
+    }
+    return {};
+}
+
+struct CollectionName {
+    std::size_t operator()(const std::pair<Id, std::string_view>& key) const {
+        return std::hash<std::string_view>()(key.second) ^ (std::hash<Id>()(key.first) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+// Ids are unique across collections, modes, variables and styles, non-zero and below the counter.
+class IdRule {
+public:
+    IdRule(Id next_id, std::uint64_t expected) : next_id_(next_id) { seen_.reserve(expected); }
+
+    VariableResult<void> take(Id id) {
+        if (id == 0 || id >= next_id_ || !seen_.insert(id).second) {
+            return error::fail(VariableError::invalid_value(fmt::format("identity {} is reused or out of range", id)));
+        }
+        return {};
+    }
+
+private:
+    Id next_id_;
+    std::unordered_set<Id> seen_;
+};
+
+// A stored name must be exactly what `validate_name` makes of it.
+VariableResult<void> check_stored_name(const std::string& name, bool groups) {
+    auto normal = validate_name(name, groups);
+    if (!normal) return error::fail(std::move(normal.error()));
+    if (*normal != name) return error::fail(VariableError::invalid_name(name));
+    return {};
+}
+
+// True when some alias chain leads back to where it started. One depth-first walk over the alias
+// graph, without recursion: linear in variables plus values, whatever the chain lengths.
+bool has_alias_cycle(const VariableMap& variables) {
+    std::vector<Id> ids;
+    std::vector<const Variable*> records;
+    ids.reserve(variables.size());
+    records.reserve(variables.size());
+    for (const auto& [id, variable] : variables) {
+        ids.push_back(id);
+        records.push_back(&variable);
+    }
+    auto index_of = [&](Id id) -> std::size_t {
+        auto at = std::lower_bound(ids.begin(), ids.end(), id);
+        return (at == ids.end() || *at != id) ? ids.size() : static_cast<std::size_t>(at - ids.begin());
+    };
+    enum : std::uint8_t { unvisited, on_path, done };
+    std::vector<std::uint8_t> state(ids.size(), unvisited);
+    struct Frame {
+        std::size_t index;
+        std::map<Id, ModeValue>::const_iterator next;
+    };
+    std::vector<Frame> path;
+    for (std::size_t start = 0; start < ids.size(); ++start) {
+        if (state[start] != unvisited) continue;
+        state[start] = on_path;
+        path.push_back({start, records[start]->values.begin()});
+        while (!path.empty()) {
+            Frame& frame = path.back();
+            if (frame.next == records[frame.index]->values.end()) {
+                state[frame.index] = done;
+                path.pop_back();
+                continue;
+            }
+            const ModeValue& value = (frame.next++)->second;
+            const auto* alias = std::get_if<Alias>(&value);
+            if (!alias) continue;
+            std::size_t target = index_of(alias->target);
+            if (target == ids.size()) continue;
+            if (state[target] == on_path) return true;
+            if (state[target] == unvisited) {
+                state[target] = on_path;
+                path.push_back({target, records[target]->values.begin()});
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+VariableResult<std::string> validate_name(std::string_view name, bool groups) {
+    // A name that is not UTF-8 could never be read back from a saved document.
+    if (!detail::is_utf8(name)) return error::fail(VariableError::invalid_name(std::string(name)));
+    std::string_view trimmed = detail::trim(name);
+    if (trimmed.empty()) return error::fail(VariableError::invalid_name(std::string()));
+    auto refuse = [&] { return error::fail(VariableError::invalid_name(std::string(trimmed))); };
+    if (detail::count_scalars(trimmed) > max_name_characters) return refuse();
+    std::size_t at = 0;
+    while (at < trimmed.size()) {
+        if (forbidden_in_name(*detail::next_scalar(trimmed, at))) return refuse();
+    }
+    if (trimmed.front() == '$') return refuse();
+    if (trimmed.find('/') == std::string_view::npos) return std::string(trimmed);
+    if (!groups) return refuse();
+    std::string joined;
+    joined.reserve(trimmed.size());
+    std::size_t start = 0;
+    while (true) {
+        std::size_t slash = trimmed.find('/', start);
+        std::string_view part = detail::trim(
+            trimmed.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (part.empty()) return refuse();
+        if (!joined.empty()) joined += '/';
+        joined += part;
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return joined;
+}
+
+VariableResult<Value> validate_value(const Value& value) {
+    if (const double* number = value.if_number()) {
+        if (!std::isfinite(*number) || std::fabs(*number) > max_number) {
+            return error::fail(VariableError::invalid_value("numbers are finite, at most 1000000000 in magnitude"));
+        }
+        return Value::number(*number + 0.0);
+    }
+    if (const std::string* text = value.if_string()) {
+        // Text that is not UTF-8 could never be read back from a saved document.
+        if (!detail::is_utf8(*text)) return error::fail(VariableError::invalid_value("strings are UTF-8 text"));
+        if (detail::count_scalars(*text) > max_string_characters) {
+            return error::fail(VariableError::invalid_value("strings are at most 10000 characters"));
+        }
+    }
+    return value;
+}
+
+VariableResult<StyleValue> validate_style_value(const StyleValue& value) {
+    if (const auto* text = std::get_if<TextStyle>(&value)) {
+        auto family = validate_name(text->font_family, false);
+        if (!family) return error::fail(std::move(family.error()));
+        if (!std::isfinite(text->font_size) || text->font_size <= 0.0 || text->font_size > max_font_size) {
+            return error::fail(VariableError::invalid_value("font sizes are positive, at most 10000"));
+        }
+        // Saved documents hold weights 1 to 1000 only, and only finite numbers compare and copy
+        // faithfully: anything else would be written once and never read back.
+        if (text->font_weight < 1 || text->font_weight > 1000) {
+            return error::fail(VariableError::invalid_value("font weights are 1 to 1000"));
+        }
+        if ((!text->line_height.is_auto() && !std::isfinite(text->line_height.value)) ||
+            !std::isfinite(text->letter_spacing.value)) {
+            return error::fail(VariableError::invalid_value("line heights and letter spacings are finite"));
+        }
+        TextStyle normal = *text;
+        normal.font_family = std::move(*family);
+        return StyleValue(std::move(normal));
+    }
+    if (const auto* effect = std::get_if<EffectStyle>(&value)) {
+        EffectStyle normal = *effect;
+        auto refuse = [] { return error::fail(VariableError::invalid_value("effect lengths are finite and in range")); };
+        if (normal.shadow) {
+            StyleShadow& s = *normal.shadow;
+            if (!offset_in_range(s.x) || !offset_in_range(s.y) || !length_in_range(s.blur) ||
+                !offset_in_range(s.spread)) {
+                return refuse();
+            }
+            s.x += 0.0f;
+            s.y += 0.0f;
+            s.blur += 0.0f;
+            s.spread += 0.0f;
+        }
+        if (normal.layer_blur) {
+            if (!length_in_range(*normal.layer_blur)) return refuse();
+            *normal.layer_blur += 0.0f;
+        }
+        return StyleValue(std::move(normal));
+    }
+    return value;
+}
+
+VariableResult<void> validate_node_entry(const Variables& store, const NodeBindings& bindings) {
+    if (bindings.empty()) return error::fail(VariableError::invalid_value("empty node entry"));
+    const VariableMap& variables = store.variables();
+    for (const auto& [field, id] : bindings.fields) {
+        auto variable = variables.find(id);
+        if (variable == variables.end()) return error::fail(VariableError::unknown_variable(id));
+        if (variable->second.type != field.value_type()) {
+            return error::fail(VariableError::type_mismatch(field.value_type(), variable->second.type));
+        }
+    }
+    for (const auto& [slot, id] : bindings.styles) {
+        auto style = store.styles().find(id);
+        if (style == store.styles().end()) return error::fail(VariableError::unknown_style(id));
+        if (style->second.kind() != model::slot_kind(slot)) {
+            return error::fail(VariableError::style_mismatch(slot, style->second.kind()));
+        }
+        for (NamedField driven : driven_fields(slot)) {
+            if (bindings.fields.contains(Field(driven))) {
+                return error::fail(VariableError::invalid_value("a field is driven by both a style and a variable"));
+            }
+        }
+    }
+    for (const auto& [collection_id, mode] : bindings.modes) {
+        auto collection = store.collections().find(collection_id);
+        if (collection == store.collections().end()) return error::fail(VariableError::unknown_collection(collection_id));
+        if (!collection->second.has_mode(mode)) return error::fail(VariableError::unknown_mode(mode));
+    }
+    return {};
+}
+
+VariableResult<void> Variables::validate() const {
+    const std::uint64_t entries = size();
+    // Beyond the chunk limit a saved document could not be opened again, so such a store is full too.
+    if (entries > capacity || codec::encoded_size(*this) > codec::max_chunk_bytes) {
+        return error::fail(VariableErrorKind::Full);
+    }
+    IdRule ids(next_id_, entries);
+
+    std::unordered_set<std::string_view> collection_names;
+    for (const auto& [id, collection] : collections()) {
+        if (auto r = ids.take(id); !r) return r;
+        if (auto r = check_stored_name(collection.name, false); !r) return r;
+        if (!collection_names.insert(collection.name).second) {
+            return error::fail(VariableError::invalid_name(collection.name));
+        }
+        if (collection.modes.empty()) return error::fail(VariableErrorKind::LastMode);
+        std::unordered_set<std::string_view> mode_names;
+        for (const auto& mode : collection.modes) {
+            if (auto r = ids.take(mode.id); !r) return r;
+            if (auto r = check_stored_name(mode.name, false); !r) return r;
+            if (!mode_names.insert(mode.name).second) return error::fail(VariableError::invalid_name(mode.name));
+        }
+    }
+
+    const VariableMap& all = variables();
+    std::unordered_set<std::pair<Id, std::string_view>, CollectionName> variable_names;
+    variable_names.reserve(all.size());
+    for (const auto& [id, variable] : all) {
+        if (auto r = ids.take(id); !r) return r;
+        auto collection = collections().find(variable.collection);
+        if (collection == collections().end()) return error::fail(VariableError::unknown_collection(variable.collection));
+        if (auto r = check_stored_name(variable.name, true); !r) return r;
+        if (!variable_names.emplace(variable.collection, variable.name).second) {
+            return error::fail(VariableError::invalid_name(variable.name));
+        }
+        // Mode ids are unique by now, so equal sets means equal sizes and every mode present.
+        const auto& modes = collection->second.modes;
+        bool one_per_mode = variable.values.size() == modes.size();
+        for (std::size_t i = 0; one_per_mode && i < modes.size(); ++i) one_per_mode = variable.values.contains(modes[i].id);
+        if (!one_per_mode) {
+            return error::fail(VariableError::invalid_value(fmt::format("variable {} needs one value per mode", id)));
+        }
+        for (const auto& [mode, mode_value] : variable.values) {
+            if (const auto* value = std::get_if<Value>(&mode_value)) {
+                auto normal = validate_value(*value);
+                if (!normal) return error::fail(std::move(normal.error()));
+                if (!same_value(*normal, *value)) return error::fail(VariableError::invalid_value("unnormalized number"));
+                if (value->kind() != variable.type) {
+                    return error::fail(VariableError::type_mismatch(variable.type, value->kind()));
+                }
+            } else {
+                Id target = std::get<Alias>(mode_value).target;
+                auto aliased = all.find(target);
+                if (aliased == all.end()) return error::fail(VariableError::unknown_variable(target));
+                if (aliased->second.type != variable.type) {
+                    return error::fail(VariableError::type_mismatch(variable.type, aliased->second.type));
+                }
+            }
+        }
+    }
+
+    if (has_alias_cycle(all)) return error::fail(VariableErrorKind::AliasCycle);
+
+    std::unordered_set<std::string_view> style_names;
+    for (const auto& [id, style] : styles()) {
+        if (auto r = ids.take(id); !r) return r;
+        if (auto r = check_stored_name(style.name, true); !r) return r;
+        if (!style_names.insert(style.name).second) return error::fail(VariableError::invalid_name(style.name));
+        auto normal = validate_style_value(style.value);
+        if (!normal) return error::fail(std::move(normal.error()));
+        if (!same_style(*normal, style.value)) return error::fail(VariableError::invalid_value("unnormalized style"));
+        if (const auto* paint = std::get_if<PaintStyle>(&style.value); paint && paint->variable) {
+            auto variable = all.find(*paint->variable);
+            if (variable == all.end()) return error::fail(VariableError::unknown_variable(*paint->variable));
+            if (variable->second.type != ValueType::Color) {
+                return error::fail(VariableError::type_mismatch(ValueType::Color, variable->second.type));
+            }
+        }
+    }
+
+    for (const auto& [page, bindings] : pages_) {
+        for (const auto& [key, chunk] : bindings.chunks()) {
+            for (const auto& [node, entry] : chunk.get()) {
+                if (auto r = validate_node_entry(*this, entry); !r) return r;
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace vorlin_variables::store
