@@ -121,6 +121,8 @@ private:
     }
 
     void collect_items() {
+        items_.reserve(engine_.children(index_).size());
+        min_main_auto_.reserve(engine_.children(index_).size());
         for (NodeId c : engine_.children(index_)) {
             const Style& cs = engine_.style(c.index);
             if (cs.display == Display::None) {

@@ -74,15 +74,16 @@ void LayoutTree::detach_from_parent(std::uint32_t index) {
 
 Result<void> LayoutTree::set_children(NodeId id, std::span<const NodeId> children) {
     if (!valid(id)) return fail(ErrorKind::MissingId);
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        if (!valid(children[i])) return fail(ErrorKind::MissingId);
-        for (std::size_t j = 0; j < i; ++j)
-            if (children[j] == children[i]) return fail(ErrorKind::DuplicateId);
+    for (NodeId c : children)
+        if (!valid(c)) return fail(ErrorKind::MissingId);
+    // Each child is stamped once: a second stamp is a duplicate; a stamped ancestor a cycle.
+    std::uint64_t stamp = ++stamp_;
+    for (NodeId c : children) {
+        if (nodes_[c.index].stamp == stamp) return fail(ErrorKind::DuplicateId);
+        nodes_[c.index].stamp = stamp;
     }
-    // A child may not be the node itself or one of its ancestors.
     for (std::uint32_t a = id.index; a != no_node; a = nodes_[a].parent)
-        for (NodeId c : children)
-            if (c.index == a) return fail(ErrorKind::HierarchyCycle);
+        if (nodes_[a].stamp == stamp) return fail(ErrorKind::HierarchyCycle);
 
     NodeRecord& n = nodes_[id.index];
     if (std::equal(n.children.begin(), n.children.end(), children.begin(), children.end())) return {};
@@ -172,6 +173,10 @@ void round_subtree(std::vector<NodeRecord>& nodes, std::uint32_t index, double p
     NodeRecord& n = nodes[index];
     double x = parent_x + n.unrounded.x;
     double y = parent_y + n.unrounded.y;
+    if (!n.layout_touched && x == n.rounded_from_x && y == n.rounded_from_y) return;
+    n.layout_touched = false;
+    n.rounded_from_x = x;
+    n.rounded_from_y = y;
     double rx = std::round(x);
     double ry = std::round(y);
     n.rounded.x = static_cast<float>(rx - parent_round_x);
@@ -197,6 +202,7 @@ Result<void> LayoutTree::compute_layout(NodeId root, Size<AvailableSpace> availa
     NodeRecord& n = nodes_[root.index];
     n.unrounded = {margin.left, margin.top, out.width, out.height};
     n.baseline = out.first_baseline;
+    n.layout_touched = true;
     round_subtree(nodes_, root.index, 0.0, 0.0, 0.0, 0.0);
     return {};
 }
@@ -215,6 +221,7 @@ void Engine::hide_subtree(std::uint32_t index) {
     NodeRecord& n = tree_.nodes_[index];
     n.unrounded = {};
     n.baseline.reset();
+    n.layout_touched = true;
     for (NodeId c : n.children) hide_subtree(c.index);
 }
 
@@ -225,25 +232,25 @@ LayoutOutput Engine::compute(std::uint32_t index, const LayoutInput& input) {
         return {};
     }
     NodeCache& cache = n.cache;
-    if (cache.final_layout.valid && cache.final_layout.input == input) return cache.final_layout.output;
+    CacheKey key = CacheKey::from(input);
+    if (cache.final_layout.valid && cache.final_layout.key.same(key)) return cache.final_layout.output();
     if (!input.perform_layout) {
         for (const CacheEntry& e : cache.measures)
-            if (e.valid && e.input == input) return e.output;
-        if (cache.final_layout.valid) {
-            LayoutInput as_final = input;
-            as_final.perform_layout = true;
-            if (cache.final_layout.input == as_final) return cache.final_layout.output;
-        }
+            if (e.valid && e.key.same(key)) return e.output();
+        // A final layout of the same input answers a measure too.
+        CacheKey as_final = key;
+        as_final.flags |= 1;
+        if (cache.final_layout.valid && cache.final_layout.key.same(as_final)) return cache.final_layout.output();
     }
     LayoutOutput out = compute_uncached(index, input);
     ++tree_.layouts_run_;
     NodeRecord& after = tree_.nodes_[index];
     after.dirty = false;
     if (input.perform_layout) {
-        after.cache.final_layout = {input, out, true};
+        after.cache.final_layout.store(key, out);
         after.baseline = out.first_baseline;
     } else {
-        after.cache.measures[after.cache.next_slot] = {input, out, true};
+        after.cache.measures[after.cache.next_slot].store(key, out);
         after.cache.next_slot = static_cast<std::uint8_t>((after.cache.next_slot + 1) % measure_slots);
     }
     return out;
@@ -287,6 +294,7 @@ LayoutOutput Engine::compute_uncached(std::uint32_t index, const LayoutInput& in
         LayoutOutput out{cs.width, finish_height(cs, content.height), s.first_baseline};
         return out;
     }
+    if (n.children.empty() && s.display == Display::Flex) return {cs.width, finish_height(cs, 0.0f), s.first_baseline};
     LayoutOutput out = s.display == Display::Grid ? grid_layout(*this, index, cs, input.perform_layout)
                                                   : flex_layout(*this, index, cs, input.perform_layout);
     if (tree_.nodes_[index].children.empty() && s.first_baseline) out.first_baseline = s.first_baseline;

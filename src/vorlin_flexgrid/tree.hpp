@@ -122,6 +122,7 @@ private:
     std::size_t live_count_ = 0;
     bool rounding_ = true;
     std::uint64_t layouts_run_ = 0;
+    std::uint64_t stamp_ = 0;
 };
 
 }  // namespace vorlin_flexgrid

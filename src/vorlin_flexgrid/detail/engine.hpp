@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -45,18 +46,58 @@ struct IntrinsicWidths {
     float max_content = 0.0f;
 };
 
-struct CacheEntry {
-    LayoutInput input;
-    LayoutOutput output;
-    bool valid = false;
+// A LayoutInput packed for the cache: absent values are NaN, compared bit for bit.
+struct CacheKey {
+    float values[6];  // known width, known height, pct width, pct height, available width, height
+    std::uint8_t kinds[2];
+    std::uint8_t flags;
+
+    static CacheKey from(const LayoutInput& in) {
+        CacheKey k{};
+        constexpr float none = std::numeric_limits<float>::quiet_NaN();
+        k.values[0] = in.known_width.value_or(none);
+        k.values[1] = in.known_height.value_or(none);
+        k.values[2] = in.pct_width.value_or(none);
+        k.values[3] = in.pct_height.value_or(none);
+        k.values[4] = in.avail_width.value;
+        k.values[5] = in.avail_height.value;
+        k.kinds[0] = static_cast<std::uint8_t>(in.avail_width.kind);
+        k.kinds[1] = static_cast<std::uint8_t>(in.avail_height.kind);
+        k.flags = static_cast<std::uint8_t>((in.perform_layout ? 1 : 0) | (in.content_height ? 2 : 0));
+        return k;
+    }
+    bool same(const CacheKey& o) const {
+        for (int i = 0; i < 6; ++i)
+            if (std::bit_cast<std::uint32_t>(values[i]) != std::bit_cast<std::uint32_t>(o.values[i])) return false;
+        return kinds[0] == o.kinds[0] && kinds[1] == o.kinds[1] && flags == o.flags;
+    }
 };
 
-inline constexpr std::size_t measure_slots = 8;
+struct CacheEntry {
+    CacheKey key{};
+    float width = 0, height = 0, baseline = 0;  // baseline NaN: none
+    bool valid = false;
+
+    void store(const CacheKey& k, const LayoutOutput& out) {
+        key = k;
+        width = out.width;
+        height = out.height;
+        baseline = out.first_baseline.value_or(std::numeric_limits<float>::quiet_NaN());
+        valid = true;
+    }
+    LayoutOutput output() const {
+        LayoutOutput out{width, height, std::nullopt};
+        if (!std::isnan(baseline)) out.first_baseline = baseline;
+        return out;
+    }
+};
+
+inline constexpr std::size_t measure_slots = 6;
 
 struct NodeCache {
+    CacheEntry final_layout{};
     std::array<CacheEntry, measure_slots> measures{};
     std::uint8_t next_slot = 0;
-    CacheEntry final_layout{};
     std::optional<IntrinsicWidths> intrinsic;
 
     void clear() {
@@ -79,6 +120,12 @@ struct NodeRecord {
     Layout unrounded{};
     Layout rounded{};
     std::optional<float> baseline;
+    std::uint64_t stamp = 0;  // scratch mark for checks over child lists
+    // Rounding state: the absolute unrounded position last rounded, and whether the node's box was set
+    // since. A subtree whose root was not set and did not move keeps its rounded boxes.
+    double rounded_from_x = std::numeric_limits<double>::quiet_NaN();
+    double rounded_from_y = std::numeric_limits<double>::quiet_NaN();
+    bool layout_touched = true;
 };
 
 // The border-box height of a container from its content height: the definite height when it has one,
@@ -176,6 +223,7 @@ public:
     void set_layout(std::uint32_t index, float x, float y, float width, float height) {
         auto& n = tree_.nodes_[index];
         n.unrounded = {x, y, width, height};
+        n.layout_touched = true;
     }
     // Zero boxes for a display-none subtree.
     void hide_subtree(std::uint32_t index);
