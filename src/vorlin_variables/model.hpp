@@ -11,8 +11,6 @@
 #include <variant>
 #include <vector>
 
-#include "vorlin_text/runs.hpp"
-
 namespace vorlin_variables::model {
 
 // Collections, modes, variables and styles share one id space, handed out by the store's counter.
@@ -22,9 +20,6 @@ using NodeId = std::uint64_t;
 using PageId = std::uint64_t;
 // RGBA8 with red in the low byte.
 using Color = std::uint32_t;
-
-using vorlin_text::runs::LetterSpacing;
-using vorlin_text::runs::LineHeight;
 
 // An ordered map shared between copies of a store. A write takes a private copy first when any other
 // copy still holds the map, so every copy keeps its own view. The count is atomic: copies may live on
@@ -72,6 +67,8 @@ std::string_view type_name(ValueType type);
 // The literal value of a variable in one mode.
 class Value {
 public:
+    // Transparent black.
+    Value() = default;
     static Value color(Color rgba) { return Value(Data(std::in_place_index<0>, rgba)); }
     static Value number(double number) { return Value(Data(std::in_place_index<1>, number)); }
     static Value string(std::string text) { return Value(Data(std::in_place_index<2>, std::move(text))); }
@@ -133,6 +130,35 @@ inline constexpr int style_slot_count = 4;
 std::string_view slot_name(StyleSlot slot);
 // The style kind a slot takes: paint for fill and stroke.
 StyleKind slot_kind(StyleSlot slot);
+
+// A text style's line height: automatic, pixels, or a percentage of the font size. The value means
+// nothing for Auto and equality ignores it there (a saved chunk does not keep it).
+struct LineHeight {
+    enum class Kind : std::uint8_t { Auto = 0, Pixels = 1, Percent = 2 };
+    Kind kind = Kind::Auto;
+    double value = 0.0;
+
+    static constexpr LineHeight automatic() { return {Kind::Auto, 0.0}; }
+    static constexpr LineHeight pixels(double v) { return {Kind::Pixels, v}; }
+    static constexpr LineHeight percent(double v) { return {Kind::Percent, v}; }
+    bool is_auto() const { return kind == Kind::Auto; }
+
+    friend bool operator==(const LineHeight& a, const LineHeight& b) {
+        return a.kind == b.kind && (a.kind == Kind::Auto || a.value == b.value);
+    }
+};
+
+// A text style's letter spacing in pixels or as a percentage of the font size.
+struct LetterSpacing {
+    enum class Kind : std::uint8_t { Pixels = 0, Percent = 1 };
+    Kind kind = Kind::Pixels;
+    double value = 0.0;
+
+    static constexpr LetterSpacing pixels(double v) { return {Kind::Pixels, v}; }
+    static constexpr LetterSpacing percent(double v) { return {Kind::Percent, v}; }
+
+    friend bool operator==(const LetterSpacing&, const LetterSpacing&) = default;
+};
 
 struct StyleShadow {
     float x = 0.0f;

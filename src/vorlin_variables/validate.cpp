@@ -312,6 +312,7 @@ VariableResult<void> Variables::validate() const {
         }
         if (collection.modes.empty()) return error::fail(VariableErrorKind::LastMode);
         std::unordered_set<std::string_view> mode_names;
+        mode_names.reserve(collection.modes.size());
         for (const auto& mode : collection.modes) {
             if (auto r = ids.take(mode.id); !r) return r;
             if (auto r = check_stored_name(mode.name, false); !r) return r;
