@@ -29,7 +29,7 @@ using FaceId = std::uint32_t;
 // What `shape` is asked for. Every field is borrowed for the duration of the call.
 struct ShapeRequest {
     std::string_view text;
-    std::span<const FontFeature> features;
+    std::span<const FontFeature> features{};
     std::string_view family;
     double size = 12.0;
     FontWeight weight = 400;

@@ -1,0 +1,159 @@
+// Shaping a request: the primary face and its metrics, the reported family, each run through the
+// OpenType shaper with a cached plan, and the shaper's output folded into clusters.
+#include <algorithm>
+#include <cstring>
+
+#include "vorlin_text_own/characters.hpp"
+#include "vorlin_text_own/detail/face_store.hpp"
+#include "vorlin_text_own/itemise.hpp"
+#include "vorlin_text_own/own_shaper.hpp"
+
+namespace vorlin_text_own {
+
+namespace {
+
+using vorlin_text::error::fail;
+using vorlin_text::error::TextErrorKind;
+using vorlin_text::shaping::ShapedCluster;
+using vorlin_text::shaping::ShapedGlyph;
+
+class Buffer {
+public:
+    Buffer() : buffer_(hb_buffer_create()) {}
+    ~Buffer() { hb_buffer_destroy(buffer_); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    hb_buffer_t* get() const { return buffer_; }
+
+private:
+    hb_buffer_t* buffer_;
+};
+
+struct OutGlyph {
+    std::uint16_t glyph = 0;
+    std::uint32_t cluster = 0;
+    double y = 0.0;
+    double advance = 0.0;
+};
+
+}  // namespace
+
+TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
+    const auto resolved = resolve_face({request.family, request.size, request.weight, request.italic});
+    if (!resolved) return fail(TextError::shaping("no font is installed"));
+    const Face* primary = face_at(resolved->face);
+    if (!primary || !primary->font_model().readable()) return fail(TextError::shaping("the font could not be read"));
+
+    ShapedText out;
+    out.metrics = primary->font_model().metrics();
+    if (resolved->exact && !vorlin_text_own::characters::equal_ignoring_ascii_case(primary->family, request.family)) {
+        out.family = std::string(request.family);
+    } else {
+        out.family = primary->family;
+    }
+
+    const auto items =
+        itemise::itemise(*this, request.text, request.weight, request.size, resolved->face, resolved->exact);
+
+    std::vector<hb_feature_t> features;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> feature_key;
+    for (const auto& feature : request.features) {
+        const auto tag = feature.tag_number();
+        features.push_back({tag, feature.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+        feature_key.emplace_back(tag, feature.value);
+    }
+
+    std::vector<OutGlyph> glyphs;
+    for (const auto& run : items.runs) {
+        const Face* face = face_at(run.face);
+        if (!face || !face->font_model().readable()) return fail(TextError::shaping("the font could not be read"));
+        const FontModel& model = face->font_model();
+        const std::string_view run_text = request.text.substr(run.start, run.end - run.start);
+
+        Buffer buffer;
+        hb_buffer_add_utf8(buffer.get(), run_text.data(), static_cast<int>(run_text.size()), 0,
+                           static_cast<int>(run_text.size()));
+        hb_buffer_guess_segment_properties(buffer.get());
+        // The request carries no language, and the process locale must not decide how text shapes.
+        hb_buffer_set_language(buffer.get(), HB_LANGUAGE_INVALID);
+        hb_buffer_set_direction(buffer.get(), run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_segment_properties_t properties;
+        hb_buffer_get_segment_properties(buffer.get(), &properties);
+
+        detail::PlanKey key{run.face, run.rtl,
+                            properties.script == HB_SCRIPT_INVALID ? 0u : static_cast<std::uint32_t>(properties.script),
+                            std::string(), feature_key};
+        std::shared_ptr<hb_shape_plan_t> plan;
+        {
+            std::lock_guard lock(plan_cache_mutex_);
+            auto& slot = plan_cache_->plans[key];
+            if (!slot) {
+                const auto coords = model.coords();
+                slot.reset(hb_shape_plan_create2(model.face(), &properties, features.data(),
+                                                 static_cast<unsigned>(features.size()), coords.data(),
+                                                 static_cast<unsigned>(coords.size()), nullptr),
+                           detail::PlanDeleter());
+            }
+            plan = slot;
+        }
+        if (!hb_shape_plan_execute(plan.get(), model.font(), buffer.get(), features.data(),
+                                   static_cast<unsigned>(features.size()))) {
+            return fail(TextError::shaping("the font could not be read"));
+        }
+
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+        const double s = face->size / model.units_per_em();
+        glyphs.assign(count, {});
+        double pen = 0.0;
+        std::vector<double> p(count);
+        for (unsigned i = 0; i < count; ++i) {
+            glyphs[i].glyph = infos[i].codepoint >= 65536 ? 0 : static_cast<std::uint16_t>(infos[i].codepoint);
+            glyphs[i].cluster = infos[i].cluster;
+            glyphs[i].y = -(positions[i].y_offset * s);
+            p[i] = pen + positions[i].x_offset * s;
+            pen += positions[i].x_advance * s;
+        }
+        // Offsets fold into the advances; the first glyph's own offset is dropped.
+        for (unsigned i = 0; i < count; ++i) glyphs[i].advance = (i + 1 < count ? p[i + 1] : pen) - p[i];
+
+        // Group by cluster value, visiting in logical order; groups then go in text order.
+        std::vector<int> group_of(run_text.size() + 1, -1);
+        std::vector<std::pair<std::uint32_t, std::vector<unsigned>>> groups;
+        for (unsigned k = 0; k < count; ++k) {
+            const unsigned i = run.rtl ? count - 1 - k : k;
+            const auto cluster = glyphs[i].cluster;
+            if (cluster >= run_text.size()) return fail(TextErrorKind::InvalidShaping);
+            if (group_of[cluster] < 0) {
+                group_of[cluster] = static_cast<int>(groups.size());
+                groups.push_back({cluster, {}});
+            }
+            groups[static_cast<std::size_t>(group_of[cluster])].second.push_back(i);
+        }
+        std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const bool emoji = std::find(items.emoji_faces.begin(), items.emoji_faces.end(), run.face) != items.emoji_faces.end();
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            auto& members = groups[g].second;
+            if (run.rtl) std::reverse(members.begin(), members.end());
+            ShapedCluster cluster;
+            cluster.text_start = run.start + groups[g].first;
+            cluster.text_end = g + 1 < groups.size() ? run.start + groups[g + 1].first : run.end;
+            cluster.glyph_start = out.glyphs.size();
+            double x = 0.0;
+            for (unsigned i : members) {
+                double advance = glyphs[i].advance;
+                if (emoji && advance > 0) advance = items.emoji_advance * advance / request.size;
+                out.glyphs.push_back(ShapedGlyph{x, glyphs[i].y, run.face, glyphs[i].glyph});
+                x += advance;
+            }
+            cluster.advance = x;
+            cluster.glyph_end = out.glyphs.size();
+            out.clusters.push_back(cluster);
+        }
+    }
+    if (auto invalid = out.validate(request.text.size())) return fail(*invalid);
+    return out;
+}
+
+}  // namespace vorlin_text_own
