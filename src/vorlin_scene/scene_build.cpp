@@ -1,0 +1,377 @@
+// The full build of a scene from a node list: document order, validation, masks, inherited flags,
+// group re-fit, statuses, world transforms, bounds records, styled list and index.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "vorlin_foundation/counters.hpp"
+#include "vorlin_scene/scene.hpp"
+
+namespace vorlin_scene::scene {
+
+using vorlin_foundation::ErrorKind;
+using vorlin_foundation::fail;
+using vorlin_foundation::geometry::coordinate_limit;
+
+namespace {
+
+constexpr std::uint32_t none32 = ~std::uint32_t{0};
+
+bool finite_rect(const Rect& r) {
+    return std::isfinite(r.min_x) && std::isfinite(r.min_y) && std::isfinite(r.max_x) && std::isfinite(r.max_y);
+}
+
+bool beyond_limit(double v) { return std::fabs(v) > coordinate_limit; }
+
+template <class Table>
+std::shared_ptr<const Table> empty_table() {
+    static const std::shared_ptr<const Table> table = std::make_shared<const Table>();
+    return table;
+}
+
+}  // namespace
+
+Result<Affine> compose_affine(const Affine& a, const Affine& b) { return vorlin_foundation::affine::compose(a, b); }
+
+Result<std::array<Point, 4>> place_rectangle(const Affine& m, const Rect& r) {
+    if (!m.is_finite() || !finite_rect(r)) return fail(ErrorKind::NonFinite);
+    if (beyond_limit(r.min_x) || beyond_limit(r.min_y) || beyond_limit(r.max_x) || beyond_limit(r.max_y))
+        return fail(ErrorKind::CoordinateRange);
+    const std::array<Point, 4> corners{m.apply({r.min_x, r.min_y}), m.apply({r.max_x, r.min_y}),
+                                       m.apply({r.max_x, r.max_y}), m.apply({r.min_x, r.max_y})};
+    for (const Point& c : corners)
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return fail(ErrorKind::NonFinite);
+    for (const Point& c : corners)
+        if (beyond_limit(c.x) || beyond_limit(c.y)) return fail(ErrorKind::CoordinateRange);
+    return corners;
+}
+
+Result<Rect> placed_box(const Affine& transform, const Rect& local_bounds) {
+    auto corners = place_rectangle(transform, local_bounds);
+    if (!corners) return std::unexpected(corners.error());
+    const auto& c = *corners;
+    Rect box{std::fmin(std::fmin(c[0].x, c[1].x), std::fmin(c[2].x, c[3].x)),
+             std::fmin(std::fmin(c[0].y, c[1].y), std::fmin(c[2].y, c[3].y)),
+             std::fmax(std::fmax(c[0].x, c[1].x), std::fmax(c[2].x, c[3].x)),
+             std::fmax(std::fmax(c[0].y, c[1].y), std::fmax(c[2].y, c[3].y))};
+    const double width = box.max_x - box.min_x;
+    const double height = box.max_y - box.min_y;
+    if (!std::isfinite(width) || !std::isfinite(height)) return fail(ErrorKind::NonFinite);
+    if (width < 0.0 || height < 0.0) return fail(ErrorKind::InvalidRect);
+    if (beyond_limit(box.min_x) || beyond_limit(box.min_y) || beyond_limit(box.max_x) || beyond_limit(box.max_y))
+        return fail(ErrorKind::CoordinateRange);
+    return box;
+}
+
+ContentBox ContentBox::empty_box() {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    return {inf, inf, -inf, -inf};
+}
+
+Result<Scene> Scene::build(std::span<const Node> input, bool single_precision, const Scene* previous,
+                           SceneTables tables, bool keep_groups) {
+    const std::size_t n = input.size();
+    if (n > max_nodes) return fail(ErrorKind::Capacity);
+    if (!tables.texts) tables.texts = empty_table<TextTable>();
+    if (!tables.paths) tables.paths = empty_table<PathTable>();
+    if (!tables.paints) tables.paints = empty_table<PaintTable>();
+
+    // Ids and the records the nodes name. A paint record is validated once per (id, kind).
+    IdTable<std::uint32_t> index_of;
+    index_of.reserve(n);
+    std::optional<std::pair<PaintId, NodeKind>> last_paint;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Node& nd = input[i];
+        if (!node::is_valid_id(nd.id())) return fail(ErrorKind::InvalidDocument);
+        if (!index_of.insert(nd.id(), static_cast<std::uint32_t>(i))) return fail(ErrorKind::DuplicateId);
+        const NodeKind kind = nd.kind();
+        if (kind.is_text() && !tables.texts->contains(*kind.text_id())) return fail(ErrorKind::InvalidDocument);
+        if (kind.is_path() && !tables.paths->contains(*kind.path_id())) return fail(ErrorKind::InvalidDocument);
+        if (const auto paint = nd.properties().paint) {
+            const PaintId pid = *paint;
+            if (last_paint && last_paint->first == pid && last_paint->second == kind) continue;
+            const auto record = tables.paints->get(pid);
+            if (!record) return fail(ErrorKind::InvalidDocument);
+            if (auto ok = PaintRecord::validated(*record, kind); !ok) return std::unexpected(ok.error());
+            last_paint = {pid, kind};
+        }
+    }
+
+    // Link every node to its parent's chain in list order; roots to the root chain.
+    std::vector<std::uint32_t> parent_index(n, none32), first_child(n, none32), last_child(n, none32),
+        next_sibling(n, none32);
+    std::uint32_t root_first = none32;
+    std::uint32_t root_last = none32;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto i32 = static_cast<std::uint32_t>(i);
+        if (const auto parent = input[i].parent()) {
+            const std::uint32_t* p = index_of.find(*parent);
+            if (p == nullptr) return fail(ErrorKind::MissingParent);
+            if (!input[*p].kind().can_have_children()) return fail(ErrorKind::UnsupportedBehavior);
+            parent_index[i] = *p;
+            if (last_child[*p] == none32) first_child[*p] = i32;
+            else next_sibling[last_child[*p]] = i32;
+            last_child[*p] = i32;
+        } else {
+            if (root_last == none32) root_first = i32;
+            else next_sibling[root_last] = i32;
+            root_last = i32;
+        }
+    }
+    last_child = {};
+
+    // Depth first from the root chain: each node, its children in chain order, its next sibling.
+    // Nodes on a cycle are never reached from a root.
+    std::vector<std::uint32_t> order;
+    order.reserve(n);
+    std::vector<std::uint32_t> position_of_input(n, none32);
+    for (std::uint32_t cur = root_first; cur != none32;) {
+        position_of_input[cur] = static_cast<std::uint32_t>(order.size());
+        order.push_back(cur);
+        if (first_child[cur] != none32) {
+            cur = first_child[cur];
+            continue;
+        }
+        while (cur != none32 && next_sibling[cur] == none32) cur = parent_index[cur];
+        if (cur != none32) cur = next_sibling[cur];
+    }
+    if (order.size() != n) return fail(ErrorKind::HierarchyCycle);
+    first_child = {};
+    next_sibling = {};
+
+    Scene s;
+    s.single_precision_ = single_precision;
+    s.tables_ = std::move(tables);
+    auto& nodes = *s.nodes_;
+    nodes.reserve(n);
+    std::vector<std::uint32_t> parent_pos(n, none32);
+    for (std::size_t p = 0; p < n; ++p) {
+        nodes.push_back(input[order[p]]);
+        const std::uint32_t pi = parent_index[order[p]];
+        if (pi != none32) parent_pos[p] = position_of_input[pi];
+    }
+    order = {};
+    parent_index = {};
+
+    // Children of each position, in document order (which is chain order).
+    std::vector<std::uint32_t> kid_start(n + 1, 0);
+    std::size_t root_count = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (parent_pos[p] == none32) ++root_count;
+        else ++kid_start[parent_pos[p] + 1];
+    }
+    for (std::size_t p = 0; p < n; ++p) kid_start[p + 1] += kid_start[p];
+    std::vector<std::uint32_t> kids(n - root_count);
+    std::vector<std::uint32_t> root_positions;
+    root_positions.reserve(root_count);
+    {
+        std::vector<std::uint32_t> fill(kid_start.begin(), kid_start.end() - 1);
+        for (std::size_t p = 0; p < n; ++p) {
+            if (parent_pos[p] == none32) root_positions.push_back(static_cast<std::uint32_t>(p));
+            else kids[fill[parent_pos[p]]++] = static_cast<std::uint32_t>(p);
+        }
+    }
+    const auto children_of = [&](std::size_t p) {
+        return std::span<const std::uint32_t>(kids.data() + kid_start[p], kid_start[p + 1] - kid_start[p]);
+    };
+
+    // Masks: walk each child list with a state that starts at none.
+    s.masks_.assign(n, OptionalNodeId{});
+    const auto walk_masks = [&](std::span<const std::uint32_t> list) {
+        OptionalNodeId state;
+        for (const std::uint32_t c : list) {
+            const Node& nd = nodes[c];
+            const auto& pr = nd.properties();
+            if (pr.mask.enabled) {
+                state = pr.hidden ? OptionalNodeId{} : OptionalNodeId{nd.id()};
+            } else if (nd.kind() == NodeKind::Frame && pr.clip_children) {
+                state = OptionalNodeId{};
+            } else {
+                s.masks_[c] = state;
+            }
+        }
+    };
+    walk_masks(root_positions);
+    for (std::size_t p = 0; p < n; ++p)
+        if (kid_start[p + 1] > kid_start[p]) walk_masks(children_of(p));
+
+    // Flags: the parent's flags, the node's own hidden (1) and locked (2).
+    s.flags_.resize(n);
+    for (std::size_t p = 0; p < n; ++p) {
+        const auto& pr = nodes[p].properties();
+        const std::uint8_t inherited = parent_pos[p] == none32 ? 0 : s.flags_[parent_pos[p]];
+        s.flags_[p] = static_cast<std::uint8_t>(inherited | (pr.hidden ? flag_hidden : 0) | (pr.locked ? flag_locked : 0));
+    }
+
+    // Statuses carry over by id; groups get theirs from the re-fit below.
+    s.status_.assign(n, GeometryStatus::Available);
+    if (previous != nullptr && !previous->nodes_->empty()) {
+        for (std::size_t p = 0; p < n; ++p)
+            if (const std::uint32_t* q = previous->ids_.find(nodes[p].id())) s.status_[p] = previous->status_[*q];
+    }
+
+    // Group re-fit, innermost first (a descendant always has a larger position).
+    for (std::size_t p = n; p-- > 0;) {
+        if (nodes[p].kind() != NodeKind::Group) continue;
+        const auto list = children_of(p);
+        NodeSpec spec = nodes[p].spec();
+        if (list.empty()) {
+            s.status_[p] = GeometryStatus::Available;
+            if (keep_groups) continue;
+            spec.kind = NodeKind::Frame;
+            auto frame = Node::create(spec);
+            if (!frame) return std::unexpected(frame.error());
+            nodes[p] = *frame;
+            continue;
+        }
+        bool counted = false;
+        bool visible_unavailable = false;
+        Rect u;
+        for (const std::uint32_t c : list) {
+            const Node& child = nodes[c];
+            if (child.properties().hidden || s.masks_[c].has_value()) continue;
+            if (s.status_[c] == GeometryStatus::Unavailable) {
+                visible_unavailable = true;
+                continue;
+            }
+            auto box = placed_box(child.transform(), child.local_bounds());
+            if (!box) return std::unexpected(box.error());
+            u = counted ? Rect{std::fmin(u.min_x, box->min_x), std::fmin(u.min_y, box->min_y),
+                               std::fmax(u.max_x, box->max_x), std::fmax(u.max_y, box->max_y)}
+                        : *box;
+            counted = true;
+        }
+        if (!counted || visible_unavailable) {
+            s.status_[p] = GeometryStatus::Unavailable;
+            if (keep_groups) continue;
+            spec.local_bounds = Rect{0.0, 0.0, 0.0, 0.0};
+            auto empty = Node::create(spec);
+            if (!empty) return std::unexpected(empty.error());
+            nodes[p] = *empty;
+            continue;
+        }
+        s.status_[p] = GeometryStatus::Available;
+        if (keep_groups) continue;
+        const double ext_x = u.max_x - u.min_x;
+        const double ext_y = u.max_y - u.min_y;
+        if (!std::isfinite(ext_x) || !std::isfinite(ext_y)) return fail(ErrorKind::NonFinite);
+        if (ext_x < 0.0 || ext_y < 0.0) return fail(ErrorKind::InvalidRect);
+        if (ext_x > coordinate_limit || ext_y > coordinate_limit) return fail(ErrorKind::CoordinateRange);
+        if (!std::isfinite(u.min_x) || !std::isfinite(u.min_y)) return fail(ErrorKind::NonFinite);
+        spec.local_bounds = Rect{0.0, 0.0, ext_x, ext_y};
+        auto moved = compose_affine(spec.transform, Affine::translate(u.min_x, u.min_y));
+        if (!moved) return std::unexpected(moved.error());
+        spec.transform = *moved;
+        auto fitted = Node::create(spec);
+        if (!fitted) return std::unexpected(fitted.error());
+        nodes[p] = *fitted;
+        if (u.min_x != 0.0 || u.min_y != 0.0) {
+            // Children move the other way in the group's space, so nothing moves on the page.
+            const Affine back = Affine::translate(-u.min_x, -u.min_y);
+            for (const std::uint32_t c : list) {
+                NodeSpec cs = nodes[c].spec();
+                auto shifted = compose_affine(back, cs.transform);
+                if (!shifted) return std::unexpected(shifted.error());
+                cs.transform = *shifted;
+                auto child = Node::create(cs);
+                if (!child) return std::unexpected(child.error());
+                nodes[c] = *child;
+            }
+        }
+    }
+
+    // World transforms: parent world · local (the identity above a top-level node).
+    s.world_.resize(n);
+    for (std::size_t p = 0; p < n; ++p) {
+        const Affine parent_world = parent_pos[p] == none32 ? Affine::identity() : s.world_[parent_pos[p]];
+        auto world = compose_affine(parent_world, nodes[p].transform());
+        if (!world) return std::unexpected(world.error());
+        s.world_[p] = single_precision ? geometry::round_to_single(*world) : *world;
+    }
+
+    // Bounds records: the box of the four placed corners, all zeros when Unavailable.
+    s.bounds_.resize(n);
+    for (std::size_t p = 0; p < n; ++p) {
+        Rect rect{0.0, 0.0, 0.0, 0.0};
+        if (s.status_[p] != GeometryStatus::Unavailable) {
+            auto box = placed_box(s.world_[p], nodes[p].local_bounds());
+            if (!box) return std::unexpected(box.error());
+            rect = *box;
+        }
+        s.bounds_[p] = Shape{rect, nodes[p].id(), nodes[p].color()};
+    }
+
+    // Styled list, flow members, next id.
+    NodeId largest = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        const Node& nd = nodes[p];
+        if (s.visual_outset_at(p) > 0.0) s.styled_.push_back(static_cast<std::uint32_t>(p));
+        if (nd.properties().flow.has_value() || !nd.properties().flow_item.is_default()) ++s.flow_members_;
+        largest = std::max(largest, nd.id());
+    }
+    s.next_id_ = largest == 0 ? 1 : (largest >= node::no_id_left - 1 ? node::no_id_left : largest + 1);
+
+    // Id lookup: the table of list indices, renumbered to positions in one sweep.
+    index_of.for_each_mut([&](std::uint64_t, std::uint32_t& at) { at = position_of_input[at]; });
+    s.ids_ = std::move(index_of);
+    position_of_input = {};
+    // Roots and child lists.
+    s.roots_.reserve(root_positions.size());
+    for (const std::uint32_t r : root_positions) s.roots_.push_back(nodes[r].id());
+    {
+        std::size_t parents = 0;
+        for (std::size_t p = 0; p < n; ++p) parents += kid_start[p + 1] > kid_start[p] ? 1 : 0;
+        s.children_.reserve(parents, kids.size());
+        std::vector<NodeId> buffer;
+        for (std::size_t p = 0; p < n; ++p) {
+            const auto list = children_of(p);
+            if (list.empty()) continue;
+            buffer.clear();
+            for (const std::uint32_t c : list) buffer.push_back(nodes[c].id());
+            s.children_.set(nodes[p].id(), buffer);
+        }
+    }
+
+    s.index_ = index::SceneIndex::build(index::Boxes::of(std::span<const Shape>(s.bounds_)));
+    s.content_.boxes.assign(n, ContentBox{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f});
+
+    s.generation_ = Generation{vorlin_foundation::counters::next_generation()};
+    s.change_stamp_ = ChangeStamp{vorlin_foundation::counters::next_generation()};
+    s.identity_ = vorlin_foundation::counters::next_identity();
+    return s;
+}
+
+Result<Scene> Scene::from_nodes(std::span<const Node> nodes) { return build(nodes, false, nullptr, {}, false); }
+
+Result<Scene> Scene::from_nodes_with_storage(std::span<const Node> nodes, bool single_precision) {
+    if (!single_precision) return from_nodes(nodes);
+    std::vector<Node> rounded;
+    rounded.reserve(nodes.size());
+    for (const Node& nd : nodes) {
+        NodeSpec spec = nd.spec();
+        spec.local_bounds = geometry::round_to_single(spec.local_bounds);
+        spec.transform = geometry::round_to_single(spec.transform);
+        auto again = Node::create(spec);
+        if (!again) return std::unexpected(again.error());
+        rounded.push_back(*again);
+    }
+    return build(rounded, true, nullptr, {}, false);
+}
+
+Result<Scene> Scene::from_shapes(std::span<const Shape> shapes) {
+    std::vector<Node> nodes;
+    nodes.reserve(shapes.size());
+    for (const Shape& shape : shapes) {
+        NodeSpec spec;
+        spec.id = shape.id;
+        spec.kind = NodeKind::Rectangle;
+        spec.local_bounds = shape.rect;
+        spec.color = shape.color;
+        auto nd = Node::create(spec);
+        if (!nd) return std::unexpected(nd.error());
+        nodes.push_back(*nd);
+    }
+    return from_nodes(nodes);
+}
+
+}  // namespace vorlin_scene::scene
