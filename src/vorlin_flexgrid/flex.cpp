@@ -347,7 +347,8 @@ private:
             for (std::size_t i = line.begin; i < line.end; ++i) {
                 Item& it = items_[i];
                 if (it.frozen) continue;
-                if (total_violation == 0 || (total_violation > 0 && it.violation > 0) ||
+                // Not-a-number sizes (from non-finite styles) freeze at once: the loop must end.
+                if (total_violation == 0 || std::isnan(total_violation) || (total_violation > 0 && it.violation > 0) ||
                     (total_violation < 0 && it.violation < 0))
                     it.frozen = true;
             }

@@ -818,7 +818,8 @@ private:
         bool end_auto = p.end.kind == K::Auto && p.start.kind != K::Line;
         if (p.end.kind == K::Auto && p.start.kind == K::Line) end_auto = true;
         int s = r.start + offset_[axis], e = r.end + offset_[axis];
-        if (!start_auto && s >= 0 && s <= count) a = s < count ? positions_[axis][static_cast<std::size_t>(s)] : track_end(axis, count - 1);
+        // positions_ holds count + 1 entries: the last is the end of the last track.
+        if (!start_auto && s >= 0 && s <= count) a = positions_[axis][static_cast<std::size_t>(s)];
         if (!end_auto && e >= 0 && e <= count) b = e > 0 ? track_end(axis, e - 1) : positions_[axis][0];
         return {a, b};
     }

@@ -85,6 +85,7 @@ ExpandedTracks expand_tracks(const std::vector<TrackEntry>& list, std::optional<
         if (step > 0) {
             float room = *space - fixed_part;
             double r = fill_min ? std::ceil(room / step) : std::floor(room / step + 1e-6);
+            if (!std::isfinite(r)) r = r > 0 ? grid_line_limit : 1.0;
             repetitions = static_cast<int>(std::clamp(r, 1.0, static_cast<double>(grid_line_limit)));
         }
     }
@@ -98,14 +99,18 @@ ExpandedTracks expand_tracks(const std::vector<TrackEntry>& list, std::optional<
             case TrackEntry::Repeat::AutoFill:
             case TrackEntry::Repeat::AutoFit:
                 out.auto_first = static_cast<int>(out.tracks.size());
-                for (int i = 0; i < repetitions; ++i)
+                for (int i = 0; i < repetitions && out.tracks.size() < grid_line_limit; ++i)
                     out.tracks.insert(out.tracks.end(), e.tracks.begin(), e.tracks.end());
                 out.auto_count = static_cast<int>(out.tracks.size()) - out.auto_first;
                 out.auto_fit = e.repeat == TrackEntry::Repeat::AutoFit;
                 break;
         }
     }
-    if (out.tracks.size() > static_cast<std::size_t>(grid_line_limit)) out.tracks.resize(grid_line_limit);
+    if (out.tracks.size() > static_cast<std::size_t>(grid_line_limit)) {
+        out.tracks.resize(grid_line_limit);
+        out.auto_first = std::min(out.auto_first, grid_line_limit);
+        out.auto_count = std::min(out.auto_count, grid_line_limit - out.auto_first);
+    }
     return out;
 }
 

@@ -73,6 +73,14 @@ TEST(GridPlacement, CountsAutoRepetitions) {
     EXPECT_TRUE(ex.auto_fit);
     EXPECT_EQ(ex.auto_first, 1);
     EXPECT_EQ(ex.auto_count, 4);
+
+    // Repetitions past the line limit are cut, and the auto-fit range with them.
+    TrackEntry many{TrackEntry::Repeat::Count, 9995, {TrackSize::single(TrackBreadth::points(0))}};
+    TrackEntry ten_fit{TrackEntry::Repeat::AutoFit, 1, std::vector<TrackSize>(10, TrackSize::single(TrackBreadth::points(0)))};
+    ExpandedTracks cut = expand_tracks({many, ten_fit}, 200, false, 0);
+    EXPECT_EQ(cut.tracks.size(), static_cast<std::size_t>(grid_line_limit));
+    EXPECT_EQ(cut.auto_first, 9995);
+    EXPECT_EQ(cut.auto_count, grid_line_limit - 9995);
 }
 
 TEST(GridPlacement, PlacesAutoItemsAroundFixedOnes) {

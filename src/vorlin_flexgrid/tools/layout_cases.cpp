@@ -256,8 +256,6 @@ std::string run_case(const Json& doc) {
 
 }  // namespace
 
-// The package's sources are globbed into its library: main only where the tool is built on its own.
-#ifdef VORLIN_FLEXGRID_TOOL_MAIN
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: layout_cases DIR [NAME-SUBSTRING]\n");
@@ -295,4 +293,3 @@ int main(int argc, char** argv) {
     fmt::print("{} passed, {} failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }
-#endif
