@@ -33,6 +33,9 @@ constexpr Switch registry[] = {
     {"VORLIN_REUSE_LAYOUT", "set: experimental equivalent layout-solution reuse; default off", AnyValue,
      OncePerProcess},
     {"VORLIN_LAYOUT_CHECK", "check the layout solve against a fresh one", AnyValue, OncePerProcess},
+    // Text layout
+    {"VORLIN_TEXT_BREAKS", "greedy: justified text breaks first-fit instead of by the total-fit method", AnyValue,
+     OncePerProcess},
     // Components
     {"VORLIN_COMPONENTS_CHECK", "check incremental component updates against a rebuild", AnyValue, EachUse},
 };

@@ -1,0 +1,250 @@
+// Shaping items, cluster widths and flags, and the bidirectional levels of a piece.
+#include "vorlin_text/layout/clusters.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vorlin_text/case.hpp"
+#include "vorlin_text/detail/utf8.hpp"
+#include "vorlin_text/layout/unicode.hpp"
+
+namespace vorlin_text::layout {
+
+using error::TextErrorKind;
+using runs::LetterSpacing;
+using shaping::ShapedText;
+using shaping::ShapeRequest;
+
+namespace {
+
+char32_t decode_at(std::string_view text, std::size_t& at) {
+    return detail::decode_utf8(text, at).value_or(char32_t{0xFFFD});
+}
+
+// Spans that agree in all of these are shaped in one call.
+bool same_shaping(const RunStyle& a, const RunStyle& b) {
+    return a.family == b.family && a.weight == b.weight && a.italic == b.italic && a.size == b.size &&
+           a.case_ == b.case_ && a.features == b.features;
+}
+
+double letter_spacing_of(const RunStyle& style) {
+    return style.letter_spacing.kind == LetterSpacing::Kind::Pixels ? style.letter_spacing.value
+                                                                     : style.letter_spacing.value * style.size / 100.0;
+}
+
+bool equal_background(const std::optional<runs::RunBackground>& a, const std::optional<runs::RunBackground>& b) {
+    return a && b && *a == *b;
+}
+
+// A run's background opens at its first cluster unless the run before it continues an equal
+// background, and closes at its last cluster unless the run after it does.
+bool background_opens(std::span<const StyleSpan> runs, std::size_t run) {
+    if (run == 0) return true;
+    const StyleSpan& before = runs[run - 1];
+    return before.range.end != runs[run].range.start ||
+           !equal_background(before.style.background, runs[run].style.background);
+}
+
+bool background_closes(std::span<const StyleSpan> runs, std::size_t run) {
+    if (run + 1 >= runs.size()) return true;
+    const StyleSpan& after = runs[run + 1];
+    return after.range.start != runs[run].range.end ||
+           !equal_background(after.style.background, runs[run].style.background);
+}
+
+TextResult<ShapedText> checked_shape(const TextShaper& shaper, const ShapeRequest& request) {
+    TextResult<ShapedText> shaped = shaper.shape(request);
+    if (!shaped) return shaped;
+    if (shaped->validate(request.text.size())) return error::fail(TextErrorKind::InvalidShaping);
+    return shaped;
+}
+
+void note_first(FirstShaping& first, const ShapedText& shaped) {
+    if (first.metrics) return;
+    first.metrics = shaped.metrics;
+    first.family = shaped.family;
+}
+
+// The style of an empty piece: that of the separator ending it, or of the content's last character.
+RunStyle empty_piece_style(const TextValue& text, std::size_t start) {
+    if (text.content.empty()) return text.style_of_char(0);
+    if (start < text.content.size()) return text.style_of_char(start);
+    return text.style_of_char(detail::previous_boundary(text.content, text.content.size()));
+}
+
+}  // namespace
+
+LineMetrics line_metrics(const LineHeight& line_height, double size, const FontMetrics& metrics) {
+    LineMetrics out;
+    switch (line_height.kind) {
+        case LineHeight::Kind::Auto:
+            out.line_height = std::round(metrics.ascent + metrics.descent + metrics.leading);
+            break;
+        case LineHeight::Kind::Pixels:
+            out.line_height = line_height.value;
+            break;
+        case LineHeight::Kind::Percent:
+            out.line_height = size * line_height.value / 100.0;
+            break;
+    }
+    out.above = metrics.ascent + 0.5 * (out.line_height - metrics.ascent - metrics.descent);
+    out.below = out.line_height - out.above;
+    return out;
+}
+
+std::uint8_t Paragraph::level_at(std::size_t offset) const {
+    if (!levels || offset < start || offset - start >= levels->size()) return base_level;
+    return (*levels)[offset - start];
+}
+
+TextResult<ShapedText> shape_plain(const TextShaper& shaper, std::string_view text, const RunStyle& style) {
+    ShapeRequest request;
+    request.text = text;
+    request.family = style.family;
+    request.size = style.size;
+    request.weight = style.weight;
+    request.italic = style.italic;
+    return checked_shape(shaper, request);
+}
+
+TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std::size_t end, bool soft) {
+    const std::string_view content = context.text.content;
+    Paragraph paragraph;
+    paragraph.start = start;
+    paragraph.end = end;
+    paragraph.soft = soft;
+
+    if (start == end) {
+        const RunStyle style = empty_piece_style(context.text, start);
+        auto shaped = shape_plain(context.shaper, {}, style);
+        if (!shaped) return std::unexpected(shaped.error());
+        note_first(context.first, *shaped);
+        const LineMetrics m = line_metrics(style.line_height, style.size, shaped->metrics);
+        paragraph.line_height = m.line_height;
+        paragraph.above = m.above;
+        paragraph.below = m.below;
+        return paragraph;
+    }
+
+    const std::span<const StyleSpan> runs = context.runs;
+    // The first span that reaches into the piece.
+    std::size_t first_run = static_cast<std::size_t>(
+        std::partition_point(runs.begin(), runs.end(), [&](const StyleSpan& s) { return s.range.end <= start; }) -
+        runs.begin());
+
+    paragraph.clusters.reserve(end - start);
+    std::string shaped_text;
+    std::vector<std::size_t> content_of;  // shaped byte -> content offset of its source character
+    std::optional<char32_t> previous;     // carried across items, not across pieces
+
+    // A run that ends with the separator after the piece closes its background at the piece's end.
+    const std::size_t separator_end =
+        end >= content.size() ? end : end + (content[end] == '\n' ? 1 : std::string_view("\u2028").size());
+
+    std::size_t run = first_run;
+    while (run < runs.size() && runs[run].range.start < end) {
+        // One shaping item: consecutive spans that shape alike and do not meet at the capital's end.
+        std::size_t last_run = run;
+        while (last_run + 1 < runs.size() && runs[last_run + 1].range.start < end &&
+               same_shaping(runs[last_run + 1].style, runs[run].style) &&
+               !(context.cap_end && runs[last_run + 1].range.start == *context.cap_end)) {
+            ++last_run;
+        }
+        const std::size_t item_start = std::max(runs[run].range.start, start);
+        const std::size_t item_end = std::min(runs[last_run].range.end, end);
+        const RunStyle& style = runs[run].style;
+
+        shaped_text.clear();
+        content_of.clear();
+        for (std::size_t at = item_start; at < item_end;) {
+            const std::size_t char_start = at;
+            const char32_t c = decode_at(content, at);
+            const char32_t shown = c == U'\t' ? U' ' : case_::transform_char(c, previous, style.case_);
+            previous = c;
+            const std::size_t before = shaped_text.size();
+            detail::append_utf8(shaped_text, shown);
+            content_of.insert(content_of.end(), shaped_text.size() - before, char_start);
+        }
+        content_of.push_back(item_end);
+
+        ShapeRequest request;
+        request.text = shaped_text;
+        request.features = style.features;
+        request.family = style.family;
+        request.size = style.size;
+        request.weight = style.weight;
+        request.italic = style.italic;
+        auto shaped = checked_shape(context.shaper, request);
+        if (!shaped) return std::unexpected(shaped.error());
+        note_first(context.first, *shaped);
+
+        const auto item = static_cast<std::uint32_t>(paragraph.item_metrics.size());
+        paragraph.item_metrics.push_back(shaped->metrics);
+        std::size_t cluster_run = run;
+        for (const shaping::ShapedCluster& sc : shaped->clusters) {
+            Cluster c;
+            c.item = item;
+            c.text = {content_of[sc.text_start], content_of[sc.text_end]};
+            while (cluster_run < last_run && runs[cluster_run].range.end <= c.text.start) ++cluster_run;
+            c.run = cluster_run;
+            const RunStyle& run_style = runs[cluster_run].style;
+
+            std::size_t chars = 0;
+            std::size_t tabs = 0;
+            bool cursive = false;
+            bool whitespace = true;
+            bool spaces = true;
+            for (std::size_t at = c.text.start; at < c.text.end;) {
+                const char32_t ch = decode_at(content, at);
+                if (chars == 0) c.first_char = ch;
+                ++chars;
+                tabs += ch == U'\t' ? 1 : 0;
+                cursive = cursive || is_cursive(ch);
+                whitespace = whitespace && is_white_space(ch) && ch != 0xA0;
+                spaces = spaces && ch == U' ';
+            }
+            const std::string_view own = content.substr(c.text.start, c.text.end - c.text.start);
+            c.whitespace = whitespace;
+            c.spaces = spaces;
+            c.hyphen = own == "-" || own == "\u2010";
+
+            c.letter_spacing = cursive ? 0.0 : letter_spacing_of(run_style);
+            double advance = sc.advance;
+            if (tabs > 0) advance *= 1.0 + 3.0 * static_cast<double>(tabs) / static_cast<double>(chars);
+
+            double pad_left = 0.0;
+            double pad_right = 0.0;
+            if (run_style.background && run_style.background->padding[0] > 0.0) {
+                const double p = run_style.background->padding[0];
+                const ByteRange span = runs[cluster_run].range;
+                if (c.text.start <= span.start && background_opens(runs, cluster_run)) pad_left = p;
+                const bool last_of_run = c.text.end >= span.end || (c.text.end == end && span.end <= separator_end);
+                if (last_of_run && background_closes(runs, cluster_run)) pad_right = p;
+            }
+            c.advance = advance + c.letter_spacing + pad_left + pad_right;
+
+            const LineMetrics m = line_metrics(run_style.line_height, run_style.size, shaped->metrics);
+            c.line_height = m.line_height;
+            c.above = m.above;
+            c.below = m.below;
+
+            c.glyphs.start = paragraph.glyphs.size();
+            for (std::size_t g = sc.glyph_start; g < sc.glyph_end; ++g) {
+                ShapedGlyph glyph = shaped->glyphs[g];
+                glyph.x += pad_left;
+                paragraph.glyphs.push_back(glyph);
+            }
+            c.glyphs.end = paragraph.glyphs.size();
+            paragraph.clusters.push_back(c);
+        }
+        run = last_run + 1;
+    }
+
+    if (auto levels = piece_levels(content.substr(start, end - start))) {
+        paragraph.levels = std::move(levels->levels);
+        paragraph.base_level = levels->base_level;
+    }
+    return paragraph;
+}
+
+}  // namespace vorlin_text::layout
