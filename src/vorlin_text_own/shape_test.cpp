@@ -1,0 +1,192 @@
+// Shaping: clusters and advances, metrics, reported families, runs by face and direction, emoji.
+#include "vorlin_text_own/own_shaper.hpp"
+
+#include <gtest/gtest.h>
+
+#include "vorlin_text_own/detail/test_fonts.hpp"
+#include "vorlin_text_own/itemise.hpp"
+
+namespace vorlin_text_own {
+namespace {
+
+using test_fonts::FixtureEngine;
+using vorlin_text::shaping::FontFeature;
+using vorlin_text::shaping::FontMetrics;
+using vorlin_text::shaping::ShapedCluster;
+
+// Fixture boxes advance 400 + (code point mod 7) x 50 units of 1000.
+double fixture_advance(char32_t c, double size) { return (400 + (c % 7) * 50) * size / 1000; }
+
+TEST(Shape, LatinTextGivesOneClusterPerLetter) {
+    FixtureEngine engine({"FixtureSans-Regular.ttf"});
+    auto shaped = engine.shaper->shape({.text = "abc", .family = "fixture sans", .size = 20});
+    ASSERT_TRUE(shaped) << shaped.error().to_string();
+    const std::vector<ShapedCluster> clusters = {
+        {0, 1, 0, 1, fixture_advance('a', 20)},
+        {1, 2, 1, 2, fixture_advance('b', 20)},
+        {2, 3, 2, 3, fixture_advance('c', 20)},
+    };
+    EXPECT_EQ(shaped->clusters, clusters);
+    for (const auto& glyph : shaped->glyphs) {
+        EXPECT_EQ(glyph.x, 0.0);
+        EXPECT_EQ(glyph.y, 0.0);
+    }
+    EXPECT_EQ(shaped->family, "Fixture Sans");  // the face's own spelling
+    // hhea 900 / -250 / 30, post underline -100 / 50, OS/2 strikeout 300 / 50, cap height 700.
+    const FontMetrics metrics = {18, 5, 0.6, 2, 1, 6, 1, 14};
+    EXPECT_EQ(shaped->metrics, metrics);
+}
+
+TEST(Shape, TheEmptyTextStillHasMetricsAndFamily) {
+    FixtureEngine engine({"FixtureSans-Regular.ttf"});
+    auto shaped = engine.shaper->shape({.text = "", .family = "Fixture Sans", .size = 10});
+    ASSERT_TRUE(shaped);
+    EXPECT_TRUE(shaped->clusters.empty());
+    EXPECT_TRUE(shaped->glyphs.empty());
+    EXPECT_EQ(shaped->family, "Fixture Sans");
+    EXPECT_EQ(shaped->metrics.ascent, 9.0);
+}
+
+TEST(Shape, MetricsFollowTheTypoFlagAndDefaultWithoutTables) {
+    FixtureEngine engine({"FixtureTypo.ttf", "FixturePlain.ttf"});
+    auto typo = engine.shaper->shape({.text = "a", .family = "Fixture Typo", .size = 20});
+    ASSERT_TRUE(typo);
+    EXPECT_EQ(typo->metrics, (FontMetrics{16, 4, 2, 2, 1, 6, 1, 14}));
+    // No post and no OS/2 table: underline at size x 0.1 and 0.05, strikeout at 0.3 and 0.05.
+    auto plain = engine.shaper->shape({.text = "a", .family = "Fixture Plain", .size = 20});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->metrics, (FontMetrics{18, 5, 0.6, 2, 1, 6, 1, 0}));
+}
+
+TEST(Shape, FamiliesAreReportedAsFoundOrSubstituted) {
+    FixtureEngine engine({"FixtureSans-Regular.ttf", "FixtureSystem.ttf", "FixtureHelvetica.ttf"});
+    struct Case {
+        std::string_view requested;
+        std::string_view reported;
+    };
+    constexpr Case cases[] = {
+        {"FIXTURE SANS", "Fixture Sans"},
+        {"SF Pro Text", "SF Pro Text"},  // a public name of the system font
+        {"Nowhere", "Helvetica"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requested);
+        auto shaped = engine.shaper->shape({.text = "ab", .family = c.requested});
+        ASSERT_TRUE(shaped);
+        EXPECT_EQ(shaped->family, c.reported);
+    }
+}
+
+TEST(Shape, FeaturesReachTheShaper) {
+    FixtureEngine engine({"FixtureSans-Regular.ttf"});
+    const FontFeature off[] = {FontFeature::make("liga", 0)};
+    const FontFeature on[] = {FontFeature::make("liga", 1)};
+    auto ligated = engine.shaper->shape({.text = "fi", .features = on, .family = "Fixture Sans", .size = 10});
+    ASSERT_TRUE(ligated);
+    ASSERT_EQ(ligated->clusters.size(), 1u);
+    EXPECT_EQ(ligated->clusters[0].text_end, 2u);
+    EXPECT_EQ(ligated->clusters[0].glyph_end, 1u);
+    EXPECT_DOUBLE_EQ(ligated->clusters[0].advance, 7.77);
+    auto apart = engine.shaper->shape({.text = "fi", .features = off, .family = "Fixture Sans", .size = 10});
+    ASSERT_TRUE(apart);
+    EXPECT_EQ(apart->clusters.size(), 2u);
+}
+
+TEST(Shape, RightToLeftClustersStayInTextOrder) {
+    FixtureEngine engine({test_fonts::dejavu_sans});
+    const std::string alef = "\xD7\x90", bet = "\xD7\x91", gimel = "\xD7\x92";
+    auto single = engine.shaper->shape({.text = alef, .family = "DejaVu Sans"});
+    auto word = engine.shaper->shape({.text = alef + bet + gimel, .family = "DejaVu Sans"});
+    ASSERT_TRUE(single && word);
+    ASSERT_EQ(word->clusters.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(word->clusters[i].text_start, 2 * i);
+    EXPECT_EQ(word->glyphs[word->clusters[0].glyph_start].glyph, single->glyphs[0].glyph);
+    EXPECT_EQ(itemise::directions(alef + "a"), (std::vector<bool>{true, true, false}));
+}
+
+TEST(Shape, CombiningMarksStayWithTheirLetterWhenItsFaceHasThem) {
+    FixtureEngine engine({test_fonts::dejavu_sans, "FixtureSans-Regular.ttf", "FixtureMarks.ttf"});
+    // DejaVu has U+0301 (and no precomposed x with acute): one cluster of two glyphs.
+    auto together = engine.shaper->shape({.text = "x\xCC\x81", .family = "DejaVu Sans"});
+    ASSERT_TRUE(together);
+    ASSERT_EQ(together->clusters.size(), 1u);
+    EXPECT_EQ(together->clusters[0].text_end, 3u);
+    EXPECT_EQ(together->clusters[0].glyph_end, 2u);
+    // The fixture lacks it: the mark goes to a fallback face, a second run and cluster.
+    auto apart = engine.shaper->shape({.text = "e\xCC\x81", .family = "Fixture Sans"});
+    ASSERT_TRUE(apart);
+    ASSERT_EQ(apart->clusters.size(), 2u);
+    EXPECT_EQ(apart->clusters[1].text_start, 1u);
+    const auto mark_face = apart->glyphs[1].face;
+    EXPECT_NE(mark_face, apart->glyphs[0].face);
+    EXPECT_EQ(engine.shaper->face_at(mark_face)->family, "DejaVu Sans");  // the first face that covers it
+}
+
+TEST(Itemise, RunsSplitByFaceAndDirection) {
+    FixtureEngine engine({"FixtureSans-Regular.ttf", test_fonts::dejavu_sans, "FixtureMarks.ttf"});
+    const auto& shaper = *engine.shaper;
+    const FaceId primary = shaper.resolve_face({"Fixture Sans", 12, 400, false})->face;
+    const FaceId dejavu = shaper.resolve_face({"DejaVu Sans", 12, 400, false})->face;
+    auto runs_of = [&](std::string_view text, FaceId face) {
+        return itemise::itemise(shaper, text, 400, 12, face, true).runs;
+    };
+    using Run = itemise::Run;
+    // Arabic with Latin digits: the direction changes split runs of one face.
+    EXPECT_EQ(runs_of("\xD8\xB3\xD9\x84 12 \xD9\x85", dejavu),
+              (std::vector<Run>{{0, 5, dejavu, true}, {5, 7, dejavu, false}, {7, 10, dejavu, true}}));
+    // An uncovered ideographic space stays with the primary face.
+    EXPECT_EQ(runs_of("a\xE3\x80\x80" "b", primary), (std::vector<Run>{{0, 5, primary, false}}));
+    // A leading mark has no run to join.
+    const auto leading = runs_of("\xCC\x81" "e", primary);
+    ASSERT_EQ(leading.size(), 2u);
+    EXPECT_NE(leading[0].face, primary);
+    EXPECT_EQ(leading[1], (Run{2, 3, primary, false}));
+    // An invisible character joins the run before it.
+    const auto joined = runs_of("\xD0\x96\xE2\x80\x8B" "a", primary);
+    ASSERT_EQ(joined.size(), 2u);
+    EXPECT_EQ(joined[0].end, 5u);
+    EXPECT_TRUE(runs_of("", primary).empty());
+}
+
+TEST(Shape, ColourEmojiGetTheEmojiAdvance) {
+    FixtureEngine engine({"FixtureSans-Regular.ttf", "FixtureSystem.ttf", "FixtureEmoji.ttf"});
+    const auto& shaper = *engine.shaper;
+    const std::string grin = "\xF0\x9F\x98\x80";
+    const double font_advance = fixture_advance(U'\U0001F600', 16);
+    struct Case {
+        const char* name;
+        std::string_view family;
+        double advance;  // 21 for a one-em emoji by the named-family table, 23 by the system font's rule
+    };
+    const Case cases[] = {
+        {"named family", "Fixture Sans", 21 * font_advance / 16},
+        {"substitute family", "Nowhere", 21 * font_advance / 16},
+        {"system font", "SF Pro", 23 * font_advance / 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shaped = shaper.shape({.text = "a" + grin, .family = c.family, .size = 16});
+        ASSERT_TRUE(shaped);
+        ASSERT_EQ(shaped->clusters.size(), 2u);
+        EXPECT_DOUBLE_EQ(shaped->clusters[1].advance, c.advance);
+        const Face* face = shaper.face_at(shaped->glyphs[1].face);
+        EXPECT_EQ(face->family, "Apple Color Emoji");
+        EXPECT_EQ(face->named_family_emoji, std::string_view(c.name) != "system font");
+    }
+    // A presentation selector asks for the emoji font and joins its run.
+    auto heart = shaper.shape({.text = "\xE2\x9D\xA4\xEF\xB8\x8F", .family = "Fixture Sans", .size = 16});
+    ASSERT_TRUE(heart);
+    ASSERT_EQ(heart->clusters.size(), 1u);
+    EXPECT_EQ(shaper.face_at(heart->glyphs[0].face)->family, "Apple Color Emoji");
+}
+
+TEST(Shape, UnknownFacesAndMissingFontsAreErrors) {
+    test_fonts::TempFolder empty;
+    auto shaper = OwnShaper::create_with_folders({empty.path().string()});
+    auto shaped = shaper->shape({.text = "", .family = "Any"});
+    ASSERT_FALSE(shaped);
+    EXPECT_EQ(shaped.error().to_string(), "Text shaping failed: no font is installed");
+}
+
+}  // namespace
+}  // namespace vorlin_text_own
