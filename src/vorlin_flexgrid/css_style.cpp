@@ -16,8 +16,10 @@ using vorlin_foundation::fail;
 using vorlin_foundation::Result;
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -47,8 +49,10 @@ std::vector<std::string_view> split_commas(std::string_view s) {
     int depth = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '(') ++depth;
-        else if (s[i] == ')') --depth;
+        if (s[i] == '(')
+            ++depth;
+        else if (s[i] == ')')
+            --depth;
         else if (s[i] == ',' && depth == 0) {
             out.push_back(trim(s.substr(start, i - start)));
             start = i + 1;
@@ -177,8 +181,10 @@ std::optional<std::vector<TrackEntry>> parse_track_list(std::string_view value) 
             if (comma == std::string_view::npos) return std::nullopt;
             std::string_view count = trim(a.substr(0, comma));
             TrackEntry e;
-            if (count == "auto-fill") e.repeat = TrackEntry::Repeat::AutoFill;
-            else if (count == "auto-fit") e.repeat = TrackEntry::Repeat::AutoFit;
+            if (count == "auto-fill")
+                e.repeat = TrackEntry::Repeat::AutoFill;
+            else if (count == "auto-fit")
+                e.repeat = TrackEntry::Repeat::AutoFit;
             else {
                 auto n = parse_number(count);
                 if (!n || *n < 1 || *n != std::floor(*n)) return std::nullopt;
@@ -274,37 +280,58 @@ Result<void> apply_declaration(Style& style, std::string_view property, std::str
     };
     bool ok = true;
     if (property == "display") {
-        if (value == "flex") s.display = Display::Flex;
-        else if (value == "grid") s.display = Display::Grid;
-        else if (value == "none") s.display = Display::None;
-        else ok = false;
+        if (value == "flex")
+            s.display = Display::Flex;
+        else if (value == "grid")
+            s.display = Display::Grid;
+        else if (value == "none")
+            s.display = Display::None;
+        else
+            ok = false;
     } else if (property == "position") {
-        if (value == "relative") s.position = Position::Relative;
-        else if (value == "absolute") s.position = Position::Absolute;
-        else ok = false;
+        if (value == "relative")
+            s.position = Position::Relative;
+        else if (value == "absolute")
+            s.position = Position::Absolute;
+        else
+            ok = false;
     } else if (property == "box-sizing") {
         ok = value == "border-box";
     } else if (property == "border-style") {
         ok = value == "solid" || value == "none";
         if (value == "none") s.border = {};
-    } else if (property == "left") ok = dim(s.inset.left, true, false);
-    else if (property == "right") ok = dim(s.inset.right, true, false);
-    else if (property == "top") ok = dim(s.inset.top, true, false);
-    else if (property == "bottom") ok = dim(s.inset.bottom, true, false);
-    else if (property == "width") ok = dim(s.size.width, true, false) && s.size.width.value >= 0;
-    else if (property == "height") ok = dim(s.size.height, true, false) && s.size.height.value >= 0;
-    else if (property == "min-width") ok = dim(s.min_size.width, true, false) && s.min_size.width.value >= 0;
-    else if (property == "min-height") ok = dim(s.min_size.height, true, false) && s.min_size.height.value >= 0;
-    else if (property == "max-width") ok = dim(s.max_size.width, false, true) && s.max_size.width.value >= 0;
-    else if (property == "max-height") ok = dim(s.max_size.height, false, true) && s.max_size.height.value >= 0;
+    } else if (property == "left")
+        ok = dim(s.inset.left, true, false);
+    else if (property == "right")
+        ok = dim(s.inset.right, true, false);
+    else if (property == "top")
+        ok = dim(s.inset.top, true, false);
+    else if (property == "bottom")
+        ok = dim(s.inset.bottom, true, false);
+    else if (property == "width")
+        ok = dim(s.size.width, true, false) && s.size.width.value >= 0;
+    else if (property == "height")
+        ok = dim(s.size.height, true, false) && s.size.height.value >= 0;
+    else if (property == "min-width")
+        ok = dim(s.min_size.width, true, false) && s.min_size.width.value >= 0;
+    else if (property == "min-height")
+        ok = dim(s.min_size.height, true, false) && s.min_size.height.value >= 0;
+    else if (property == "max-width")
+        ok = dim(s.max_size.width, false, true) && s.max_size.width.value >= 0;
+    else if (property == "max-height")
+        ok = dim(s.max_size.height, false, true) && s.max_size.height.value >= 0;
     else if (property == "margin") {
         auto e = parse_edges(value, [](std::string_view w) { return parse_dimension(w, true, false); });
         if (e) s.margin = *e;
         ok = e.has_value();
-    } else if (property == "margin-left") ok = dim(s.margin.left, true, false);
-    else if (property == "margin-right") ok = dim(s.margin.right, true, false);
-    else if (property == "margin-top") ok = dim(s.margin.top, true, false);
-    else if (property == "margin-bottom") ok = dim(s.margin.bottom, true, false);
+    } else if (property == "margin-left")
+        ok = dim(s.margin.left, true, false);
+    else if (property == "margin-right")
+        ok = dim(s.margin.right, true, false);
+    else if (property == "margin-top")
+        ok = dim(s.margin.top, true, false);
+    else if (property == "margin-bottom")
+        ok = dim(s.margin.bottom, true, false);
     else if (property == "padding" || property == "border-width") {
         auto e = parse_edges(value, [](std::string_view w) -> std::optional<Dimension> {
             auto d = parse_length_percentage(w);
@@ -313,24 +340,37 @@ Result<void> apply_declaration(Style& style, std::string_view property, std::str
         });
         if (e) (property == "padding" ? s.padding : s.border) = *e;
         ok = e.has_value();
-    } else if (property == "padding-left") ok = non_negative(s.padding.left);
-    else if (property == "padding-right") ok = non_negative(s.padding.right);
-    else if (property == "padding-top") ok = non_negative(s.padding.top);
-    else if (property == "padding-bottom") ok = non_negative(s.padding.bottom);
-    else if (property == "border-left-width") ok = non_negative(s.border.left);
-    else if (property == "border-right-width") ok = non_negative(s.border.right);
-    else if (property == "border-top-width") ok = non_negative(s.border.top);
-    else if (property == "border-bottom-width") ok = non_negative(s.border.bottom);
+    } else if (property == "padding-left")
+        ok = non_negative(s.padding.left);
+    else if (property == "padding-right")
+        ok = non_negative(s.padding.right);
+    else if (property == "padding-top")
+        ok = non_negative(s.padding.top);
+    else if (property == "padding-bottom")
+        ok = non_negative(s.padding.bottom);
+    else if (property == "border-left-width")
+        ok = non_negative(s.border.left);
+    else if (property == "border-right-width")
+        ok = non_negative(s.border.right);
+    else if (property == "border-top-width")
+        ok = non_negative(s.border.top);
+    else if (property == "border-bottom-width")
+        ok = non_negative(s.border.bottom);
     else if (property == "border" || property == "border-left" || property == "border-right" ||
              property == "border-top" || property == "border-bottom") {
         auto w = parse_border_shorthand(value);
         ok = w.has_value() && w->value >= 0;
         if (ok) {
-            if (property == "border") s.border = {*w, *w, *w, *w};
-            else if (property == "border-left") s.border.left = *w;
-            else if (property == "border-right") s.border.right = *w;
-            else if (property == "border-top") s.border.top = *w;
-            else s.border.bottom = *w;
+            if (property == "border")
+                s.border = {*w, *w, *w, *w};
+            else if (property == "border-left")
+                s.border.left = *w;
+            else if (property == "border-right")
+                s.border.right = *w;
+            else if (property == "border-top")
+                s.border.top = *w;
+            else
+                s.border.bottom = *w;
         }
     } else if (property == "gap") {
         auto words = split_words(value);
@@ -347,19 +387,30 @@ Result<void> apply_declaration(Style& style, std::string_view property, std::str
         if (ok) s.gap = {v.size() > 1 ? v[1] : v[0], v[0]};
     } else if (property == "row-gap" || property == "column-gap") {
         Dimension& target = property == "row-gap" ? s.gap.height : s.gap.width;
-        if (value == "normal") target = Dimension::points(0);
-        else ok = non_negative(target);
+        if (value == "normal")
+            target = Dimension::points(0);
+        else
+            ok = non_negative(target);
     } else if (property == "flex-direction") {
-        if (value == "row") s.flex_direction = FlexDirection::Row;
-        else if (value == "column") s.flex_direction = FlexDirection::Column;
-        else if (value == "row-reverse") s.flex_direction = FlexDirection::RowReverse;
-        else if (value == "column-reverse") s.flex_direction = FlexDirection::ColumnReverse;
-        else ok = false;
+        if (value == "row")
+            s.flex_direction = FlexDirection::Row;
+        else if (value == "column")
+            s.flex_direction = FlexDirection::Column;
+        else if (value == "row-reverse")
+            s.flex_direction = FlexDirection::RowReverse;
+        else if (value == "column-reverse")
+            s.flex_direction = FlexDirection::ColumnReverse;
+        else
+            ok = false;
     } else if (property == "flex-wrap") {
-        if (value == "nowrap") s.flex_wrap = FlexWrap::NoWrap;
-        else if (value == "wrap") s.flex_wrap = FlexWrap::Wrap;
-        else if (value == "wrap-reverse") s.flex_wrap = FlexWrap::WrapReverse;
-        else ok = false;
+        if (value == "nowrap")
+            s.flex_wrap = FlexWrap::NoWrap;
+        else if (value == "wrap")
+            s.flex_wrap = FlexWrap::Wrap;
+        else if (value == "wrap-reverse")
+            s.flex_wrap = FlexWrap::WrapReverse;
+        else
+            ok = false;
     } else if (property == "flex-basis") {
         ok = dim(s.flex_basis, true, false) && s.flex_basis.value >= 0;
     } else if (property == "flex-grow" || property == "flex-shrink") {
@@ -395,9 +446,12 @@ Result<void> apply_declaration(Style& style, std::string_view property, std::str
         ok = ok && !sizes.empty();
         if (ok) (property == "grid-auto-columns" ? s.grid_auto_columns : s.grid_auto_rows) = sizes;
     } else if (property == "grid-auto-flow") {
-        if (value == "row") s.grid_auto_flow = GridAutoFlow::Row;
-        else if (value == "column") s.grid_auto_flow = GridAutoFlow::Column;
-        else ok = false;
+        if (value == "row")
+            s.grid_auto_flow = GridAutoFlow::Row;
+        else if (value == "column")
+            s.grid_auto_flow = GridAutoFlow::Column;
+        else
+            ok = false;
     } else if (property == "grid-column" || property == "grid-row") {
         auto p = parse_placement(value);
         ok = p.has_value();

@@ -11,9 +11,7 @@ namespace vorlin_flexgrid::detail {
 namespace {
 
 bool row_direction(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
-bool reversed_direction(FlexDirection d) {
-    return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
-}
+bool reversed_direction(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
 
 // Room for float error when summed sizes are compared with a limit.
 constexpr float fit_epsilon = 1e-3f;
@@ -73,16 +71,20 @@ public:
 
     LayoutOutput run(bool perform) {
         collect_items();
-        for (Item& it : items_) determine_base_size(it);
+        for (Item& it : items_)
+            determine_base_size(it);
         determine_main_size();
         break_lines();
-        for (Line& line : lines_) resolve_flexible_lengths(line);
-        for (Item& it : items_) determine_hypothetical_cross(it);
+        for (Line& line : lines_)
+            resolve_flexible_lengths(line);
+        for (Item& it : items_)
+            determine_hypothetical_cross(it);
         size_lines();
         determine_cross_size();
         stretch_lines();
         for (Line& line : lines_) {
-            for (std::size_t i = line.begin; i < line.end; ++i) stretch_item(items_[i], line);
+            for (std::size_t i = line.begin; i < line.end; ++i)
+                stretch_item(items_[i], line);
             align_main(line);
             align_cross(line);
         }
@@ -114,10 +116,11 @@ private:
     // in the container's width.
     LayoutInput column_input(const Item& it, std::optional<float> height, bool perform) const {
         std::optional<float> w;
-        if (it.size_cross) w = clamp_size(*it.size_cross, it.min_cross, it.max_cross);
-        else if (it.early_cross) w = it.early_cross;
-        return child_input(w, height,
-                           AvailableSpace::definite(std::max(0.0f, inner_w_ - it.margins_cross())), perform);
+        if (it.size_cross)
+            w = clamp_size(*it.size_cross, it.min_cross, it.max_cross);
+        else if (it.early_cross)
+            w = it.early_cross;
+        return child_input(w, height, AvailableSpace::definite(std::max(0.0f, inner_w_ - it.margins_cross())), perform);
     }
 
     void collect_items() {
@@ -189,8 +192,8 @@ private:
             std::optional<float> inner_cross = row_ ? inner_h_ : std::optional<float>(inner_w_);
             if (!wrap_ && inner_cross && it.align == Align::Stretch && !it.size_cross && !it.auto_cross_start &&
                 !it.auto_cross_end)
-                it.early_cross = std::max(it.pb_cross, clamp_size(*inner_cross - it.margins_cross(), it.min_cross,
-                                                                  it.max_cross));
+                it.early_cross =
+                    std::max(it.pb_cross, clamp_size(*inner_cross - it.margins_cross(), it.min_cross, it.max_cross));
             items_.push_back(it);
         }
     }
@@ -208,13 +211,16 @@ private:
         const Style& cs = *it.style;
         std::optional<float> inner_main = row_ ? std::optional<float>(inner_w_) : inner_h_;
         std::optional<float> basis;
-        if (cs.flex_basis.kind == Dimension::Kind::Points) basis = cs.flex_basis.value;
+        if (cs.flex_basis.kind == Dimension::Kind::Points)
+            basis = cs.flex_basis.value;
         else if (cs.flex_basis.kind == Dimension::Kind::Percent && inner_main)
             basis = cs.flex_basis.value * *inner_main;
         if (!basis && it.size_main) basis = it.size_main;
         if (!basis) {
-            if (row_) basis = engine_.intrinsic_widths(it.node).max_content;
-            else basis = content_height(it);
+            if (row_)
+                basis = engine_.intrinsic_widths(it.node).max_content;
+            else
+                basis = content_height(it);
         }
         it.basis = std::max(*basis, it.pb_main);
 
@@ -244,7 +250,8 @@ private:
         float content = 0;
         for (const Line& line : lines_) {
             float sum = 0;
-            for (std::size_t i = line.begin; i < line.end; ++i) sum += items_[i].outer_hypo_main();
+            for (std::size_t i = line.begin; i < line.end; ++i)
+                sum += items_[i].outer_hypo_main();
             if (line.end > line.begin) sum += main_gap_ * static_cast<float>(line.end - line.begin - 1);
             content = std::max(content, sum);
         }
@@ -280,7 +287,8 @@ private:
         if (line.end == line.begin) return;
         float gaps = main_gap_ * static_cast<float>(line.end - line.begin - 1);
         float sum_hypo = 0;
-        for (std::size_t i = line.begin; i < line.end; ++i) sum_hypo += items_[i].outer_hypo_main();
+        for (std::size_t i = line.begin; i < line.end; ++i)
+            sum_hypo += items_[i].outer_hypo_main();
         bool grow = sum_hypo < *inner_main_ - gaps;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             Item& it = items_[i];
@@ -330,9 +338,8 @@ private:
                     Item& it = items_[i];
                     if (it.frozen) continue;
                     float scaled = (it.basis - it.pb_main) * it.style->flex_shrink;
-                    it.target_main = sum_scaled > 0 && remaining != 0
-                                         ? it.basis + remaining * (scaled / sum_scaled)
-                                         : it.basis;
+                    it.target_main =
+                        sum_scaled > 0 && remaining != 0 ? it.basis + remaining * (scaled / sum_scaled) : it.basis;
                 }
             }
             float total_violation = 0;
@@ -359,7 +366,8 @@ private:
         LayoutOutput out;
         if (row_) {
             std::optional<float> h = it.early_cross;
-            out = engine_.compute(it.node, child_input(it.target_main, h, AvailableSpace::definite(it.target_main), false));
+            out = engine_.compute(it.node,
+                                  child_input(it.target_main, h, AvailableSpace::definite(it.target_main), false));
             it.hypo_cross = out.height;
         } else {
             out = engine_.compute(it.node, column_input(it, it.target_main, false));
@@ -395,7 +403,8 @@ private:
             }
             line.max_ascent = max_ascent;
             line.cross = std::max(max_outer, max_ascent + max_descent);
-            if (!wrap_ && inner_cross) line.cross = *inner_cross;
+            if (!wrap_ && inner_cross)
+                line.cross = *inner_cross;
             else if (!wrap_ && row_) {
                 float pb = vertical(pb_);
                 line.cross = std::max(0.0f, clamp_size(line.cross, cs_.min_height - pb, cs_.max_height - pb));
@@ -413,7 +422,8 @@ private:
             return;
         }
         float sum = 0;
-        for (const Line& line : lines_) sum += line.cross;
+        for (const Line& line : lines_)
+            sum += line.cross;
         sum += cross_gap_ * static_cast<float>(lines_.size() - 1);
         inner_cross_ = finish_height(cs_, sum) - vertical(pb_);
     }
@@ -422,11 +432,13 @@ private:
         if (!wrap_) return;
         if (s_.align_content != Distribute::Normal && s_.align_content != Distribute::Stretch) return;
         float sum = 0;
-        for (const Line& line : lines_) sum += line.cross;
+        for (const Line& line : lines_)
+            sum += line.cross;
         float free = *inner_cross_ - sum - cross_gap_ * static_cast<float>(lines_.size() - 1);
         if (free <= 0) return;
         float extra = free / static_cast<float>(lines_.size());
-        for (Line& line : lines_) line.cross += extra;
+        for (Line& line : lines_)
+            line.cross += extra;
     }
 
     void stretch_item(Item& it, const Line& line) {
@@ -475,18 +487,30 @@ private:
             float offset = 0;
             if (it.auto_cross_start || it.auto_cross_end) {
                 if (free > 0) {
-                    if (it.auto_cross_start && it.auto_cross_end) offset = free / 2;
-                    else if (it.auto_cross_start) offset = free;
+                    if (it.auto_cross_start && it.auto_cross_end)
+                        offset = free / 2;
+                    else if (it.auto_cross_start)
+                        offset = free;
                 }
             } else {
                 switch (it.align) {
                     case Align::Normal:
                     case Align::Stretch:
-                    case Align::FlexStart: offset = wrap_reverse_ ? free : 0; break;
-                    case Align::FlexEnd: offset = wrap_reverse_ ? 0 : free; break;
-                    case Align::Start: offset = 0; break;
-                    case Align::End: offset = free; break;
-                    case Align::Center: offset = free / 2; break;
+                    case Align::FlexStart:
+                        offset = wrap_reverse_ ? free : 0;
+                        break;
+                    case Align::FlexEnd:
+                        offset = wrap_reverse_ ? 0 : free;
+                        break;
+                    case Align::Start:
+                        offset = 0;
+                        break;
+                    case Align::End:
+                        offset = free;
+                        break;
+                    case Align::Center:
+                        offset = free / 2;
+                        break;
                     case Align::Baseline:
                         offset = line.max_ascent - baseline_ascent(it);
                         if (wrap_reverse_) offset = free - offset;
@@ -499,7 +523,8 @@ private:
 
     void position_lines() {
         float sum = 0;
-        for (const Line& line : lines_) sum += line.cross;
+        for (const Line& line : lines_)
+            sum += line.cross;
         float free = *inner_cross_ - sum - cross_gap_ * static_cast<float>(lines_.size() - 1);
         Distribution d;
         if (wrap_) d = distribute(s_.align_content, free, lines_.size(), false);
@@ -509,7 +534,8 @@ private:
             pos += line.cross + cross_gap_ + d.between;
         }
         if (wrap_reverse_)
-            for (Line& line : lines_) line.position = *inner_cross_ - line.position - line.cross;
+            for (Line& line : lines_)
+                line.position = *inner_cross_ - line.position - line.cross;
     }
 
     // Border-box position of an item in the container's border-box space.
@@ -544,7 +570,8 @@ private:
                 const Item& it = items_[i];
                 LayoutInput in;
                 if (row_) {
-                    in = child_input(it.target_main, it.stretched ? std::optional<float>(it.target_cross) : it.early_cross,
+                    in = child_input(it.target_main,
+                                     it.stretched ? std::optional<float>(it.target_cross) : it.early_cross,
                                      AvailableSpace::definite(it.target_main), true);
                 } else {
                     in = column_input(it, it.target_main, true);
@@ -553,14 +580,19 @@ private:
                 LayoutOutput out = engine_.compute(it.node, in);
                 auto [x, y] = item_position(it, line);
                 const Style& cs = *it.style;
-                if (auto l = resolve(cs.inset.left, inner_w_)) x += *l;
-                else if (auto r = resolve(cs.inset.right, inner_w_)) x -= *r;
-                if (auto t = resolve(cs.inset.top, inner_h_)) y += *t;
-                else if (auto b = resolve(cs.inset.bottom, inner_h_)) y -= *b;
+                if (auto l = resolve(cs.inset.left, inner_w_))
+                    x += *l;
+                else if (auto r = resolve(cs.inset.right, inner_w_))
+                    x -= *r;
+                if (auto t = resolve(cs.inset.top, inner_h_))
+                    y += *t;
+                else if (auto b = resolve(cs.inset.bottom, inner_h_))
+                    y -= *b;
                 engine_.set_layout(it.node, x, y, out.width, out.height);
             }
         }
-        for (std::uint32_t h : hidden_) engine_.hide_subtree(h);
+        for (std::uint32_t h : hidden_)
+            engine_.hide_subtree(h);
         place_absolutes(height);
     }
 
@@ -575,23 +607,33 @@ private:
             // Along the main axis: as justify-content places a lone item.
             auto main_offset = [&](float free) {
                 switch (s_.justify_content) {
-                    case Distribute::FlexEnd: return free;
-                    case Distribute::Start: return reverse_ ? free : 0.0f;
-                    case Distribute::End: return reverse_ ? 0.0f : free;
+                    case Distribute::FlexEnd:
+                        return free;
+                    case Distribute::Start:
+                        return reverse_ ? free : 0.0f;
+                    case Distribute::End:
+                        return reverse_ ? 0.0f : free;
                     case Distribute::Center:
                     case Distribute::SpaceAround:
-                    case Distribute::SpaceEvenly: return free / 2;
-                    default: return 0.0f;
+                    case Distribute::SpaceEvenly:
+                        return free / 2;
+                    default:
+                        return 0.0f;
                 }
             };
             auto cross_offset = [&](float free) {
                 switch (align) {
-                    case Align::FlexEnd: return wrap_reverse_ ? 0.0f : free;
-                    case Align::End: return free;
+                    case Align::FlexEnd:
+                        return wrap_reverse_ ? 0.0f : free;
+                    case Align::End:
+                        return free;
                     case Align::Start:
-                    case Align::Baseline: return 0.0f;
-                    case Align::Center: return free / 2;
-                    default: return wrap_reverse_ ? free : 0.0f;
+                    case Align::Baseline:
+                        return 0.0f;
+                    case Align::Center:
+                        return free / 2;
+                    default:
+                        return wrap_reverse_ ? free : 0.0f;
                 }
             };
             auto static_x = [&](const AbsoluteResult& r) {
@@ -675,9 +717,12 @@ IntrinsicWidths flex_intrinsic_widths(Engine& engine, std::uint32_t index) {
             min = preferred ? std::min(content, std::min(*preferred, mm.max)) : content;
         }
         float basis;
-        if (cs.flex_basis.kind == Dimension::Kind::Points) basis = cs.flex_basis.value;
-        else if (preferred) basis = *preferred;
-        else basis = iw.max_content;
+        if (cs.flex_basis.kind == Dimension::Kind::Points)
+            basis = cs.flex_basis.value;
+        else if (preferred)
+            basis = *preferred;
+        else
+            basis = iw.max_content;
         basis = std::max(basis, pb);
         // The item's width (else its content), held to its flex base size on the sides it cannot
         // flex past, then to its min and max.
@@ -694,8 +739,10 @@ IntrinsicWidths flex_intrinsic_widths(Engine& engine, std::uint32_t index) {
         float gaps = std::max(0.0f, resolve_or(s.gap.width, std::nullopt, 0)) * static_cast<float>(items.size() - 1);
         for (const IntrinsicItem& it : items) {
             sum.max_content += it.contribution[1] + it.margins;
-            if (wrap) sum.min_content = std::max(sum.min_content, it.contribution[0] + it.margins);
-            else sum.min_content += it.contribution[0] + it.margins;
+            if (wrap)
+                sum.min_content = std::max(sum.min_content, it.contribution[0] + it.margins);
+            else
+                sum.min_content += it.contribution[0] + it.margins;
         }
         sum.max_content += gaps;
         if (!wrap) sum.min_content += gaps;

@@ -40,10 +40,12 @@ struct NestedTree {
         if (depth == 3) s.flex_wrap = FlexWrap::Wrap;
         if (depth == 2) {
             s.display = Display::Grid;
-            s.grid_template_columns = {TrackEntry{TrackEntry::Repeat::Count, 5, {TrackSize::single(TrackBreadth::fr(1))}}};
+            s.grid_template_columns = {
+                TrackEntry{TrackEntry::Repeat::Count, 5, {TrackSize::single(TrackBreadth::fr(1))}}};
         }
         std::vector<NodeId> children;
-        for (int i = 0; i < 10; ++i) children.push_back(build(depth + 1));
+        for (int i = 0; i < 10; ++i)
+            children.push_back(build(depth + 1));
         NodeId n = tree.new_node(s);
         (void)tree.set_children(n, children);
         return n;
@@ -57,7 +59,8 @@ struct WideTree {
     std::vector<NodeId> leaves;
 
     WideTree() {
-        for (int i = 0; i < 100000; ++i) leaves.push_back(tree.new_node(leaf_style(static_cast<float>(10 + i % 13), 8.0f)));
+        for (int i = 0; i < 100000; ++i)
+            leaves.push_back(tree.new_node(leaf_style(static_cast<float>(10 + i % 13), 8.0f)));
         Style s;
         s.flex_wrap = FlexWrap::Wrap;
         s.size.width = Dimension::points(4000);

@@ -7,30 +7,12 @@
 #include "vorlin_flexgrid/detail/alignment.hpp"
 #include "vorlin_flexgrid/detail/engine.hpp"
 #include "vorlin_flexgrid/detail/grid_placement.hpp"
+#include "vorlin_flexgrid/detail/grid_tracks.hpp"
 
 namespace vorlin_flexgrid::detail {
 namespace {
 
 using BK = TrackBreadth::Kind;
-
-enum class Sizing : std::uint8_t { Layout, MinContent, MaxContent };
-
-struct Track {
-    TrackSize given;  // as the style sets it
-    TrackBreadth min;
-    TrackBreadth max;
-    float base = 0;
-    float growth = infinity;
-    float planned = 0;
-    float incurred = 0;
-    bool infinitely_growable = false;
-    bool collapsed = false;
-    bool frozen = false;
-
-    bool flexible() const { return max.kind == BK::Fr; }
-    bool intrinsic_min() const { return min.kind == BK::Auto || min.kind == BK::MinContent || min.kind == BK::MaxContent; }
-    bool intrinsic_max() const { return max.kind == BK::Auto || max.kind == BK::MinContent || max.kind == BK::MaxContent; }
-};
 
 struct GridItem {
     std::uint32_t node = 0;
@@ -180,47 +162,19 @@ public:
     // Sizes the tracks of one axis. `available`: the content size when definite; `sizing`: whether
     // the container is being sized under a content constraint.
     void size_tracks(int axis, std::optional<float> available, Sizing sizing, float min_size, float max_size) {
-        std::vector<Track>& tracks = tracks_[axis];
-        // Percentages need a definite size; without one they act as auto.
-        for (Track& t : tracks) {
-            t.min = t.given.min;
-            t.max = t.given.max;
-            auto fix = [&](TrackBreadth& b) {
-                if (b.kind == BK::Percent) {
-                    if (available) b = TrackBreadth::points(b.value * *available);
-                    else b = TrackBreadth::auto_();
-                }
-            };
-            fix(t.min);
-            fix(t.max);
-            t.base = t.min.kind == BK::Points ? t.min.value : 0.0f;
-            t.growth = t.max.kind == BK::Points ? t.max.value : infinity;
-            if (t.growth < t.base) t.growth = t.base;
-            t.infinitely_growable = false;
-            if (t.collapsed) {
-                t.min = t.max = TrackBreadth::points(0);
-                t.base = t.growth = 0;
-            }
-        }
+        TrackSizer sizer(tracks_[axis], gap_[axis]);
+        sizer.reset(available);
         compute_contributions(axis);
         if (axis == 1) add_baseline_shims();
-        resolve_intrinsic(axis, sizing);
-        maximize(axis, available, sizing);
-        expand_flexible(axis, available, sizing, min_size, max_size);
-        stretch_auto(axis, available, min_size);
+        std::vector<TrackItem> spans;
+        spans.reserve(items_.size());
+        for (const GridItem& it : items_)
+            spans.push_back({it.start[axis], it.end[axis], it.crosses_flexible[axis], it.min_content[axis],
+                             it.max_content[axis], it.minimum[axis]});
+        sizer.size(spans, available, sizing, min_size, max_size, axis == 0 ? s_.justify_content : s_.align_content);
     }
 
-    float tracks_total(int axis) const {
-        float sum = 0;
-        std::size_t visible = 0;
-        for (const Track& t : tracks_[axis]) {
-            if (t.collapsed) continue;
-            sum += t.base;
-            ++visible;
-        }
-        if (visible > 1) sum += gap_[axis] * static_cast<float>(visible - 1);
-        return sum;
-    }
+    float tracks_total(int axis) { return TrackSizer(tracks_[axis], gap_[axis]).total(); }
 
     LayoutOutput layout(const ContainerSize& cs, bool perform) {
         float inner_w = *inner_w_;
@@ -259,24 +213,8 @@ public:
     }
 
 private:
-    // The size an item's span covers in an axis whose tracks are sized (bases and the gaps between).
-    float span_size(int axis, int start, int end) const {
-        float sum = 0;
-        int visible = 0;
-        for (int t = start; t < end; ++t) {
-            const Track& tr = tracks_[axis][static_cast<std::size_t>(t)];
-            if (tr.collapsed) continue;
-            sum += tr.base;
-            ++visible;
-        }
-        if (visible > 1) sum += gap_[axis] * static_cast<float>(visible - 1);
-        return sum;
-    }
-    float span_gaps(int axis, int start, int end) const {
-        int visible = 0;
-        for (int t = start; t < end; ++t)
-            if (!tracks_[axis][static_cast<std::size_t>(t)].collapsed) ++visible;
-        return visible > 1 ? gap_[axis] * static_cast<float>(visible - 1) : 0.0f;
+    float span_size(int axis, int start, int end) {
+        return TrackSizer(tracks_[axis], gap_[axis]).span_size(start, end);
     }
 
     // The item's layout input for its area (width known when stretched, else fit-content).
@@ -287,15 +225,15 @@ private:
         in.pct_width = area_w;
         in.pct_height = area_h;
         in.avail_width = AvailableSpace::definite(std::max(0.0f, area_w - it.margins(0)));
-        in.avail_height = area_h ? AvailableSpace::definite(std::max(0.0f, *area_h - it.margins(1)))
-                                 : AvailableSpace::max_content();
+        in.avail_height =
+            area_h ? AvailableSpace::definite(std::max(0.0f, *area_h - it.margins(1))) : AvailableSpace::max_content();
         Edges<float> pb = resolve_edges(cs.padding, area_w) + resolve_edges(cs.border, area_w);
         if (it.justify == Align::Stretch && cs.size.width.is_auto() && !it.auto_margin[0] && !it.auto_margin[1]) {
             MinMax mw = resolve_min_max(cs.min_size.width, cs.max_size.width, area_w);
             in.known_width = std::max(horizontal(pb), clamp_size(area_w - it.margins(0), mw.min, mw.max));
         }
-        if (stretch_height && area_h && it.align == Align::Stretch && cs.size.height.is_auto() &&
-            !it.auto_margin[2] && !it.auto_margin[3]) {
+        if (stretch_height && area_h && it.align == Align::Stretch && cs.size.height.is_auto() && !it.auto_margin[2] &&
+            !it.auto_margin[3]) {
             MinMax mh = resolve_min_max(cs.min_size.height, cs.max_size.height, area_h);
             in.known_height = std::max(vertical(pb), clamp_size(*area_h - it.margins(1), mh.min, mh.max));
         }
@@ -367,321 +305,6 @@ private:
         }
     }
 
-    // The contribution an item gives an auto-minimum track under a content constraint: limited by
-    // the fixed maximums of the tracks it spans, floored by its minimum contribution.
-    float limited(const GridItem& it, int axis, float contribution) const {
-        float limit = 0;
-        bool all_fixed = true;
-        for (int t = it.start[axis]; t < it.end[axis]; ++t) {
-            const Track& tr = tracks_[axis][static_cast<std::size_t>(t)];
-            if (tr.max.kind == BK::Points) limit += tr.max.value;
-            else all_fixed = false;
-        }
-        if (all_fixed) {
-            limit += span_gaps(axis, it.start[axis], it.end[axis]);
-            contribution = std::min(contribution, limit);
-        }
-        return std::max(contribution, it.minimum[axis]);
-    }
-
-    enum class Phase { IntrinsicMin, ContentMin, MaxContentMin, IntrinsicMax, MaxContentMax };
-
-    bool affected(const Track& t, Phase phase, Sizing sizing) const {
-        switch (phase) {
-            case Phase::IntrinsicMin: return t.intrinsic_min();
-            case Phase::ContentMin: return t.min.kind == BK::MinContent || t.min.kind == BK::MaxContent;
-            case Phase::MaxContentMin:
-                return t.min.kind == BK::MaxContent || (sizing == Sizing::MaxContent && t.min.kind == BK::Auto);
-            case Phase::IntrinsicMax: return t.intrinsic_max();
-            case Phase::MaxContentMax: return t.max.kind == BK::MaxContent || t.max.kind == BK::Auto;
-        }
-        return false;
-    }
-
-    float item_contribution(const GridItem& it, int axis, Phase phase, Sizing sizing) const {
-        switch (phase) {
-            case Phase::IntrinsicMin:
-                if (sizing == Sizing::MinContent) return limited(it, axis, it.min_content[axis]);
-                if (sizing == Sizing::MaxContent) return limited(it, axis, it.max_content[axis]);
-                return it.minimum[axis];
-            case Phase::ContentMin:
-            case Phase::IntrinsicMax: return it.min_content[axis];
-            case Phase::MaxContentMin:
-            case Phase::MaxContentMax: return it.max_content[axis];
-        }
-        return 0;
-    }
-
-    // Shares `extra` among the affected tracks of one item's span, into their item-incurred increase.
-    void distribute_space(int axis, const GridItem& it, float contribution, Phase phase, Sizing sizing, bool only_flexible) {
-        std::vector<Track>& tracks = tracks_[axis];
-        bool growth_phase = phase == Phase::IntrinsicMax || phase == Phase::MaxContentMax;
-        float sizes = span_gaps(axis, it.start[axis], it.end[axis]);
-        std::vector<Track*> targets;
-        for (int i = it.start[axis]; i < it.end[axis]; ++i) {
-            Track& t = tracks[static_cast<std::size_t>(i)];
-            sizes += growth_phase ? (std::isfinite(t.growth) ? t.growth : t.base) : t.base;
-            if (t.collapsed) continue;
-            if (only_flexible ? (t.flexible() && affected(t, phase, sizing)) : affected(t, phase, sizing))
-                targets.push_back(&t);
-        }
-        float extra = contribution - sizes;
-        if (targets.empty() || extra <= 0) return;
-        for (Track* t : targets) {
-            t->incurred = 0;
-            t->frozen = false;
-        }
-        auto affected_size = [&](const Track& t) {
-            return growth_phase ? (std::isfinite(t.growth) ? t.growth : t.base) : t.base;
-        };
-        auto limit = [&](const Track& t) {
-            if (growth_phase) return t.infinitely_growable ? infinity : t.growth;
-            return t.growth;
-        };
-        // Flexible tracks share in proportion to their flex factors (equally when all are zero).
-        float flex_sum = 0;
-        if (only_flexible)
-            for (Track* t : targets) flex_sum += t->max.value;
-        bool by_flex = only_flexible && flex_sum > 0;
-        // Up to the limits.
-        for (;;) {
-            std::vector<Track*> open;
-            float weight = 0;
-            for (Track* t : targets)
-                if (!t->frozen) {
-                    open.push_back(t);
-                    weight += by_flex ? t->max.value : 1.0f;
-                }
-            if (open.empty() || extra <= 1e-6f || weight <= 0) break;
-            bool froze = false;
-            for (Track* t : open) {
-                float share = extra * (by_flex ? t->max.value : 1.0f) / weight;
-                float room = limit(*t) - (affected_size(*t) + t->incurred);
-                if (room < share) {
-                    float take = std::max(0.0f, room);
-                    t->incurred += take;
-                    extra -= take;
-                    t->frozen = true;
-                    froze = true;
-                }
-            }
-            if (froze) continue;
-            for (Track* t : open) t->incurred += extra * (by_flex ? t->max.value : 1.0f) / weight;
-            extra = 0;
-        }
-        // Beyond the limits.
-        if (extra > 1e-6f) {
-            std::vector<Track*> beyond;
-            for (Track* t : targets) {
-                bool ok = false;
-                switch (phase) {
-                    case Phase::IntrinsicMin:
-                    case Phase::ContentMin: ok = t->intrinsic_max(); break;
-                    case Phase::MaxContentMin: ok = t->max.kind == BK::MaxContent || t->max.kind == BK::Auto; break;
-                    case Phase::IntrinsicMax:
-                    case Phase::MaxContentMax: ok = true; break;
-                }
-                if (ok) beyond.push_back(t);
-            }
-            if (beyond.empty()) beyond = targets;
-            float weight = 0;
-            for (Track* t : beyond) weight += by_flex ? t->max.value : 1.0f;
-            if (weight > 0)
-                for (Track* t : beyond) t->incurred += extra * (by_flex ? t->max.value : 1.0f) / weight;
-        }
-        for (Track* t : targets) t->planned = std::max(t->planned, t->incurred);
-    }
-
-    void run_phase(int axis, const std::vector<const GridItem*>& group, Phase phase, Sizing sizing, bool only_flexible) {
-        std::vector<Track>& tracks = tracks_[axis];
-        for (Track& t : tracks) t.planned = 0;
-        for (const GridItem* it : group)
-            distribute_space(axis, *it, item_contribution(*it, axis, phase, sizing), phase, sizing, only_flexible);
-        bool growth_phase = phase == Phase::IntrinsicMax || phase == Phase::MaxContentMax;
-        for (Track& t : tracks) {
-            if (t.planned <= 0) continue;
-            if (!growth_phase) {
-                t.base += t.planned;
-            } else if (!std::isfinite(t.growth)) {
-                t.growth = t.base + t.planned;
-                if (phase == Phase::IntrinsicMax) t.infinitely_growable = true;
-            } else {
-                t.growth += t.planned;
-            }
-        }
-        if (phase == Phase::MaxContentMax)
-            for (Track& t : tracks) t.infinitely_growable = false;
-    }
-
-    void resolve_intrinsic(int axis, Sizing sizing) {
-        std::vector<Track>& tracks = tracks_[axis];
-        // Items spanning one track that is not flexible.
-        for (const GridItem& it : items_) {
-            if (it.end[axis] - it.start[axis] != 1) continue;
-            Track& t = tracks[static_cast<std::size_t>(it.start[axis])];
-            if (t.flexible() || t.collapsed) continue;
-            switch (t.min.kind) {
-                case BK::MinContent: t.base = std::max(t.base, it.min_content[axis]); break;
-                case BK::MaxContent: t.base = std::max(t.base, it.max_content[axis]); break;
-                case BK::Auto:
-                    t.base = std::max(t.base, item_contribution(it, axis, Phase::IntrinsicMin, sizing));
-                    break;
-                default: break;
-            }
-            float grow_to = -1;
-            if (t.max.kind == BK::MinContent) grow_to = it.min_content[axis];
-            else if (t.max.kind == BK::MaxContent || t.max.kind == BK::Auto) grow_to = it.max_content[axis];
-            if (grow_to >= 0) t.growth = std::isfinite(t.growth) ? std::max(t.growth, grow_to) : grow_to;
-        }
-        for (Track& t : tracks)
-            if (std::isfinite(t.growth) && t.growth < t.base) t.growth = t.base;
-
-        // Spanning items not crossing flexible tracks, by growing span.
-        int max_span = 1;
-        for (const GridItem& it : items_) max_span = std::max(max_span, it.end[axis] - it.start[axis]);
-        std::vector<const GridItem*> spanning;
-        for (const GridItem& it : items_)
-            if (it.end[axis] - it.start[axis] > 1 && !it.crosses_flexible[axis]) spanning.push_back(&it);
-        std::stable_sort(spanning.begin(), spanning.end(), [&](const GridItem* a, const GridItem* b) {
-            return a->end[axis] - a->start[axis] < b->end[axis] - b->start[axis];
-        });
-        std::size_t i = 0;
-        while (i < spanning.size()) {
-            int span = spanning[i]->end[axis] - spanning[i]->start[axis];
-            std::vector<const GridItem*> group;
-            while (i < spanning.size() && spanning[i]->end[axis] - spanning[i]->start[axis] == span)
-                group.push_back(spanning[i++]);
-            run_phase(axis, group, Phase::IntrinsicMin, sizing, false);
-            run_phase(axis, group, Phase::ContentMin, sizing, false);
-            run_phase(axis, group, Phase::MaxContentMin, sizing, false);
-            for (Track& t : tracks)
-                if (std::isfinite(t.growth) && t.growth < t.base) t.growth = t.base;
-            run_phase(axis, group, Phase::IntrinsicMax, sizing, false);
-            run_phase(axis, group, Phase::MaxContentMax, sizing, false);
-        }
-        // Items crossing flexible tracks, all together, into the flexible tracks only.
-        std::vector<const GridItem*> flexible;
-        for (const GridItem& it : items_)
-            if (it.crosses_flexible[axis]) flexible.push_back(&it);
-        if (!flexible.empty()) {
-            run_phase(axis, flexible, Phase::IntrinsicMin, sizing, true);
-            run_phase(axis, flexible, Phase::ContentMin, sizing, true);
-            run_phase(axis, flexible, Phase::MaxContentMin, sizing, true);
-        }
-        for (Track& t : tracks) {
-            if (!std::isfinite(t.growth)) t.growth = t.base;
-            if (t.growth < t.base) t.growth = t.base;
-        }
-    }
-
-    void maximize(int axis, std::optional<float> available, Sizing sizing) {
-        std::vector<Track>& tracks = tracks_[axis];
-        if (sizing == Sizing::MinContent) return;
-        if (sizing == Sizing::MaxContent || !available) {
-            for (Track& t : tracks) t.base = t.growth;
-            return;
-        }
-        float free = *available - tracks_total(axis);
-        if (free <= 0) return;
-        for (Track& t : tracks) t.frozen = t.collapsed;
-        for (;;) {
-            std::size_t open = 0;
-            for (const Track& t : tracks)
-                if (!t.frozen) ++open;
-            if (open == 0 || free <= 1e-6f) break;
-            float share = free / static_cast<float>(open);
-            bool froze = false;
-            for (Track& t : tracks) {
-                if (t.frozen) continue;
-                float room = t.growth - t.base;
-                if (room < share) {
-                    t.base = t.growth;
-                    free -= std::max(0.0f, room);
-                    t.frozen = true;
-                    froze = true;
-                }
-            }
-            if (froze) continue;
-            for (Track& t : tracks)
-                if (!t.frozen) t.base += share;
-            free = 0;
-        }
-    }
-
-    // The size of one fr over a set of tracks filling `space` (gaps already taken out).
-    float find_fr(int axis, int start, int end, float space) const {
-        const std::vector<Track>& tracks = tracks_[axis];
-        std::vector<bool> inflexible(static_cast<std::size_t>(end - start), false);
-        for (;;) {
-            float leftover = space;
-            float flex_sum = 0;
-            for (int i = start; i < end; ++i) {
-                const Track& t = tracks[static_cast<std::size_t>(i)];
-                if (t.collapsed) continue;
-                if (t.flexible() && !inflexible[static_cast<std::size_t>(i - start)]) flex_sum += t.max.value;
-                else leftover -= t.base;
-            }
-            float fr = leftover / std::max(1.0f, flex_sum);
-            bool changed = false;
-            for (int i = start; i < end; ++i) {
-                const Track& t = tracks[static_cast<std::size_t>(i)];
-                if (t.collapsed || !t.flexible() || inflexible[static_cast<std::size_t>(i - start)]) continue;
-                if (fr * t.max.value < t.base) {
-                    inflexible[static_cast<std::size_t>(i - start)] = true;
-                    changed = true;
-                }
-            }
-            if (!changed) return std::max(0.0f, fr);
-        }
-    }
-
-    void expand_flexible(int axis, std::optional<float> available, Sizing sizing, float min_size, float max_size) {
-        std::vector<Track>& tracks = tracks_[axis];
-        bool any = false;
-        for (const Track& t : tracks)
-            if (t.flexible() && !t.collapsed) any = true;
-        if (!any || sizing == Sizing::MinContent) return;
-        int n = static_cast<int>(tracks.size());
-        float gaps = span_gaps(axis, 0, n);
-        float fr;
-        if (available && sizing == Sizing::Layout) {
-            fr = find_fr(axis, 0, n, *available - gaps);
-        } else {
-            fr = 0;
-            for (const Track& t : tracks)
-                if (t.flexible() && !t.collapsed) fr = std::max(fr, t.max.value > 1 ? t.base / t.max.value : t.base);
-            for (const GridItem& it : items_) {
-                if (!it.crosses_flexible[axis]) continue;
-                fr = std::max(fr, find_fr(axis, it.start[axis], it.end[axis],
-                                          it.max_content[axis] - span_gaps(axis, it.start[axis], it.end[axis])));
-            }
-            // Held within the container's min and max size.
-            float total = gaps;
-            for (const Track& t : tracks) {
-                if (t.collapsed) continue;
-                total += t.flexible() ? std::max(t.base, fr * t.max.value) : t.base;
-            }
-            if (total < min_size) fr = find_fr(axis, 0, n, min_size - gaps);
-            else if (total > max_size) fr = find_fr(axis, 0, n, max_size - gaps);
-        }
-        for (Track& t : tracks)
-            if (t.flexible() && !t.collapsed) t.base = std::max(t.base, fr * t.max.value);
-    }
-
-    void stretch_auto(int axis, std::optional<float> available, float min_size) {
-        Distribute d = axis == 0 ? s_.justify_content : s_.align_content;
-        if (d != Distribute::Normal && d != Distribute::Stretch) return;
-        float space = available ? *available : min_size;
-        float free = space - tracks_total(axis);
-        if (free <= 0) return;
-        std::vector<Track*> autos;
-        for (Track& t : tracks_[axis])
-            if (t.max.kind == BK::Auto && !t.collapsed) autos.push_back(&t);
-        if (autos.empty()) return;
-        float share = free / static_cast<float>(autos.size());
-        for (Track* t : autos) t->base += share;
-    }
-
     // Track start positions in the container's border-box space, after content alignment.
     void position_tracks(int axis, float inner, float origin, Distribute d) {
         std::vector<Track>& tracks = tracks_[axis];
@@ -714,9 +337,12 @@ private:
     static float align_offset(Align a, float free) {
         switch (a) {
             case Align::End:
-            case Align::FlexEnd: return free;
-            case Align::Center: return free / 2;
-            default: return 0;
+            case Align::FlexEnd:
+                return free;
+            case Align::Center:
+                return free / 2;
+            default:
+                return 0;
         }
     }
 
@@ -741,12 +367,14 @@ private:
             float free_y = area_h - o.height - it.margins(1);
             float dx = 0, dy = 0;
             if (it.auto_margin[0] || it.auto_margin[1]) {
-                if (free_x > 0) dx = it.auto_margin[0] && it.auto_margin[1] ? free_x / 2 : (it.auto_margin[0] ? free_x : 0);
+                if (free_x > 0)
+                    dx = it.auto_margin[0] && it.auto_margin[1] ? free_x / 2 : (it.auto_margin[0] ? free_x : 0);
             } else {
                 dx = align_offset(it.justify, free_x);
             }
             if (it.auto_margin[2] || it.auto_margin[3]) {
-                if (free_y > 0) dy = it.auto_margin[2] && it.auto_margin[3] ? free_y / 2 : (it.auto_margin[2] ? free_y : 0);
+                if (free_y > 0)
+                    dy = it.auto_margin[2] && it.auto_margin[3] ? free_y / 2 : (it.auto_margin[2] ? free_y : 0);
             } else {
                 dy = align_offset(it.align, free_y);
             }
@@ -762,8 +390,8 @@ private:
             const GridItem& it = items_[i];
             if (it.align != Align::Baseline || it.auto_margin[2] || it.auto_margin[3]) continue;
             float b = it.margin.top + (placed[i].baseline ? *placed[i].baseline : placed[i].h);
-            placed[i].y = positions_[1][static_cast<std::size_t>(it.start[1])] + row_ascent[static_cast<std::size_t>(it.start[1])] - b +
-                          it.margin.top;
+            placed[i].y = positions_[1][static_cast<std::size_t>(it.start[1])] +
+                          row_ascent[static_cast<std::size_t>(it.start[1])] - b + it.margin.top;
         }
         // The container's baseline: the first row's first baseline-aligned item, else its first item.
         int first_row = -1;
@@ -796,13 +424,18 @@ private:
             LayoutOutput o = engine_.compute(it.node, item_input(it, area_w, area_h, true, true));
             float x = placed[i].x, y = placed[i].y;
             const Style& cs = *it.style;
-            if (auto l = resolve(cs.inset.left, area_w)) x += *l;
-            else if (auto r = resolve(cs.inset.right, area_w)) x -= *r;
-            if (auto t = resolve(cs.inset.top, area_h)) y += *t;
-            else if (auto b = resolve(cs.inset.bottom, area_h)) y -= *b;
+            if (auto l = resolve(cs.inset.left, area_w))
+                x += *l;
+            else if (auto r = resolve(cs.inset.right, area_w))
+                x -= *r;
+            if (auto t = resolve(cs.inset.top, area_h))
+                y += *t;
+            else if (auto b = resolve(cs.inset.bottom, area_h))
+                y -= *b;
             engine_.set_layout(it.node, x, y, o.width, o.height);
         }
-        for (std::uint32_t h : hidden_) engine_.hide_subtree(h);
+        for (std::uint32_t h : hidden_)
+            engine_.hide_subtree(h);
     }
 
     // An edge of an absolutely positioned child's containing block along one axis: a grid line when
@@ -880,10 +513,12 @@ IntrinsicWidths grid_intrinsic_widths(Engine& engine, std::uint32_t index) {
     MinMax mw = resolve_min_max(s.min_size.width, s.max_size.width, std::nullopt);
     MinMax mh = resolve_min_max(s.min_size.height, s.max_size.height, std::nullopt);
     std::optional<float> inner_h;
-    if (auto h = resolve(s.size.height, std::nullopt)) inner_h = std::max(0.0f, clamp_size(*h, mh.min, mh.max) - vertical(pb));
+    if (auto h = resolve(s.size.height, std::nullopt))
+        inner_h = std::max(0.0f, clamp_size(*h, mh.min, mh.max) - vertical(pb));
     GridAlgorithm grid(engine, index);
     std::optional<float> inner_w;
-    if (auto w = resolve(s.size.width, std::nullopt)) inner_w = std::max(0.0f, clamp_size(*w, mw.min, mw.max) - horizontal(pb));
+    if (auto w = resolve(s.size.width, std::nullopt))
+        inner_w = std::max(0.0f, clamp_size(*w, mw.min, mw.max) - horizontal(pb));
     grid.setup(inner_w, inner_h, pb, mw.min, mw.max, mh.min, mh.max);
     return grid.intrinsic(pb);
 }

@@ -72,12 +72,14 @@ ExpandedTracks expand_tracks(const std::vector<TrackEntry>& list, std::optional<
             continue;
         }
         int count = e.repeat == TrackEntry::Repeat::Count ? static_cast<int>(e.count) : 1;
-        for (const TrackSize& t : e.tracks) other_sum += fixed_size(t) * static_cast<float>(count);
+        for (const TrackSize& t : e.tracks)
+            other_sum += fixed_size(t) * static_cast<float>(count);
         other_count += count * static_cast<int>(e.tracks.size());
     }
     if (auto_entry && space) {
         float repeat_sum = 0;
-        for (const TrackSize& t : auto_entry->tracks) repeat_sum += fixed_size(t);
+        for (const TrackSize& t : auto_entry->tracks)
+            repeat_sum += fixed_size(t);
         float k = static_cast<float>(auto_entry->tracks.size());
         float step = repeat_sum + gap * k;
         // The total of r repetitions: other + r * step + gaps between all tracks.
@@ -91,7 +93,9 @@ ExpandedTracks expand_tracks(const std::vector<TrackEntry>& list, std::optional<
     }
     for (const TrackEntry& e : list) {
         switch (e.repeat) {
-            case TrackEntry::Repeat::None: out.tracks.push_back(e.tracks.front()); break;
+            case TrackEntry::Repeat::None:
+                out.tracks.push_back(e.tracks.front());
+                break;
             case TrackEntry::Repeat::Count:
                 for (std::uint32_t i = 0; i < e.count && out.tracks.size() < grid_line_limit; ++i)
                     out.tracks.insert(out.tracks.end(), e.tracks.begin(), e.tracks.end());
@@ -171,7 +175,8 @@ std::vector<Area> place_items(const std::vector<AxisPlacement>& cols, const std:
         int d0 = down[i].start, d1 = down[i].end, span = across[i].span;
         auto it = row_cursor.find(d0);
         int a = it == row_cursor.end() ? across_min : it->second;
-        while (occupancy.overlaps(a, a + span, d0, d1)) ++a;
+        while (occupancy.overlaps(a, a + span, d0, d1))
+            ++a;
         areas[i] = {a, a + span, d0, d1};
         occupancy.add(areas[i]);
         placed[i] = true;
@@ -191,7 +196,8 @@ std::vector<Area> place_items(const std::vector<AxisPlacement>& cols, const std:
             int a0 = across[i].start, a1 = across[i].end;
             if (a0 < cursor_a) ++cursor_d;
             cursor_a = a0;
-            while (occupancy.overlaps(a0, a1, cursor_d, cursor_d + span_d)) ++cursor_d;
+            while (occupancy.overlaps(a0, a1, cursor_d, cursor_d + span_d))
+                ++cursor_d;
             areas[i] = {a0, a1, cursor_d, cursor_d + span_d};
         } else {
             int span_a = across[i].span;

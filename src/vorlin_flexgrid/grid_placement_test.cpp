@@ -76,7 +76,8 @@ TEST(GridPlacement, CountsAutoRepetitions) {
 
     // Repetitions past the line limit are cut, and the auto-fit range with them.
     TrackEntry many{TrackEntry::Repeat::Count, 9995, {TrackSize::single(TrackBreadth::points(0))}};
-    TrackEntry ten_fit{TrackEntry::Repeat::AutoFit, 1, std::vector<TrackSize>(10, TrackSize::single(TrackBreadth::points(0)))};
+    TrackEntry ten_fit{TrackEntry::Repeat::AutoFit, 1,
+                       std::vector<TrackSize>(10, TrackSize::single(TrackBreadth::points(0)))};
     ExpandedTracks cut = expand_tracks({many, ten_fit}, 200, false, 0);
     EXPECT_EQ(cut.tracks.size(), static_cast<std::size_t>(grid_line_limit));
     EXPECT_EQ(cut.auto_first, 9995);
@@ -86,8 +87,8 @@ TEST(GridPlacement, CountsAutoRepetitions) {
 TEST(GridPlacement, PlacesAutoItemsAroundFixedOnes) {
     // Three columns; item 0 fixed at row 1 column 2; item 1 spans two columns; item 2 is locked to
     // column 1; the rest flow.
-    std::vector<AxisPlacement> cols = {{true, 1, 2, 1}, {false, 0, 1, 2}, {true, 0, 1, 1}, {false, 0, 1, 1},
-                                       {false, 0, 1, 1}};
+    std::vector<AxisPlacement> cols = {
+        {true, 1, 2, 1}, {false, 0, 1, 2}, {true, 0, 1, 1}, {false, 0, 1, 1}, {false, 0, 1, 1}};
     std::vector<AxisPlacement> rows(5);
     rows[0] = {true, 0, 1, 1};
     std::vector<Area> a = place_items(cols, rows, 3, 0, GridAutoFlow::Row);

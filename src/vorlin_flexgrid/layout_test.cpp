@@ -24,9 +24,11 @@ struct Case {
 
 NodeId build(LayoutTree& tree, const N& n, std::vector<std::pair<NodeId, const N*>>& all) {
     Style s;
-    for (auto [p, v] : n.style) EXPECT_TRUE(css_style::apply_declaration(s, p, v)) << p << ": " << v;
+    for (auto [p, v] : n.style)
+        EXPECT_TRUE(css_style::apply_declaration(s, p, v)) << p << ": " << v;
     std::vector<NodeId> kids;
-    for (const N& c : n.children) kids.push_back(build(tree, c, all));
+    for (const N& c : n.children)
+        kids.push_back(build(tree, c, all));
     NodeId id = tree.new_node(s);
     EXPECT_TRUE(tree.set_children(id, kids));
     all.emplace_back(id, &n);
@@ -71,7 +73,10 @@ TEST(Layout, FlexJustifyAndAlign) {
           {{{{"width", "20px"}, {"margin-left", "auto"}}, {}, {80, 0, 20, 10}}},
           {0, 0, 100, 10}}},
         {"wrapped lines with a line gap, placed by align-content",
-         {{{"width", "50px"}, {"height", "100px"}, {"flex-wrap", "wrap"}, {"row-gap", "10px"},
+         {{{"width", "50px"},
+           {"height", "100px"},
+           {"flex-wrap", "wrap"},
+           {"row-gap", "10px"},
            {"align-content", "flex-end"}},
           {{{{"width", "30px"}, {"height", "20px"}}, {}, {0, 50, 30, 20}},
            {{{"width", "30px"}, {"height", "20px"}}, {}, {0, 80, 30, 20}}},
@@ -82,7 +87,8 @@ TEST(Layout, FlexJustifyAndAlign) {
            {{{"width", "30px"}, {"height", "20px"}}, {}, {0, 60, 30, 20}}},
           {0, 0, 50, 100}}},
     };
-    for (const Case& c : cases) check(c);
+    for (const Case& c : cases)
+        check(c);
 }
 
 TEST(Layout, FlexSizing) {
@@ -108,7 +114,8 @@ TEST(Layout, FlexSizing) {
           {0, 0, 50, 10}}},
         {"max size caps growth",
          {{{"width", "100px"}, {"height", "10px"}},
-          {{{{"flex-grow", "1"}, {"max-width", "30px"}}, {}, {0, 0, 30, 10}}, {{{"flex-grow", "1"}}, {}, {30, 0, 70, 10}}},
+          {{{{"flex-grow", "1"}, {"max-width", "30px"}}, {}, {0, 0, 30, 10}},
+           {{{"flex-grow", "1"}}, {}, {30, 0, 70, 10}}},
           {0, 0, 100, 10}}},
         {"percentages of a definite container, padding and border",
          {{{"width", "200px"}, {"height", "100px"}, {"padding", "10px"}, {"border-width", "5px"}},
@@ -125,7 +132,8 @@ TEST(Layout, FlexSizing) {
            {{{"width", "10px"}, {"height", "20px"}, {"min-height", "0"}}, {}, {0, 12.5f, 10, 12.5f}}},
           {0, 0, 10, 25}}},
     };
-    for (const Case& c : cases) check(c);
+    for (const Case& c : cases)
+        check(c);
 }
 
 TEST(Layout, AbsoluteChildren) {
@@ -148,13 +156,16 @@ TEST(Layout, AbsoluteChildren) {
           {{{{"position", "absolute"}, {"width", "20px"}, {"height", "20px"}}, {}, {40, 40, 20, 20}}},
           {0, 0, 100, 60}}},
     };
-    for (const Case& c : cases) check(c);
+    for (const Case& c : cases)
+        check(c);
 }
 
 TEST(Layout, GridTracksAndPlacement) {
     const Case cases[] = {
         {"fixed, fractions and max-content tracks",
-         {{{"display", "grid"}, {"width", "400px"}, {"justify-items", "start"},
+         {{{"display", "grid"},
+           {"width", "400px"},
+           {"justify-items", "start"},
            {"grid-template-columns",
             "minmax(100px, 100px) minmax(0, 1fr) minmax(0, 2fr) minmax(max-content, max-content)"}},
           // 100, a third of the remaining 260, two thirds of it, and the content's 40.
@@ -171,19 +182,26 @@ TEST(Layout, GridTracksAndPlacement) {
            {{{"height", "8px"}, {"align-self", "end"}}, {}, {40, 27, 30, 8}}},
           {0, 0, 70, 35}}},
         {"auto-fit collapses empty repeated tracks",
-         {{{"display", "grid"}, {"width", "100px"}, {"grid-template-columns", "repeat(auto-fit, 20px)"},
+         {{{"display", "grid"},
+           {"width", "100px"},
+           {"grid-template-columns", "repeat(auto-fit, 20px)"},
            {"justify-content", "center"}},
           {{{{"height", "10px"}}, {}, {30, 0, 20, 10}}, {{{"height", "10px"}}, {}, {50, 0, 20, 10}}},
           {0, 0, 100, 10}}},
         {"an absolute child within its grid area",
          {{{"display", "grid"}, {"grid-template-columns", "40px 60px"}, {"grid-template-rows", "50px"}},
-          {{{{"position", "absolute"}, {"grid-column", "2"}, {"left", "5px"}, {"right", "5px"}, {"top", "0"},
+          {{{{"position", "absolute"},
+             {"grid-column", "2"},
+             {"left", "5px"},
+             {"right", "5px"},
+             {"top", "0"},
              {"height", "10px"}},
             {},
             {45, 0, 50, 10}}},
           {0, 0, 100, 50}}},
     };
-    for (const Case& c : cases) check(c);
+    for (const Case& c : cases)
+        check(c);
 }
 
 }  // namespace

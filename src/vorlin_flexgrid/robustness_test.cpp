@@ -26,19 +26,28 @@ public:
     }
     Dimension dimension() {
         switch (pick(4)) {
-            case 0: return Dimension::auto_();
-            case 1: return Dimension::percent(number() / 100);
-            default: return Dimension::points(number());
+            case 0:
+                return Dimension::auto_();
+            case 1:
+                return Dimension::percent(number() / 100);
+            default:
+                return Dimension::points(number());
         }
     }
     TrackBreadth breadth(bool allow_fr) {
         switch (pick(allow_fr ? 6 : 5)) {
-            case 0: return TrackBreadth::auto_();
-            case 1: return TrackBreadth::min_content();
-            case 2: return TrackBreadth::max_content();
-            case 3: return TrackBreadth::percent(std::abs(number()) / 100);
-            case 4: return TrackBreadth::points(std::abs(number()));
-            default: return TrackBreadth::fr(std::abs(number()) / 10);
+            case 0:
+                return TrackBreadth::auto_();
+            case 1:
+                return TrackBreadth::min_content();
+            case 2:
+                return TrackBreadth::max_content();
+            case 3:
+                return TrackBreadth::percent(std::abs(number()) / 100);
+            case 4:
+                return TrackBreadth::points(std::abs(number()));
+            default:
+                return TrackBreadth::fr(std::abs(number()) / 10);
         }
     }
     std::vector<TrackEntry> tracks() {
@@ -62,8 +71,10 @@ public:
     }
     GridLine line() {
         switch (pick(3)) {
-            case 0: return GridLine::auto_();
-            case 1: return GridLine::span(1 + pick(4));
+            case 0:
+                return GridLine::auto_();
+            case 1:
+                return GridLine::span(1 + pick(4));
             default: {
                 int v = pick(9) - 4;
                 return GridLine::line(v == 0 ? 1 : v);
@@ -121,11 +132,14 @@ TEST(LayoutRobustness, RandomTreesAlwaysLayOut) {
         LayoutTree tree;
         std::vector<NodeId> nodes;
         int count = 1 + make.pick(25);
-        for (int i = 0; i < count; ++i) nodes.push_back(tree.new_node(make.style()));
+        for (int i = 0; i < count; ++i)
+            nodes.push_back(tree.new_node(make.style()));
         // Random parents among earlier nodes: a tree rooted at nodes[0].
         std::vector<std::vector<NodeId>> kids(nodes.size());
-        for (int i = 1; i < count; ++i) kids[static_cast<std::size_t>(make.pick(i))].push_back(nodes[static_cast<std::size_t>(i)]);
-        for (int i = 0; i < count; ++i) ASSERT_TRUE(tree.set_children(nodes[static_cast<std::size_t>(i)], kids[static_cast<std::size_t>(i)]));
+        for (int i = 1; i < count; ++i)
+            kids[static_cast<std::size_t>(make.pick(i))].push_back(nodes[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(tree.set_children(nodes[static_cast<std::size_t>(i)], kids[static_cast<std::size_t>(i)]));
         Size<AvailableSpace> space{AvailableSpace::max_content(), AvailableSpace::max_content()};
         if (make.pick(2)) space.width = AvailableSpace::definite(static_cast<float>(make.pick(500)));
         if (make.pick(3) == 0) space.height = AvailableSpace::min_content();
@@ -133,7 +147,8 @@ TEST(LayoutRobustness, RandomTreesAlwaysLayOut) {
         if (finite) {
             for (NodeId n : nodes) {
                 Layout l = tree.unrounded_layout(n);
-                EXPECT_TRUE(std::isfinite(l.x) && std::isfinite(l.y) && std::isfinite(l.width) && std::isfinite(l.height));
+                EXPECT_TRUE(std::isfinite(l.x) && std::isfinite(l.y) && std::isfinite(l.width) &&
+                            std::isfinite(l.height));
             }
         }
         // A change of one node and a second computation must agree with a fresh tree's.
@@ -144,7 +159,8 @@ TEST(LayoutRobustness, RandomTreesAlwaysLayOut) {
         if (!finite) continue;
         LayoutTree fresh;
         std::vector<NodeId> copies;
-        for (NodeId n : nodes) copies.push_back(fresh.new_node(*tree.style(n)));
+        for (NodeId n : nodes)
+            copies.push_back(fresh.new_node(*tree.style(n)));
         for (int i = 0; i < count; ++i) {
             std::vector<NodeId> list;
             for (NodeId k : kids[static_cast<std::size_t>(i)]) {

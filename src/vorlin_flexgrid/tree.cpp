@@ -87,7 +87,8 @@ Result<void> LayoutTree::set_children(NodeId id, std::span<const NodeId> childre
 
     NodeRecord& n = nodes_[id.index];
     if (std::equal(n.children.begin(), n.children.end(), children.begin(), children.end())) return {};
-    for (NodeId old : n.children) nodes_[old.index].parent = no_node;
+    for (NodeId old : n.children)
+        nodes_[old.index].parent = no_node;
     nodes_[id.index].children.clear();
     for (NodeId c : children) {
         if (nodes_[c.index].parent != no_node) detach_from_parent(c.index);
@@ -183,7 +184,8 @@ void round_subtree(std::vector<NodeRecord>& nodes, std::uint32_t index, double p
     n.rounded.y = static_cast<float>(ry - parent_round_y);
     n.rounded.width = static_cast<float>(std::round(x + n.unrounded.width) - rx);
     n.rounded.height = static_cast<float>(std::round(y + n.unrounded.height) - ry);
-    for (NodeId c : n.children) round_subtree(nodes, c.index, x, y, rx, ry);
+    for (NodeId c : n.children)
+        round_subtree(nodes, c.index, x, y, rx, ry);
 }
 
 }  // namespace
@@ -222,7 +224,8 @@ void Engine::hide_subtree(std::uint32_t index) {
     n.unrounded = {};
     n.baseline.reset();
     n.layout_touched = true;
-    for (NodeId c : n.children) hide_subtree(c.index);
+    for (NodeId c : n.children)
+        hide_subtree(c.index);
 }
 
 LayoutOutput Engine::compute(std::uint32_t index, const LayoutInput& input) {
@@ -310,13 +313,13 @@ IntrinsicWidths Engine::intrinsic_widths(std::uint32_t index) {
         iw = {};
     } else if (n.children.empty() && n.measure) {
         Edges<float> pb = resolve_edges(s.padding, std::nullopt) + resolve_edges(s.border, std::nullopt);
-        float min_w = n.measure({std::nullopt, std::nullopt},
-                                {AvailableSpace::min_content(), AvailableSpace::max_content()})
-                          .width;
-        float max_w = tree_.nodes_[index]
-                          .measure({std::nullopt, std::nullopt},
-                                   {AvailableSpace::max_content(), AvailableSpace::max_content()})
-                          .width;
+        float min_w =
+            n.measure({std::nullopt, std::nullopt}, {AvailableSpace::min_content(), AvailableSpace::max_content()})
+                .width;
+        float max_w =
+            tree_.nodes_[index]
+                .measure({std::nullopt, std::nullopt}, {AvailableSpace::max_content(), AvailableSpace::max_content()})
+                .width;
         iw = {min_w + horizontal(pb), std::max(min_w, max_w) + horizontal(pb)};
     } else if (s.display == Display::Grid) {
         iw = grid_intrinsic_widths(*this, index);
@@ -395,8 +398,10 @@ AbsoluteResult layout_absolute(Engine& engine, std::uint32_t child, float cb_w, 
     if (left && right) {
         float free = cb_w - *left - *right - r.width - m.left - m.right;
         if (auto_l && auto_r) {
-            if (free >= 0) m.left = m.right = free / 2;
-            else m.right = free;  // overflow goes to the end side
+            if (free >= 0)
+                m.left = m.right = free / 2;
+            else
+                m.right = free;  // overflow goes to the end side
         } else if (auto_l) {
             m.left = free;
         } else if (auto_r) {
@@ -413,8 +418,10 @@ AbsoluteResult layout_absolute(Engine& engine, std::uint32_t child, float cb_w, 
     if (top && bottom) {
         float free = cb_h - *top - *bottom - r.height - m.top - m.bottom;
         if (auto_t && auto_b) {
-            if (free >= 0) m.top = m.bottom = free / 2;
-            else m.bottom = free;
+            if (free >= 0)
+                m.top = m.bottom = free / 2;
+            else
+                m.bottom = free;
         } else if (auto_t) {
             m.top = free;
         } else if (auto_b) {

@@ -47,8 +47,7 @@ struct Layout {
 
 // Measures a leaf's content (without padding and border). `known` holds the content sizes the parent
 // has already fixed; `available` the content space on each axis.
-using MeasureFunction =
-    std::function<Size<float>(Size<std::optional<float>> known, Size<AvailableSpace> available)>;
+using MeasureFunction = std::function<Size<float>(Size<std::optional<float>> known, Size<AvailableSpace> available)>;
 
 namespace detail {
 struct NodeRecord;

@@ -100,7 +100,8 @@ TEST(LayoutTree, ComputeRefusesStaleRootAndBadSpace) {
     LayoutTree tree;
     NodeId root = tree.new_node(sized(10, 10));
     EXPECT_EQ(tree.compute_layout(NodeId{7, 3}, max_content).error(), ErrorKind::MissingId);
-    const AvailableSpace bad[] = {AvailableSpace::definite(-1), AvailableSpace::definite(std::numeric_limits<float>::infinity()),
+    const AvailableSpace bad[] = {AvailableSpace::definite(-1),
+                                  AvailableSpace::definite(std::numeric_limits<float>::infinity()),
                                   AvailableSpace::definite(std::numeric_limits<float>::quiet_NaN())};
     for (AvailableSpace s : bad) {
         EXPECT_EQ(tree.compute_layout(root, {s, AvailableSpace::max_content()}).error(), ErrorKind::InvalidRect);
@@ -298,10 +299,10 @@ TEST(LayoutTree, MeasureCallbackSizesALeafAndIsCached) {
     ASSERT_TRUE(tree.set_measure(leaf, [&](Size<std::optional<float>> known, Size<AvailableSpace> avail) {
         ++calls;
         seen.push_back(known);
-        float width = known.width ? *known.width
+        float width = known.width                                            ? *known.width
                       : avail.width.kind == AvailableSpace::Kind::MinContent ? 20.0f
-                      : avail.width.is_definite() ? std::min(avail.width.value, text_length)
-                                                  : text_length;
+                      : avail.width.is_definite()                            ? std::min(avail.width.value, text_length)
+                                                                             : text_length;
         float lines = std::ceil(text_length / std::max(width, 1.0f));
         return Size<float>{width, lines * 10};
     }));
@@ -380,9 +381,13 @@ TEST(LayoutTree, RootTakesItsSizeFromStyleOrContentUnderEachSpace) {
     with_margin.margin.top = Dimension::points(3);
     const Case cases[] = {
         {"content under max-content", auto_size, max_content, box(0, 0, 40, 10)},
-        {"content fitted into a definite width", auto_size,
-         {AvailableSpace::definite(25), AvailableSpace::definite(5)}, box(0, 0, 40, 10)},
-        {"fixed size ignores the space", fixed, {AvailableSpace::definite(10), AvailableSpace::definite(10)},
+        {"content fitted into a definite width",
+         auto_size,
+         {AvailableSpace::definite(25), AvailableSpace::definite(5)},
+         box(0, 0, 40, 10)},
+        {"fixed size ignores the space",
+         fixed,
+         {AvailableSpace::definite(10), AvailableSpace::definite(10)},
          box(0, 0, 70, 30)},
         {"margins offset the root", with_margin, max_content, box(4, 3, 10, 10)},
     };

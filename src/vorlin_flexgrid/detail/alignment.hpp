@@ -19,15 +19,20 @@ inline Distribution distribute(Distribute d, float free, std::size_t count, bool
     switch (d) {
         case Distribute::Normal:
         case Distribute::Stretch:
-        case Distribute::FlexStart: break;
-        case Distribute::FlexEnd: r.leading = free; break;
+        case Distribute::FlexStart:
+            break;
+        case Distribute::FlexEnd:
+            r.leading = free;
+            break;
         case Distribute::Start:
             if (reversed) r.leading = free;
             break;
         case Distribute::End:
             if (!reversed) r.leading = free;
             break;
-        case Distribute::Center: r.leading = free / 2; break;
+        case Distribute::Center:
+            r.leading = free / 2;
+            break;
         case Distribute::SpaceBetween:
             if (free > 0 && count > 1) r.between = free / static_cast<float>(count - 1);
             break;

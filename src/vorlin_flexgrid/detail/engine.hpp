@@ -20,7 +20,7 @@ inline constexpr std::uint32_t no_node = std::numeric_limits<std::uint32_t>::max
 
 // What a parent asks of a child. Sizes are border-box sizes.
 struct LayoutInput {
-    std::optional<float> known_width;   // fixed by the parent
+    std::optional<float> known_width;  // fixed by the parent
     std::optional<float> known_height;
     AvailableSpace avail_width = AvailableSpace::max_content();  // for an auto width (fit-content)
     AvailableSpace avail_height = AvailableSpace::max_content();
@@ -101,7 +101,8 @@ struct NodeCache {
     std::optional<IntrinsicWidths> intrinsic;
 
     void clear() {
-        for (auto& e : measures) e.valid = false;
+        for (auto& e : measures)
+            e.valid = false;
         next_slot = 0;
         final_layout.valid = false;
         intrinsic.reset();
@@ -153,11 +154,13 @@ inline Edges<float> operator+(const Edges<float>& a, const Edges<float>& b) {
 // A length against an optional basis; nullopt for auto or a percentage of an unknown basis.
 inline std::optional<float> resolve(Dimension d, std::optional<float> basis) {
     switch (d.kind) {
-        case Dimension::Kind::Points: return d.value;
+        case Dimension::Kind::Points:
+            return d.value;
         case Dimension::Kind::Percent:
             if (basis) return d.value * *basis;
             return std::nullopt;
-        case Dimension::Kind::Auto: return std::nullopt;
+        case Dimension::Kind::Auto:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -183,8 +186,10 @@ inline float clamp_size(float v, float lo, float hi) {
 
 inline float fit_content(const IntrinsicWidths& iw, AvailableSpace avail) {
     switch (avail.kind) {
-        case AvailableSpace::Kind::MinContent: return iw.min_content;
-        case AvailableSpace::Kind::MaxContent: return iw.max_content;
+        case AvailableSpace::Kind::MinContent:
+            return iw.min_content;
+        case AvailableSpace::Kind::MaxContent:
+            return iw.max_content;
         case AvailableSpace::Kind::Definite:
             return std::min(iw.max_content, std::max(iw.min_content, avail.value));
     }

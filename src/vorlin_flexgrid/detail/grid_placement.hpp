@@ -35,8 +35,7 @@ struct ExpandedTracks {
 
 // `space`: the content size of the axis when definite, else its max size, else nullopt; `fill_min`
 // says that `space` is a minimum to reach (the min size) rather than a maximum to stay within.
-ExpandedTracks expand_tracks(const std::vector<TrackEntry>& list, std::optional<float> space, bool fill_min,
-                             float gap);
+ExpandedTracks expand_tracks(const std::vector<TrackEntry>& list, std::optional<float> space, bool fill_min, float gap);
 
 // A placed area, in explicit-grid line coordinates.
 struct Area {
