@@ -1,0 +1,75 @@
+// Placing one broken line into the layout: alignment and justification, visual order of
+// bidirectional text, final cluster and glyph positions, the inserted hyphen and the ellipsis.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+
+#include "vorlin_text/layout/clusters.hpp"
+#include "vorlin_text/layout/text_layout.hpp"
+#include "vorlin_text/style.hpp"
+
+namespace vorlin_text::layout {
+
+// The place an exclusion layout gave a line: x from the column's left edge, width, the extra
+// downward shift of its row and the kind of slot.
+struct Slot {
+    double x = 0.0;
+    double width = 0.0;
+    double shift = 0.0;
+    std::uint8_t kind = 0;
+};
+
+// One broken line before placement.
+struct Pending {
+    bool hyphen = false;
+    std::size_t hyphen_run = 0;
+    std::optional<Slot> slot;
+    std::size_t paragraph = 0;
+    IndexRange clusters;  // into the paragraph's clusters
+    double width = 0.0;   // natural width plus the inserted hyphen's
+    double line_height = 0.0;
+    double above = 0.0;
+    double below = 0.0;
+    double indent = 0.0;
+    bool starts_paragraph = false;
+    bool ends_paragraph = false;
+};
+
+// Natural width of clusters [start, end): their advances without the white space that ends them;
+// without such white space, less the letter spacing of the last cluster.
+double natural_width(std::span<const Cluster> clusters, std::size_t start, std::size_t end);
+
+// The "-" shaped in each run's style, filled on first need and kept for one layout.
+using HyphenCache = std::map<std::size_t, shaping::ShapedText>;
+
+// What every line of one layout is placed with.
+struct PlacementContext {
+    const TextShaper& shaper;
+    const TextValue& text;
+    std::span<const StyleSpan> runs;
+    std::span<const Paragraph> paragraphs;
+    style::TextAlign align = style::TextAlign::Left;
+    bool has_width = false;
+    double column_width = 0.0;  // the column width, or the box width without a request width
+    HyphenCache& hyphens;
+};
+
+// Where one shown line goes.
+struct LinePlace {
+    double baseline = 0.0;   // unrounded, before the column's shift
+    double column_x = 0.0;
+    double column_shift = 0.0;
+    std::uint16_t column = 0;
+    bool ellipsis = false;   // the last shown line of a truncated layout that is not continued
+};
+
+// Appends the line's clusters, glyphs and LineBox to `out`. Only the ellipsis shaping can fail: the
+// shaper's error, or InvalidShaping for a result that breaks the shaped-text invariants.
+error::TextResult<void> place_line(PlacementContext& context, const Pending& line, const LinePlace& place,
+                                   TextLayout& out);
+
+}  // namespace vorlin_text::layout
