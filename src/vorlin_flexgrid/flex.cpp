@@ -688,11 +688,61 @@ struct IntrinsicItem {
 
 }  // namespace
 
+namespace {
+
+// A wrapping column with a fixed height (or max height): its items break into columns at that height,
+// and its max-content width is the sum of the columns' widths.
+std::optional<float> column_wrap_max_content(Engine& engine, std::uint32_t index, const Style& s) {
+    Edges<float> pb = resolve_edges(s.padding, std::nullopt) + resolve_edges(s.border, std::nullopt);
+    std::optional<float> limit = resolve(s.size.height, std::nullopt);
+    if (!limit) limit = resolve(s.max_size.height, std::nullopt);
+    if (!limit) return std::nullopt;
+    float inner = std::max(0.0f, *limit - vertical(pb));
+    float row_gap = std::max(0.0f, resolve_or(s.gap.height, std::nullopt, 0));
+    float col_gap = std::max(0.0f, resolve_or(s.gap.width, std::nullopt, 0));
+    float total = 0, line_width = 0, line_height = 0;
+    bool line_empty = true;
+    int lines = 0;
+    for (NodeId c : engine.children(index)) {
+        const Style& cs = engine.style(c.index);
+        if (cs.display == Display::None || cs.position == Position::Absolute) continue;
+        IntrinsicWidths contribution = engine.width_contribution(c.index);
+        Edges<float> m = resolve_margins(cs.margin, std::nullopt);
+        LayoutInput in;
+        in.known_width = std::max(0.0f, contribution.max_content - m.left - m.right);
+        float height = engine.compute(c.index, in).height;
+        if (cs.flex_basis.kind == Dimension::Kind::Points) {
+            MinMax mh = resolve_min_max(cs.min_size.height, cs.max_size.height, std::nullopt);
+            height = clamp_size(cs.flex_basis.value, mh.min, mh.max);
+        }
+        float outer = height + m.top + m.bottom;
+        if (!line_empty && line_height + row_gap + outer > inner + 1e-3f) {
+            total += line_width;
+            ++lines;
+            line_width = line_height = 0;
+            line_empty = true;
+        }
+        line_height += (line_empty ? 0.0f : row_gap) + outer;
+        line_width = std::max(line_width, contribution.max_content);
+        line_empty = false;
+    }
+    if (!line_empty) {
+        total += line_width;
+        ++lines;
+    }
+    if (lines > 1) total += col_gap * static_cast<float>(lines - 1);
+    return total;
+}
+
+}  // namespace
+
 IntrinsicWidths flex_intrinsic_widths(Engine& engine, std::uint32_t index) {
     const Style& s = engine.style(index);
     bool row = row_direction(s.flex_direction);
     bool wrap = s.flex_wrap != FlexWrap::NoWrap;
     IntrinsicWidths sum;
+    std::optional<float> columns;
+    if (!row && wrap) columns = column_wrap_max_content(engine, index, s);
     std::vector<IntrinsicItem> items;
     for (NodeId c : engine.children(index)) {
         const Style& cs = engine.style(c.index);
@@ -747,6 +797,7 @@ IntrinsicWidths flex_intrinsic_widths(Engine& engine, std::uint32_t index) {
         sum.max_content += gaps;
         if (!wrap) sum.min_content += gaps;
     }
+    if (columns) sum.max_content = *columns;
     sum.max_content = std::max(sum.max_content, sum.min_content);
     Edges<float> pb = resolve_edges(s.padding, std::nullopt) + resolve_edges(s.border, std::nullopt);
     sum.min_content += horizontal(pb);

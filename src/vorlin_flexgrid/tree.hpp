@@ -55,7 +55,8 @@ class Engine;
 }  // namespace detail
 
 // Owns every node it creates. Not thread-safe: one thread at a time uses a tree (it may move between
-// threads). Measure callbacks run on the computing thread, during compute_layout.
+// threads). Measure callbacks run on the computing thread, during compute_layout, and must not change
+// the tree.
 class LayoutTree {
 public:
     // `capacity`: nodes to reserve room for.
