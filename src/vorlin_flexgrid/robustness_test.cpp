@@ -170,13 +170,11 @@ TEST(LayoutRobustness, RandomTreesAlwaysLayOut) {
             ASSERT_TRUE(fresh.set_children(copies[static_cast<std::size_t>(i)], list));
         }
         ASSERT_TRUE(fresh.compute_layout(copies[0], space));
+        // Cached answers are the answers a fresh computation gives: equal to the bit, rounded too.
         for (int i = 0; i < count; ++i) {
-            Layout a = tree.unrounded_layout(nodes[static_cast<std::size_t>(i)]);
-            Layout b = fresh.unrounded_layout(copies[static_cast<std::size_t>(i)]);
-            EXPECT_NEAR(a.x, b.x, 1e-3) << "node " << i;
-            EXPECT_NEAR(a.y, b.y, 1e-3) << "node " << i;
-            EXPECT_NEAR(a.width, b.width, 1e-3) << "node " << i;
-            EXPECT_NEAR(a.height, b.height, 1e-3) << "node " << i;
+            std::size_t k = static_cast<std::size_t>(i);
+            EXPECT_EQ(tree.unrounded_layout(nodes[k]), fresh.unrounded_layout(copies[k])) << "node " << i;
+            EXPECT_EQ(tree.layout(nodes[k]), fresh.layout(copies[k])) << "node " << i;
         }
     }
 }

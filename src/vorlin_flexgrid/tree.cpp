@@ -206,6 +206,9 @@ Result<void> LayoutTree::compute_layout(NodeId root, Size<AvailableSpace> availa
     n.baseline = out.first_baseline;
     n.layout_touched = true;
     round_subtree(nodes_, root.index, 0.0, 0.0, 0.0, 0.0);
+    // A subtree laid out on its own has boxes its parent did not give it: the ancestors must place
+    // it again at their next computation.
+    if (n.parent != no_node) mark_dirty_from(n.parent);
     return {};
 }
 

@@ -98,8 +98,10 @@ public:
     void set_rounding(bool on) { rounding_ = on; }
     bool rounding() const { return rounding_; }
 
-    // Lays out the tree under `root`. MissingId for a stale root; InvalidRect for a definite space that
-    // is negative or not finite.
+    // Lays out the tree under `root` (any node: a node with a parent is laid out as a root, and its
+    // ancestors are marked for layout). The root's width, when auto, fits its content into the width
+    // space; its height, when auto, is its content's. MissingId for a stale root; InvalidRect for a
+    // definite space that is negative or not finite.
     vorlin_foundation::Result<void> compute_layout(NodeId root, Size<AvailableSpace> available);
 
     // The node's box from the last computation of its tree: rounded when rounding is on.

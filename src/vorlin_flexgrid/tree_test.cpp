@@ -191,6 +191,17 @@ TEST(LayoutTree, ChildListChangesAreLaidOutAgain) {
     EXPECT_EQ(t.tree.layout(t.root), box(0, 0, 30, 10));
 }
 
+TEST(LayoutTree, SubtreeLaidOutAloneIsPlacedAgainByItsParent) {
+    SmallTree t;
+    ASSERT_TRUE(t.tree.compute_layout(t.root, max_content));
+    Layout placed = t.tree.layout(t.rows[1]);
+    ASSERT_TRUE(t.tree.compute_layout(t.rows[1], {AvailableSpace::definite(100), AvailableSpace::max_content()}));
+    EXPECT_EQ(t.tree.layout(t.rows[1]), box(0, 0, 30, 5));
+    EXPECT_TRUE(t.tree.is_dirty(t.root));
+    ASSERT_TRUE(t.tree.compute_layout(t.root, max_content));
+    EXPECT_EQ(t.tree.layout(t.rows[1]), placed);
+}
+
 TEST(LayoutTree, FinalBoxesAreRoundedOnAbsoluteEdges) {
     // Three equal thirds of 100: unrounded 33.33 each; rounded edges stay abutting.
     LayoutTree tree;
