@@ -29,35 +29,6 @@ private:
 
 }  // namespace
 
-#if defined(__GNUC__) && !defined(__clang__)
-// Our code needs std::expected, which the installed clang cannot compile against libstdc++ 12, so
-// this target is built by g++ with -fsanitize-coverage=trace-pc,trace-cmp and linked to a copy of
-// clang's libFuzzer whose own __sanitizer_cov_trace_pc is made weak (objcopy --weaken-symbol).
-// Each traced block bumps a counter picked by its address; libFuzzer reads the table as inline
-// 8-bit counters. g++ also traces float compares, which libFuzzer does not take: ignore them.
-extern "C" void __sanitizer_cov_8bit_counters_init(std::uint8_t* start, std::uint8_t* stop);
-extern "C" void __sanitizer_cov_pcs_init(const std::uintptr_t* begin, const std::uintptr_t* end);
-
-namespace {
-constexpr std::size_t block_slots = 1 << 16;
-std::uint8_t block_counters[block_slots];
-std::uintptr_t block_pcs[2 * block_slots];
-
-[[gnu::constructor]] void register_block_counters() {
-    for (std::size_t i = 0; i < block_slots; ++i) block_pcs[2 * i] = i + 1;
-    __sanitizer_cov_8bit_counters_init(block_counters, block_counters + block_slots);
-    __sanitizer_cov_pcs_init(block_pcs, block_pcs + 2 * block_slots);
-}
-}  // namespace
-
-extern "C" void __sanitizer_cov_trace_pc() {
-    const auto pc = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-    ++block_counters[(pc ^ (pc >> 16)) & (block_slots - 1)];
-}
-extern "C" void __sanitizer_cov_trace_cmpf(float, float) {}
-extern "C" void __sanitizer_cov_trace_cmpd(double, double) {}
-#endif
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto parsed = vorlin_behavior::expr::Expr::parse(text);
