@@ -320,6 +320,18 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
                                has_width ? column_width : out.box_width, hyphens};
     const bool ellipsis = out.truncated && request.limit.kind != LineLimit::Kind::Continued;
     out.lines.reserve(shown);
+    std::size_t shown_clusters = 0;
+    std::size_t shown_glyphs = 0;
+    for (std::size_t i = 0; i < shown; ++i) {
+        shown_clusters += lines[i].clusters.size();
+        const Paragraph& paragraph = paragraphs[lines[i].paragraph];
+        if (!lines[i].clusters.empty()) {
+            shown_glyphs += paragraph.clusters[lines[i].clusters.end - 1].glyphs.end -
+                            paragraph.clusters[lines[i].clusters.start].glyphs.start;
+        }
+    }
+    out.clusters.reserve(shown_clusters);
+    out.glyphs.reserve(shown_glyphs + 8);  // room for a hyphen or the ellipsis before growing
     std::size_t column = 0;
     for (std::size_t i = 0; i < shown; ++i) {
         while (column + 1 < split.starts.size() && split.starts[column + 1] <= i) ++column;
@@ -332,21 +344,26 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         if (auto placed = place_line(placement, lines[i], place, out); !placed) return std::unexpected(placed.error());
     }
 
-    // 16. Caret boundaries.
-    out.boundaries.reserve(out.clusters.size() * 2 + 2);
-    out.boundaries.push_back(0);
-    out.boundaries.push_back(content.size());
+    // 16. Caret boundaries: cluster edges come in text order, separators too; merge the two.
+    std::vector<std::size_t> edges;
+    edges.reserve(out.clusters.size() * 2 + 2);
+    edges.push_back(0);
     for (const PlacedCluster& c : out.clusters) {
-        out.boundaries.push_back(c.text.start);
-        out.boundaries.push_back(c.text.end);
+        edges.push_back(c.text.start);
+        edges.push_back(c.text.end);
     }
+    edges.push_back(content.size());
+    std::vector<std::size_t> breaks;
+    breaks.reserve(pieces.size() * 2);
     for (const Piece& piece : pieces) {
         if (piece.end >= content.size()) continue;
         const std::size_t separator = content[piece.end] == '\n' ? 1 : line_separator.size();
-        out.boundaries.push_back(piece.end);
-        out.boundaries.push_back(piece.end + separator);
+        breaks.push_back(piece.end);
+        breaks.push_back(piece.end + separator);
     }
-    std::sort(out.boundaries.begin(), out.boundaries.end());
+    if (!std::is_sorted(edges.begin(), edges.end())) std::sort(edges.begin(), edges.end());
+    out.boundaries.resize(edges.size() + breaks.size());
+    std::merge(edges.begin(), edges.end(), breaks.begin(), breaks.end(), out.boundaries.begin());
     out.boundaries.erase(std::unique(out.boundaries.begin(), out.boundaries.end()), out.boundaries.end());
     out.clusters.shrink_to_fit();
     out.glyphs.shrink_to_fit();

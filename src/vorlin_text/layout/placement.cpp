@@ -104,7 +104,8 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
         if (!shaped) return std::unexpected(shaped.error());
         const double ellipsis_width = shaped_width(*shaped);
         const double right_limit = place.column_x + context.column_width + epsilon;
-        std::vector<double> ends(last - first + 1, left_x);  // ends[k]: x after the first k clusters
+        std::vector<double>& ends = context.scratch.ends;  // ends[k]: x after the first k clusters
+        ends.assign(last - first + 1, left_x);
         for (std::size_t i = first; i < last; ++i) ends[i - first + 1] = ends[i - first] + all[i].advance;
         std::size_t keep = last - first;
         while (keep > 0 && !(ends[keep] + ellipsis_width <= right_limit)) --keep;
@@ -116,7 +117,8 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
 
     const std::size_t count = last - first;
     const std::size_t trailing = trailing_space_start(all, first, last);
-    std::vector<bool> stretchable(count, false);
+    std::vector<bool>& stretchable = context.scratch.stretchable;
+    stretchable.assign(count, false);
     double extra = 0.0;
     if (context.align == TextAlign::Justified && context.has_width && !line.ends_paragraph && !ellipsis) {
         std::size_t stretch_count = 0;
@@ -138,9 +140,10 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
 
     // 4. Visual order: by the level of each cluster's first byte; the white space ending the line
     // takes the paragraph level.
-    std::vector<std::size_t> order;
+    std::vector<std::size_t>& order = context.scratch.order;
     if (paragraph.levels) {
-        std::vector<std::uint8_t> levels(count);
+        std::vector<std::uint8_t>& levels = context.scratch.levels;
+        levels.resize(count);
         for (std::size_t i = first; i < last; ++i) {
             levels[i - first] = i >= trailing ? paragraph.base_level : paragraph.level_at(all[i].text.start);
         }
@@ -151,7 +154,8 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
     }
 
     // 5. Positions in visual order.
-    std::vector<double> xs(count);
+    std::vector<double>& xs = context.scratch.xs;
+    xs.resize(count);
     double pen = left_x;
     for (const std::size_t k : order) {
         xs[k] = pen;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "vorlin_text/layout/clusters.hpp"
 #include "vorlin_text/layout/text_layout.hpp"
@@ -46,6 +47,15 @@ double natural_width(std::span<const Cluster> clusters, std::size_t start, std::
 // The "-" shaped in each run's style, filled on first need and kept for one layout.
 using HyphenCache = std::map<std::size_t, shaping::ShapedText>;
 
+// Working lists reused from line to line.
+struct PlacementScratch {
+    std::vector<bool> stretchable;
+    std::vector<std::uint8_t> levels;
+    std::vector<std::size_t> order;
+    std::vector<double> xs;
+    std::vector<double> ends;
+};
+
 // What every line of one layout is placed with.
 struct PlacementContext {
     const TextShaper& shaper;
@@ -56,6 +66,7 @@ struct PlacementContext {
     bool has_width = false;
     double column_width = 0.0;  // the column width, or the box width without a request width
     HyphenCache& hyphens;
+    PlacementScratch scratch{};
 };
 
 // Where one shown line goes.
