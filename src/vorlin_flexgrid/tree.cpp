@@ -237,6 +237,13 @@ LayoutOutput Engine::compute(std::uint32_t index, const LayoutInput& input) {
         if (input.perform_layout) hide_subtree(index);
         return {};
     }
+    // An empty flex leaf is sized from its style alone: cheaper to size than to look up.
+    if (n.children.empty() && !n.measure && n.style.display == Display::Flex) {
+        n.dirty = false;
+        LayoutOutput out = compute_uncached(index, input);
+        if (input.perform_layout) n.baseline = out.first_baseline;
+        return out;
+    }
     NodeCache& cache = n.cache;
     CacheKey key = CacheKey::from(input);
     if (cache.final_layout.valid && cache.final_layout.key.same(key)) return cache.final_layout.output();

@@ -110,7 +110,8 @@ public:
     // The node's first baseline from its top border edge, when it has one (last computation).
     std::optional<float> first_baseline(NodeId id) const;
 
-    // Count of node layouts actually run (not answered from a cache) since the tree was made.
+    // Count of layouts of containers and measured leaves actually run (not answered from a cache) since
+    // the tree was made. Empty leaves are sized from their style directly and are not counted.
     std::uint64_t layouts_run() const { return layouts_run_; }
 
 private:
