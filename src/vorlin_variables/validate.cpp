@@ -125,35 +125,53 @@ VariableResult<void> check_stored_name(const std::string& name, bool groups) {
     return {};
 }
 
+// The variables in id order as flat arrays: a whole-store check looks ids up here, with far fewer
+// cache misses than in the tree.
+class VariableIndex {
+public:
+    explicit VariableIndex(const VariableMap& variables) {
+        ids_.reserve(variables.size());
+        records_.reserve(variables.size());
+        for (const auto& [id, variable] : variables) {
+            ids_.push_back(id);
+            records_.push_back(&variable);
+        }
+    }
+
+    std::size_t size() const { return ids_.size(); }
+    // The position of the id, or size() when absent.
+    std::size_t find(Id id) const {
+        auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+        return (at == ids_.end() || *at != id) ? ids_.size() : static_cast<std::size_t>(at - ids_.begin());
+    }
+    const Variable& at(std::size_t index) const { return *records_[index]; }
+    const Variable* lookup(Id id) const {
+        std::size_t index = find(id);
+        return index == ids_.size() ? nullptr : records_[index];
+    }
+
+private:
+    std::vector<Id> ids_;
+    std::vector<const Variable*> records_;
+};
+
 // True when some alias chain leads back to where it started. One depth-first walk over the alias
 // graph, without recursion: linear in variables plus values, whatever the chain lengths.
-bool has_alias_cycle(const VariableMap& variables) {
-    std::vector<Id> ids;
-    std::vector<const Variable*> records;
-    ids.reserve(variables.size());
-    records.reserve(variables.size());
-    for (const auto& [id, variable] : variables) {
-        ids.push_back(id);
-        records.push_back(&variable);
-    }
-    auto index_of = [&](Id id) -> std::size_t {
-        auto at = std::lower_bound(ids.begin(), ids.end(), id);
-        return (at == ids.end() || *at != id) ? ids.size() : static_cast<std::size_t>(at - ids.begin());
-    };
+bool has_alias_cycle(const VariableIndex& index) {
     enum : std::uint8_t { unvisited, on_path, done };
-    std::vector<std::uint8_t> state(ids.size(), unvisited);
+    std::vector<std::uint8_t> state(index.size(), unvisited);
     struct Frame {
         std::size_t index;
         std::map<Id, ModeValue>::const_iterator next;
     };
     std::vector<Frame> path;
-    for (std::size_t start = 0; start < ids.size(); ++start) {
+    for (std::size_t start = 0; start < index.size(); ++start) {
         if (state[start] != unvisited) continue;
         state[start] = on_path;
-        path.push_back({start, records[start]->values.begin()});
+        path.push_back({start, index.at(start).values.begin()});
         while (!path.empty()) {
             Frame& frame = path.back();
-            if (frame.next == records[frame.index]->values.end()) {
+            if (frame.next == index.at(frame.index).values.end()) {
                 state[frame.index] = done;
                 path.pop_back();
                 continue;
@@ -161,16 +179,48 @@ bool has_alias_cycle(const VariableMap& variables) {
             const ModeValue& value = (frame.next++)->second;
             const auto* alias = std::get_if<Alias>(&value);
             if (!alias) continue;
-            std::size_t target = index_of(alias->target);
-            if (target == ids.size()) continue;
+            std::size_t target = index.find(alias->target);
+            if (target == index.size()) continue;
             if (state[target] == on_path) return true;
             if (state[target] == unvisited) {
                 state[target] = on_path;
-                path.push_back({target, records[target]->values.begin()});
+                path.push_back({target, index.at(target).values.begin()});
             }
         }
     }
     return false;
+}
+
+// The node entry check over any way of finding variables: the store's tree for one entry, the flat
+// index for a whole store.
+template <class FindVariable>
+VariableResult<void> check_node_entry(const Variables& store, const NodeBindings& bindings, FindVariable&& find_variable) {
+    if (bindings.empty()) return error::fail(VariableError::invalid_value("empty node entry"));
+    for (const auto& [field, id] : bindings.fields) {
+        const Variable* variable = find_variable(id);
+        if (!variable) return error::fail(VariableError::unknown_variable(id));
+        if (variable->type != field.value_type()) {
+            return error::fail(VariableError::type_mismatch(field.value_type(), variable->type));
+        }
+    }
+    for (const auto& [slot, id] : bindings.styles) {
+        auto style = store.styles().find(id);
+        if (style == store.styles().end()) return error::fail(VariableError::unknown_style(id));
+        if (style->second.kind() != model::slot_kind(slot)) {
+            return error::fail(VariableError::style_mismatch(slot, style->second.kind()));
+        }
+        for (NamedField driven : driven_fields(slot)) {
+            if (bindings.fields.contains(Field(driven))) {
+                return error::fail(VariableError::invalid_value("a field is driven by both a style and a variable"));
+            }
+        }
+    }
+    for (const auto& [collection_id, mode] : bindings.modes) {
+        auto collection = store.collections().find(collection_id);
+        if (collection == store.collections().end()) return error::fail(VariableError::unknown_collection(collection_id));
+        if (!collection->second.has_mode(mode)) return error::fail(VariableError::unknown_mode(mode));
+    }
+    return {};
 }
 
 }  // namespace
@@ -266,33 +316,11 @@ VariableResult<StyleValue> validate_style_value(const StyleValue& value) {
 }
 
 VariableResult<void> validate_node_entry(const Variables& store, const NodeBindings& bindings) {
-    if (bindings.empty()) return error::fail(VariableError::invalid_value("empty node entry"));
     const VariableMap& variables = store.variables();
-    for (const auto& [field, id] : bindings.fields) {
-        auto variable = variables.find(id);
-        if (variable == variables.end()) return error::fail(VariableError::unknown_variable(id));
-        if (variable->second.type != field.value_type()) {
-            return error::fail(VariableError::type_mismatch(field.value_type(), variable->second.type));
-        }
-    }
-    for (const auto& [slot, id] : bindings.styles) {
-        auto style = store.styles().find(id);
-        if (style == store.styles().end()) return error::fail(VariableError::unknown_style(id));
-        if (style->second.kind() != model::slot_kind(slot)) {
-            return error::fail(VariableError::style_mismatch(slot, style->second.kind()));
-        }
-        for (NamedField driven : driven_fields(slot)) {
-            if (bindings.fields.contains(Field(driven))) {
-                return error::fail(VariableError::invalid_value("a field is driven by both a style and a variable"));
-            }
-        }
-    }
-    for (const auto& [collection_id, mode] : bindings.modes) {
-        auto collection = store.collections().find(collection_id);
-        if (collection == store.collections().end()) return error::fail(VariableError::unknown_collection(collection_id));
-        if (!collection->second.has_mode(mode)) return error::fail(VariableError::unknown_mode(mode));
-    }
-    return {};
+    return check_node_entry(store, bindings, [&](Id id) -> const Variable* {
+        auto found = variables.find(id);
+        return found == variables.end() ? nullptr : &found->second;
+    });
 }
 
 VariableResult<void> Variables::validate() const {
@@ -357,7 +385,8 @@ VariableResult<void> Variables::validate() const {
         }
     }
 
-    if (has_alias_cycle(all)) return error::fail(VariableErrorKind::AliasCycle);
+    const VariableIndex index(all);
+    if (has_alias_cycle(index)) return error::fail(VariableErrorKind::AliasCycle);
 
     std::unordered_set<std::string_view> style_names;
     for (const auto& [id, style] : styles()) {
@@ -368,10 +397,10 @@ VariableResult<void> Variables::validate() const {
         if (!normal) return error::fail(std::move(normal.error()));
         if (!same_style(*normal, style.value)) return error::fail(VariableError::invalid_value("unnormalized style"));
         if (const auto* paint = std::get_if<PaintStyle>(&style.value); paint && paint->variable) {
-            auto variable = all.find(*paint->variable);
-            if (variable == all.end()) return error::fail(VariableError::unknown_variable(*paint->variable));
-            if (variable->second.type != ValueType::Color) {
-                return error::fail(VariableError::type_mismatch(ValueType::Color, variable->second.type));
+            const Variable* variable = index.lookup(*paint->variable);
+            if (!variable) return error::fail(VariableError::unknown_variable(*paint->variable));
+            if (variable->type != ValueType::Color) {
+                return error::fail(VariableError::type_mismatch(ValueType::Color, variable->type));
             }
         }
     }
@@ -379,7 +408,8 @@ VariableResult<void> Variables::validate() const {
     for (const auto& [page, bindings] : pages_) {
         for (const auto& [key, chunk] : bindings.chunks()) {
             for (const auto& [node, entry] : chunk.get()) {
-                if (auto r = validate_node_entry(*this, entry); !r) return r;
+                auto r = check_node_entry(*this, entry, [&](Id id) { return index.lookup(id); });
+                if (!r) return r;
             }
         }
     }

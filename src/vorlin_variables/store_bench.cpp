@@ -1,0 +1,181 @@
+// Speed of validating, resolving, copying and coding a store at its 1,000,000-entry limit.
+#include <benchmark/benchmark.h>
+
+#include <fmt/core.h>
+
+#include "vorlin_foundation/error.hpp"
+#include "vorlin_variables/codec.hpp"
+#include "vorlin_variables/resolve.hpp"
+#include "vorlin_variables/store.hpp"
+
+namespace {
+
+using namespace vorlin_variables;
+using model::Alias;
+using model::Collection;
+using model::Id;
+using model::Mode;
+using model::NamedField;
+using model::NodeBindings;
+using model::PaintStyle;
+using model::Style;
+using model::StyleSlot;
+using model::Value;
+using model::ValueType;
+using model::Variable;
+using store::Variables;
+
+constexpr Id theme = 1;
+constexpr Id light = 2;
+constexpr Id dark = 3;
+constexpr std::uint64_t literal_count = 100000;
+constexpr std::uint64_t alias_count = 300000;
+constexpr std::uint64_t style_count = 97;
+constexpr std::uint64_t page_count = 10;
+// 3 for the collection and its modes; the rest fills the store to exactly its capacity.
+constexpr std::uint64_t node_count = store::capacity - 3 - literal_count - alias_count - style_count;
+
+// One collection with two modes; 100,000 literal colours, 300,000 variables that alias in Light in
+// chains of up to three hops; 97 paint styles; the remaining entries as bound nodes over ten pages,
+// each with a field, some with a style slot or an explicit mode.
+const Variables& full_store() {
+    static const Variables store = [] {
+        store::CollectionMap collections;
+        collections[theme] = Collection{"Theme", {Mode{light, "Light"}, Mode{dark, "Dark"}}};
+        store::VariableMap variables;
+        const Id first = 4;
+        for (std::uint64_t i = 0; i < literal_count + alias_count; ++i) {
+            Id id = first + i;
+            Variable variable{fmt::format("colors/c{}", i), theme, ValueType::Color, {}};
+            const auto color = static_cast<model::Color>(0xFF000000u | i);
+            if (i < literal_count) {
+                variable.values[light] = Value::color(color);
+            } else {
+                variable.values[light] = Alias{id - literal_count};
+            }
+            variable.values[dark] = Value::color(color ^ 0x00FFFFFFu);
+            variables.emplace_hint(variables.end(), id, std::move(variable));
+        }
+        const Id first_style = first + literal_count + alias_count;
+        store::StyleMap styles;
+        for (std::uint64_t s = 0; s < style_count; ++s) {
+            styles[first_style + s] = Style{fmt::format("paint/p{}", s), PaintStyle{0xFF00FF00u, first + s * 3001}};
+        }
+        store::PageParts pages;
+        for (std::uint64_t n = 0; n < node_count; ++n) {
+            NodeBindings node;
+            node.fields[NamedField::Fill] = first + (n * 7919) % (literal_count + alias_count);
+            if (n % 3 == 0) node.styles[StyleSlot::Stroke] = first_style + n % style_count;
+            if (n % 5 == 0) node.modes[theme] = n % 2 ? light : dark;
+            pages[1 + n % page_count].emplace_hint(pages[1 + n % page_count].end(), 1 + n / page_count, std::move(node));
+        }
+        auto built = Variables::from_parts(std::move(collections), std::move(variables), std::move(styles),
+                                           std::move(pages), first_style + style_count);
+        vorlin_foundation::check(built.has_value() && built->size() == store::capacity, "the bench store is full and valid");
+        return std::move(*built);
+    }();
+    return store;
+}
+
+void BM_ValidateFullStore(benchmark::State& state) {
+    const Variables& store = full_store();
+    for (auto _ : state) {
+        auto valid = store.validate();
+        benchmark::DoNotOptimize(valid);
+    }
+    state.SetItemsProcessed(state.iterations() * store.size());
+}
+BENCHMARK(BM_ValidateFullStore)->Unit(benchmark::kMillisecond);
+
+// A single alias chain through 999,998 variables: the cycle check stays linear.
+void BM_ValidateLongestAliasChain(benchmark::State& state) {
+    static const Variables store = [] {
+        constexpr std::uint64_t count = store::capacity - 2;
+        store::VariableMap variables;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            Id id = 3 + i;
+            Variable variable{fmt::format("n{}", i), 1, ValueType::Number, {}};
+            if (i + 1 < count) {
+                variable.values[2] = Alias{id + 1};
+            } else {
+                variable.values[2] = Value::number(1);
+            }
+            variables.emplace_hint(variables.end(), id, std::move(variable));
+        }
+        auto built = Variables::from_parts({{1, Collection{"C", {Mode{2, "M"}}}}}, std::move(variables), {}, {}, 3 + count);
+        vorlin_foundation::check(built.has_value(), "the chain store is valid");
+        return std::move(*built);
+    }();
+    for (auto _ : state) {
+        auto valid = store.validate();
+        benchmark::DoNotOptimize(valid);
+    }
+    state.SetItemsProcessed(state.iterations() * store.size());
+}
+BENCHMARK(BM_ValidateLongestAliasChain)->Unit(benchmark::kMillisecond);
+
+void BM_ResolveEveryVariable(benchmark::State& state) {
+    const Variables& store = full_store();
+    const resolve::Modes modes;  // Light: the aliasing variables follow their chains
+    for (auto _ : state) {
+        std::uint64_t found = 0;
+        for (const auto& [id, variable] : store.variables()) found += resolve::resolve_variable(store, id, modes) ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * store.variables().size());
+}
+BENCHMARK(BM_ResolveEveryVariable)->Unit(benchmark::kMillisecond);
+
+void BM_ResolveEveryBoundNode(benchmark::State& state) {
+    const Variables& store = full_store();
+    for (auto _ : state) {
+        std::uint64_t fields = 0;
+        for (const auto& [page, bindings] : store.pages()) {
+            bindings.for_each([&](model::NodeId, const NodeBindings& node) {
+                resolve::Modes modes(node.modes.begin(), node.modes.end());
+                fields += resolve::resolve_entry(store, node, modes).fields.size();
+            });
+        }
+        benchmark::DoNotOptimize(fields);
+    }
+    state.SetItemsProcessed(state.iterations() * node_count);
+}
+BENCHMARK(BM_ResolveEveryBoundNode)->Unit(benchmark::kMillisecond);
+
+// A copy shares everything; binding one node duplicates one chunk of at most 64 entries.
+void BM_CopyAndBindOneNode(benchmark::State& state) {
+    const Variables& store = full_store();
+    NodeBindings node;
+    node.fields[NamedField::Fill] = 4;
+    for (auto _ : state) {
+        Variables copy = store;
+        copy.pages_mut().at(1).insert(12345, node);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_CopyAndBindOneNode)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodeFullStore(benchmark::State& state) {
+    const Variables& store = full_store();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto chunk = codec::encode(store);
+        bytes = chunk.size();
+        benchmark::DoNotOptimize(chunk);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_EncodeFullStore)->Unit(benchmark::kMillisecond);
+
+// Reading includes assembling and validating the whole store.
+void BM_DecodeFullStore(benchmark::State& state) {
+    const auto chunk = codec::encode(full_store());
+    for (auto _ : state) {
+        auto store = codec::decode(chunk);
+        benchmark::DoNotOptimize(store);
+    }
+    state.SetBytesProcessed(state.iterations() * chunk.size());
+}
+BENCHMARK(BM_DecodeFullStore)->Unit(benchmark::kMillisecond);
+
+}  // namespace
