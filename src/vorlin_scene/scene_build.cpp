@@ -203,11 +203,14 @@ Result<Scene> Scene::build(std::span<const Node> input, bool single_precision, c
         s.flags_[p] = static_cast<std::uint8_t>(inherited | (pr.hidden ? flag_hidden : 0) | (pr.locked ? flag_locked : 0));
     }
 
-    // Statuses carry over by id; groups get theirs from the re-fit below.
+    // Statuses carry over by id for nodes whose value did not change; a changed or new node starts
+    // Available, as one put in by a splice does. Groups get theirs from the re-fit below.
     s.status_.assign(n, GeometryStatus::Available);
     if (previous != nullptr && !previous->nodes_->empty()) {
-        for (std::size_t p = 0; p < n; ++p)
-            if (const std::uint32_t* q = previous->ids_.find(nodes[p].id())) s.status_[p] = previous->status_[*q];
+        for (std::size_t p = 0; p < n; ++p) {
+            const std::uint32_t* q = previous->ids_.find(nodes[p].id());
+            if (q != nullptr && (*previous->nodes_)[*q] == nodes[p]) s.status_[p] = previous->status_[*q];
+        }
     }
 
     // Group re-fit, innermost first (a descendant always has a larger position).

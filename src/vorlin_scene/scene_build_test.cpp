@@ -268,20 +268,25 @@ TEST(SceneBuild, KeepGroupsKeepsRecordedGeometryAndComputesStatus) {
     EXPECT_EQ(s->statuses()[*s->position_of(5)], GeometryStatus::Available);
 }
 
-TEST(SceneBuild, StatusesCarryOverById) {
-    auto before = Scene::from_nodes(std::vector<Node>{make_node(1, std::nullopt, NodeKind::Group, unit),
-                                                      make_node(2, 1, NodeKind::Rectangle, unit, {}, hidden())});
+TEST(SceneBuild, StatusesCarryOverForUnchangedNodesOnly) {
+    const std::vector<Node> first{make_node(1, std::nullopt, NodeKind::Group, unit),
+                                  make_node(2, 1, NodeKind::Rectangle, unit, {}, hidden()),
+                                  make_node(3, std::nullopt, NodeKind::Frame, unit),
+                                  make_node(4, 3, NodeKind::Rectangle, unit)};
+    auto before = Scene::from_nodes(first);
     ASSERT_TRUE(before);
     ASSERT_EQ(before->statuses()[0], GeometryStatus::Unavailable);
-    // Node 1 is now a frame: no re-fit decides its status, so the previous one stands.
-    const std::vector<Node> list{make_node(1, std::nullopt, NodeKind::Frame, unit),
-                                 make_node(2, 1, NodeKind::Rectangle, unit, {}, hidden())};
-    auto carried = Scene::build(list, false, &*before, {}, false);
-    auto fresh = Scene::build(list, false, nullptr, {}, false);
-    ASSERT_TRUE(carried && fresh);
-    EXPECT_EQ(carried->statuses()[0], GeometryStatus::Unavailable);
-    EXPECT_EQ(carried->get(1)->rect, (Rect{0, 0, 0, 0}));
-    EXPECT_EQ(fresh->statuses()[0], GeometryStatus::Available);
+    // Node 1 is now a frame: a changed node starts Available, as a spliced one would.
+    std::vector<Node> list(before->nodes().begin(), before->nodes().end());
+    list[0] = make_node(1, std::nullopt, NodeKind::Frame, Rect{0, 0, 0, 0});
+    auto after = Scene::build(list, false, &*before, {}, false);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->statuses()[0], GeometryStatus::Available);
+    EXPECT_EQ(after->get(1)->rect, (Rect{0, 0, 0, 0}));
+    // Unchanged, the group keeps what its re-fit gives, with or without a previous scene.
+    auto again = Scene::build(before->nodes(), false, &*before, {}, false);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(table_difference(*again, *before), std::nullopt);
 }
 
 TEST(SceneBuild, WorldTransformsAndBoundsRecords) {
