@@ -447,9 +447,9 @@ private:
         if (!r.definite) return {a, b};
         int count = static_cast<int>(tracks_[axis].size());
         using K = GridLine::Kind;
+        // An auto side (or a span against an auto side) is the padding edge.
         bool start_auto = p.start.kind == K::Auto || (p.start.kind == K::Span && p.end.kind != K::Line);
-        bool end_auto = p.end.kind == K::Auto && p.start.kind != K::Line;
-        if (p.end.kind == K::Auto && p.start.kind == K::Line) end_auto = true;
+        bool end_auto = p.end.kind == K::Auto || (p.end.kind == K::Span && p.start.kind != K::Line);
         int s = r.start + offset_[axis], e = r.end + offset_[axis];
         // positions_ holds count + 1 entries: the last is the end of the last track.
         if (!start_auto && s >= 0 && s <= count) a = positions_[axis][static_cast<std::size_t>(s)];
@@ -498,12 +498,10 @@ private:
 LayoutOutput grid_layout(Engine& engine, std::uint32_t index, const ContainerSize& size, bool perform_layout) {
     GridAlgorithm grid(engine, index);
     Edges<float> pb = size.padding + size.border;
-    const Style& s = engine.style(index);
     float inner_w = std::max(0.0f, size.width - horizontal(pb));
     std::optional<float> inner_h;
     if (size.height) inner_h = std::max(0.0f, *size.height - vertical(pb));
     grid.setup(inner_w, inner_h, pb, 0, infinity, size.min_height, size.max_height);
-    (void)s;
     return grid.layout(size, perform_layout);
 }
 

@@ -100,13 +100,15 @@ Result<void> LayoutTree::set_children(NodeId id, std::span<const NodeId> childre
 }
 
 Result<void> LayoutTree::add_child(NodeId parent, NodeId child) {
-    if (!valid(parent)) return fail(ErrorKind::MissingId);
-    std::vector<NodeId> list = nodes_[parent.index].children;
-    if (!valid(child)) return fail(ErrorKind::MissingId);
-    for (NodeId c : list)
-        if (c == child) return fail(ErrorKind::DuplicateId);
-    list.push_back(child);
-    return set_children(parent, list);
+    if (!valid(parent) || !valid(child)) return fail(ErrorKind::MissingId);
+    if (nodes_[child.index].parent == parent.index) return fail(ErrorKind::DuplicateId);
+    for (std::uint32_t a = parent.index; a != no_node; a = nodes_[a].parent)
+        if (a == child.index) return fail(ErrorKind::HierarchyCycle);
+    if (nodes_[child.index].parent != no_node) detach_from_parent(child.index);
+    nodes_[child.index].parent = parent.index;
+    nodes_[parent.index].children.push_back(child);
+    mark_dirty_from(parent.index);
+    return {};
 }
 
 std::span<const NodeId> LayoutTree::children(NodeId id) const {

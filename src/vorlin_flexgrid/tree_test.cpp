@@ -69,6 +69,9 @@ TEST(LayoutTree, MovingAChildDetachesItFromItsOldParent) {
     auto again = tree.add_child(p2, child);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error(), ErrorKind::DuplicateId);
+    EXPECT_EQ(tree.add_child(child, p2).error(), ErrorKind::HierarchyCycle);
+    EXPECT_EQ(tree.add_child(p2, NodeId{42, 9}).error(), ErrorKind::MissingId);
+    EXPECT_EQ(tree.children(p2).size(), 1u);
 }
 
 TEST(LayoutTree, RemovedNodeIsDetachedAndItsHandleGoesStale) {
