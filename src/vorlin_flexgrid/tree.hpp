@@ -80,6 +80,7 @@ public:
     // MissingId: a stale handle; DuplicateId: a child listed twice; HierarchyCycle: a child that is the
     // node or one of its ancestors. On error nothing changes.
     vorlin_foundation::Result<void> set_children(NodeId id, std::span<const NodeId> children);
+    // Appends one child; the same errors as set_children.
     vorlin_foundation::Result<void> add_child(NodeId parent, NodeId child);
     std::span<const NodeId> children(NodeId id) const;
     std::optional<NodeId> parent(NodeId id) const;
