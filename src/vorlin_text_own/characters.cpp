@@ -4,6 +4,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace vorlin_text_own::characters {
@@ -85,9 +87,16 @@ static_assert(std::size(serif_families) == 16);
 
 }  // namespace
 
-bool is_combining_mark(char32_t c) { return in_ranges(combining_marks, c); }
+bool is_combining_mark(char32_t c) {
+    if (c < 0x0300 || c > 0xFE2F) return false;
+    // The ranges are sorted and apart: the last range starting at or before c decides.
+    const auto* after = std::upper_bound(std::begin(combining_marks), std::end(combining_marks), c,
+                                         [](char32_t v, const Range& r) { return v < r.first; });
+    return after != std::begin(combining_marks) && c <= (after - 1)->last;
+}
 
 bool is_invisible(char32_t c) {
+    if (c < 0x00AD) return false;
     return c == 0x00AD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF ||
            (c >= 0xFE00 && c <= 0xFE0F);
 }
@@ -98,7 +107,7 @@ bool is_white_space(char32_t c) {
            c == 0x3000;
 }
 
-bool is_emoji(char32_t c) { return in_ranges(emoji, c); }
+bool is_emoji(char32_t c) { return c >= 0x231A && in_ranges(emoji, c); }
 
 ScriptClass script_class(char32_t c) {
     if (is_emoji(c)) return ScriptClass::Emoji;

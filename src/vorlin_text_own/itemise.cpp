@@ -1,6 +1,7 @@
 // Run itemisation: direction of every byte, face of every character, runs and emoji faces.
 #include "vorlin_text_own/itemise.hpp"
 
+#include <harfbuzz/hb.h>
 #include <unicode/ubidi.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 struct Char {
     std::size_t start = 0;
     std::size_t end = 0;
-    char32_t value = 0xFFFD;
+    hb_codepoint_t value = 0xFFFD;  // a scalar value, in the shaper's type for batch look-ups
 };
 
 std::vector<Char> decode(std::string_view text) {
@@ -49,15 +50,13 @@ private:
     UBiDi* bidi_ = nullptr;
 };
 
-}  // namespace
-
-std::vector<bool> directions(std::string_view text) {
-    std::vector<bool> rtl(text.size(), false);
-    const auto chars = decode(text);
+// Right to left per byte of a text of `size` bytes whose characters are `chars`.
+std::vector<bool> directions_of(const std::vector<Char>& chars, std::size_t size) {
+    std::vector<bool> rtl(size, false);
     if (std::none_of(chars.begin(), chars.end(), [](const Char& c) { return c.value >= 0x0590; })) return rtl;
     std::vector<UChar> units;
     std::vector<std::size_t> first_unit;
-    units.reserve(text.size());
+    units.reserve(size);
     for (const auto& c : chars) {
         first_unit.push_back(units.size());
         if (c.value >= 0x10000) {
@@ -82,31 +81,43 @@ std::vector<bool> directions(std::string_view text) {
     return rtl;
 }
 
+}  // namespace
+
+std::vector<bool> directions(std::string_view text) { return directions_of(decode(text), text.size()); }
+
 Itemised itemise(const OwnShaper& shaper, std::string_view text, std::uint16_t weight, double size,
                  FaceId primary, bool exact) {
     Itemised out;
     const Face* primary_face = shaper.face_at(primary);
     if (!primary_face || text.empty()) return out;
     const auto chars = decode(text);
-    const auto rtl = directions(text);
+    const auto rtl = directions_of(chars, text.size());
     const FontModel& primary_model = primary_face->font_model();
-    std::vector<bool> primary_covers(chars.size());
-    for (std::size_t i = 0; i < chars.size(); ++i) primary_covers[i] = primary_model.covers(chars[i].value);
+    // One batch look-up of the primary face's character map.
+    std::vector<hb_codepoint_t> primary_glyphs(chars.size(), 0);
+    if (primary_model.readable() && !chars.empty()) {
+        hb_font_get_nominal_glyphs(primary_model.font(), static_cast<unsigned>(chars.size()), &chars[0].value,
+                                   sizeof(Char), primary_glyphs.data(), sizeof(hb_codepoint_t));
+    }
 
+    // The face of the last run, looked up once per run rather than once per character.
+    const Face* previous = nullptr;
     for (std::size_t i = 0; i < chars.size(); ++i) {
         const char32_t c = chars[i].value;
-        const Face* previous = out.runs.empty() ? nullptr : shaper.face_at(out.runs.back().face);
+        const bool selector_follows = i + 1 < chars.size() && chars[i + 1].value == 0xFE0F;
         std::optional<FaceId> face;
-        if (characters::is_invisible(c) && previous) {
+        if (c < 0x00AD && !selector_follows && primary_glyphs[i] != 0) {
+            face = primary;  // the common case, decided without the tables below
+        } else if (characters::is_invisible(c) && previous) {
             face = out.runs.back().face;
         } else if (characters::is_combining_mark(c) && previous && previous->font_model().covers(c)) {
             face = out.runs.back().face;
         } else {
-            if (i + 1 < chars.size() && chars[i + 1].value == 0xFE0F) {
+            if (selector_follows) {
                 if (auto emoji = shaper.emoji_face_for(c)) face = shaper.instantiate_face(*emoji, std::nullopt, primary_face->size, false);
             }
             if (!face) {
-                if (primary_covers[i] || characters::is_white_space(c)) {
+                if (primary_glyphs[i] != 0 || characters::is_white_space(c)) {
                     face = primary;
                 } else {
                     face = shaper.fallback_face(c, primary, weight);
@@ -117,6 +128,7 @@ Itemised itemise(const OwnShaper& shaper, std::string_view text, std::uint16_t w
         if (!out.runs.empty() && out.runs.back().face == *face && out.runs.back().rtl == right_to_left) {
             out.runs.back().end = chars[i].end;
         } else {
+            if (out.runs.empty() || out.runs.back().face != *face) previous = shaper.face_at(*face);
             out.runs.push_back({chars[i].start, chars[i].end, *face, right_to_left});
         }
     }

@@ -56,6 +56,7 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
         itemise::itemise(*this, request.text, request.weight, request.size, resolved->face, resolved->exact);
 
     std::vector<hb_feature_t> features;
+    features.reserve(request.features.size());
     std::vector<std::pair<std::uint32_t, std::uint16_t>> feature_key;
     for (const auto& feature : request.features) {
         const auto tag = feature.tag_number();
@@ -63,14 +64,24 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
         feature_key.emplace_back(tag, feature.value);
     }
 
+    out.clusters.reserve(request.text.size());
+    out.glyphs.reserve(request.text.size());
+    Buffer buffer;
     std::vector<OutGlyph> glyphs;
+    std::vector<double> pens;
+    // Per run: the group of each cluster value, the groups' cluster values, the group of each glyph
+    // and the glyphs ordered by group. Reused between runs to keep allocations per call.
+    std::vector<int> group_of(request.text.size() + 1, -1);
+    std::vector<std::uint32_t> group_cluster;
+    std::vector<std::uint32_t> glyph_group;
+    std::vector<std::uint32_t> group_order, group_start, next_slot, ordered;
     for (const auto& run : items.runs) {
         const Face* face = face_at(run.face);
         if (!face || !face->font_model().readable()) return fail(TextError::shaping("the font could not be read"));
         const FontModel& model = face->font_model();
         const std::string_view run_text = request.text.substr(run.start, run.end - run.start);
 
-        Buffer buffer;
+        hb_buffer_clear_contents(buffer.get());
         hb_buffer_add_utf8(buffer.get(), run_text.data(), static_cast<int>(run_text.size()), 0,
                            static_cast<int>(run_text.size()));
         hb_buffer_guess_segment_properties(buffer.get());
@@ -86,7 +97,7 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
         std::shared_ptr<hb_shape_plan_t> plan;
         {
             std::lock_guard lock(plan_cache_mutex_);
-            auto& slot = plan_cache_->plans[key];
+            auto& slot = plan_cache_->plans[std::move(key)];
             if (!slot) {
                 const auto coords = model.coords();
                 slot.reset(hb_shape_plan_create2(model.face(), &properties, features.data(),
@@ -105,43 +116,63 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
         const double s = face->size / model.units_per_em();
-        glyphs.assign(count, {});
+        glyphs.resize(count);
+        pens.resize(count);
         double pen = 0.0;
-        std::vector<double> p(count);
         for (unsigned i = 0; i < count; ++i) {
             glyphs[i].glyph = infos[i].codepoint >= 65536 ? 0 : static_cast<std::uint16_t>(infos[i].codepoint);
             glyphs[i].cluster = infos[i].cluster;
             glyphs[i].y = -(positions[i].y_offset * s);
-            p[i] = pen + positions[i].x_offset * s;
+            pens[i] = pen + positions[i].x_offset * s;
             pen += positions[i].x_advance * s;
         }
         // Offsets fold into the advances; the first glyph's own offset is dropped.
-        for (unsigned i = 0; i < count; ++i) glyphs[i].advance = (i + 1 < count ? p[i + 1] : pen) - p[i];
+        for (unsigned i = 0; i < count; ++i) glyphs[i].advance = (i + 1 < count ? pens[i + 1] : pen) - pens[i];
 
-        // Group by cluster value, visiting in logical order; groups then go in text order.
-        std::vector<int> group_of(run_text.size() + 1, -1);
-        std::vector<std::pair<std::uint32_t, std::vector<unsigned>>> groups;
+        // Group by cluster value, visiting glyphs in logical order (reversed for right to left); the
+        // groups then go in ascending cluster order, each keeping its glyphs in visiting order.
+        group_cluster.clear();
+        glyph_group.resize(count);
         for (unsigned k = 0; k < count; ++k) {
             const unsigned i = run.rtl ? count - 1 - k : k;
             const auto cluster = glyphs[i].cluster;
             if (cluster >= run_text.size()) return fail(TextErrorKind::InvalidShaping);
             if (group_of[cluster] < 0) {
-                group_of[cluster] = static_cast<int>(groups.size());
-                groups.push_back({cluster, {}});
+                group_of[cluster] = static_cast<int>(group_cluster.size());
+                group_cluster.push_back(cluster);
             }
-            groups[static_cast<std::size_t>(group_of[cluster])].second.push_back(i);
+            glyph_group[i] = static_cast<std::uint32_t>(group_of[cluster]);
         }
-        std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const std::size_t group_count = group_cluster.size();
+        for (auto cluster : group_cluster) group_of[cluster] = -1;
+        group_order.resize(group_count);
+        for (std::size_t g = 0; g < group_count; ++g) group_order[g] = static_cast<std::uint32_t>(g);
+        if (!std::is_sorted(group_cluster.begin(), group_cluster.end())) {
+            std::stable_sort(group_order.begin(), group_order.end(),
+                             [&](std::uint32_t a, std::uint32_t b) { return group_cluster[a] < group_cluster[b]; });
+        }
+        group_start.assign(group_count + 1, 0);
+        for (unsigned i = 0; i < count; ++i) ++group_start[glyph_group[i] + 1];
+        for (std::size_t g = 0; g < group_count; ++g) group_start[g + 1] += group_start[g];
+        ordered.resize(count);
+        next_slot.assign(group_start.begin(), group_start.end() - 1);
+        for (unsigned k = 0; k < count; ++k) {
+            const unsigned i = run.rtl ? count - 1 - k : k;
+            ordered[next_slot[glyph_group[i]]++] = i;
+        }
+
         const bool emoji = std::find(items.emoji_faces.begin(), items.emoji_faces.end(), run.face) != items.emoji_faces.end();
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            auto& members = groups[g].second;
-            if (run.rtl) std::reverse(members.begin(), members.end());
+        for (std::size_t n = 0; n < group_count; ++n) {
+            const auto g = group_order[n];
             ShapedCluster cluster;
-            cluster.text_start = run.start + groups[g].first;
-            cluster.text_end = g + 1 < groups.size() ? run.start + groups[g + 1].first : run.end;
+            cluster.text_start = run.start + group_cluster[g];
+            cluster.text_end = n + 1 < group_count ? run.start + group_cluster[group_order[n + 1]] : run.end;
             cluster.glyph_start = out.glyphs.size();
+            // Inside a cluster the glyphs go left to right on screen, also in right-to-left runs.
+            const auto first = group_start[g], last = group_start[g + 1];
             double x = 0.0;
-            for (unsigned i : members) {
+            for (auto m = first; m < last; ++m) {
+                const unsigned i = ordered[run.rtl ? last - 1 - (m - first) : m];
                 double advance = glyphs[i].advance;
                 if (emoji && advance > 0) advance = items.emoji_advance * advance / request.size;
                 out.glyphs.push_back(ShapedGlyph{x, glyphs[i].y, run.face, glyphs[i].glyph});
