@@ -114,6 +114,33 @@ void BM_ValidateLongestAliasChain(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateLongestAliasChain)->Unit(benchmark::kMillisecond);
 
+// One collection holding half the entries as modes, the other half nodes that each pick one of them:
+// checking a node's mode is a search, not a scan of the modes.
+void BM_ValidateManyModesPickedByNodes(benchmark::State& state) {
+    static const Variables store = [] {
+        constexpr std::uint64_t modes = store::capacity / 2 - 1;
+        Collection collection{"C", {}};
+        collection.modes.reserve(modes);
+        for (std::uint64_t m = 0; m < modes; ++m) collection.modes.push_back(Mode{2 + m, fmt::format("m{}", m)});
+        store::PageParts pages;
+        auto& nodes = pages[1];
+        for (std::uint64_t n = 0; n < store::capacity / 2; ++n) {
+            NodeBindings node;
+            node.modes[1] = 2 + (n * 7919) % modes;
+            nodes.emplace_hint(nodes.end(), n, std::move(node));
+        }
+        auto built = Variables::from_parts({{1, std::move(collection)}}, {}, {}, std::move(pages), 2 + modes);
+        vorlin_foundation::check(built.has_value() && built->size() == store::capacity, "the modes store is full and valid");
+        return std::move(*built);
+    }();
+    for (auto _ : state) {
+        auto valid = store.validate();
+        benchmark::DoNotOptimize(valid);
+    }
+    state.SetItemsProcessed(state.iterations() * store.size());
+}
+BENCHMARK(BM_ValidateManyModesPickedByNodes)->Unit(benchmark::kMillisecond);
+
 void BM_ResolveEveryVariable(benchmark::State& state) {
     const Variables& store = full_store();
     const resolve::Modes modes;  // Light: the aliasing variables follow their chains

@@ -193,8 +193,9 @@ bool has_alias_cycle(const VariableIndex& index) {
 
 // The node entry check over any way of finding variables: the store's tree for one entry, the flat
 // index for a whole store.
-template <class FindVariable>
-VariableResult<void> check_node_entry(const Variables& store, const NodeBindings& bindings, FindVariable&& find_variable) {
+template <class FindVariable, class HasMode>
+VariableResult<void> check_node_entry(const Variables& store, const NodeBindings& bindings, FindVariable&& find_variable,
+                                      HasMode&& has_mode) {
     if (bindings.empty()) return error::fail(VariableError::invalid_value("empty node entry"));
     for (const auto& [field, id] : bindings.fields) {
         const Variable* variable = find_variable(id);
@@ -218,7 +219,7 @@ VariableResult<void> check_node_entry(const Variables& store, const NodeBindings
     for (const auto& [collection_id, mode] : bindings.modes) {
         auto collection = store.collections().find(collection_id);
         if (collection == store.collections().end()) return error::fail(VariableError::unknown_collection(collection_id));
-        if (!collection->second.has_mode(mode)) return error::fail(VariableError::unknown_mode(mode));
+        if (!has_mode(*collection, mode)) return error::fail(VariableError::unknown_mode(mode));
     }
     return {};
 }
@@ -317,10 +318,13 @@ VariableResult<StyleValue> validate_style_value(const StyleValue& value) {
 
 VariableResult<void> validate_node_entry(const Variables& store, const NodeBindings& bindings) {
     const VariableMap& variables = store.variables();
-    return check_node_entry(store, bindings, [&](Id id) -> const Variable* {
-        auto found = variables.find(id);
-        return found == variables.end() ? nullptr : &found->second;
-    });
+    return check_node_entry(
+        store, bindings,
+        [&](Id id) -> const Variable* {
+            auto found = variables.find(id);
+            return found == variables.end() ? nullptr : &found->second;
+        },
+        [](const CollectionMap::value_type& collection, Id mode) { return collection.second.has_mode(mode); });
 }
 
 VariableResult<void> Variables::validate() const {
@@ -347,6 +351,18 @@ VariableResult<void> Variables::validate() const {
             if (!mode_names.insert(mode.name).second) return error::fail(VariableError::invalid_name(mode.name));
         }
     }
+
+    // Mode ids are unique by now: a node's mode belongs to a collection when that collection owns the
+    // id. Sorted pairs, so that a collection with many modes costs no scan per bound node.
+    std::vector<std::pair<Id, Id>> mode_owners;
+    for (const auto& [id, collection] : collections()) {
+        for (const auto& mode : collection.modes) mode_owners.emplace_back(mode.id, id);
+    }
+    std::sort(mode_owners.begin(), mode_owners.end());
+    auto has_mode = [&](const CollectionMap::value_type& collection, Id mode) {
+        auto at = std::lower_bound(mode_owners.begin(), mode_owners.end(), std::pair<Id, Id>{mode, 0});
+        return at != mode_owners.end() && at->first == mode && at->second == collection.first;
+    };
 
     const VariableMap& all = variables();
     std::unordered_set<std::pair<Id, std::string_view>, CollectionName> variable_names;
@@ -408,7 +424,7 @@ VariableResult<void> Variables::validate() const {
     for (const auto& [page, bindings] : pages_) {
         for (const auto& [key, chunk] : bindings.chunks()) {
             for (const auto& [node, entry] : chunk.get()) {
-                auto r = check_node_entry(*this, entry, [&](Id id) { return index.lookup(id); });
+                auto r = check_node_entry(*this, entry, [&](Id id) { return index.lookup(id); }, has_mode);
                 if (!r) return r;
             }
         }

@@ -332,6 +332,8 @@ TEST(Validate, EachBrokenRuleGivesItsError) {
         {"stroke colour beside a fill style", [](SampleParts& p) { p.pages[1][70].fields[NamedField::StrokeColor] = 7; }, ""},
         {"mode of a missing collection", [](SampleParts& p) { p.pages[9][5].modes[99] = 2; }, "Unknown collection 99"},
         {"mode of another collection", [](SampleParts& p) { p.pages[9][5].modes[1] = 5; }, "Unknown mode 5"},
+        {"mode that is a variable id", [](SampleParts& p) { p.pages[9][5].modes[4] = 6; }, "Unknown mode 6"},
+        {"mode past every id", [](SampleParts& p) { p.pages[9][5].modes[4] = 500; }, "Unknown mode 500"},
         {"collections come before variables", [](SampleParts& p) {
              p.variables[8].values.erase(3);
              p.collections[4].name = "Theme"; },
