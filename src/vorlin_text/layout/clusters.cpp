@@ -161,9 +161,14 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
             const char32_t c = decode_at(content, at);
             const char32_t shown = c == U'\t' ? U' ' : case_::transform_char(c, previous, style.case_);
             previous = c;
-            const std::size_t before = shaped_text.size();
-            detail::append_utf8(shaped_text, shown);
-            content_of.insert(content_of.end(), shaped_text.size() - before, char_start);
+            if (shown < 0x80) {
+                shaped_text.push_back(static_cast<char>(shown));
+                content_of.push_back(char_start);
+            } else {
+                const std::size_t before = shaped_text.size();
+                detail::append_utf8(shaped_text, shown);
+                content_of.insert(content_of.end(), shaped_text.size() - before, char_start);
+            }
         }
         content_of.push_back(item_end);
 

@@ -193,6 +193,7 @@ std::size_t grapheme_end(std::string_view text, std::size_t start) {
 bool is_white_space(char32_t c) { return detail::is_white_space(c); }
 
 bool is_cursive(char32_t c) {
+    if (c < 0x0600) return false;
     struct Range {
         char32_t first;
         char32_t last;
@@ -207,6 +208,7 @@ bool is_cursive(char32_t c) {
 }
 
 bool is_cjk(char32_t c) {
+    if (c < 0x2E80) return false;
     return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3000 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) ||
            (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
            (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FA1F);
