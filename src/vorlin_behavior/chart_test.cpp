@@ -145,14 +145,17 @@ TEST(ChartRead, TooManyScenariosAreRefused) {
     std::string ten = R"("axes":{)";
     for (int i = 0; i < 10; ++i) ten += (i > 0 ? "," : "") + std::string("\"a") + std::to_string(i) + R"(":["x","y"])";
     EXPECT_TRUE(Chart::parse(with(ten + "}")));
+    // A condition adds only the scenarios where it holds: 512 more here.
     const auto narrowed = Chart::parse(with(ten + R"(,"z":{"values":["p","q"],"when":{"a0":"x"}}})"));
     ASSERT_FALSE(narrowed);
-    const auto fits = Chart::parse(with(R"("axes":{"big":{"values":[)" + [] {
+    const auto unmet = Chart::parse(with(ten + R"(,"z":{"values":["p","q"],"when":{"a0":[]}}})"));
+    EXPECT_TRUE(unmet);  // the condition never holds: still 1024
+    const auto over_by_one = Chart::parse(with(R"("axes":{"big":{"values":[)" + [] {
         std::string values;
         for (int i = 0; i < 1024; ++i) values += (i > 0 ? "," : "") + std::string("\"v") + std::to_string(i) + "\"";
         return values;
     }() + R"(]},"z":{"values":["p","q"],"when":{"big":"v0"}}})"));
-    ASSERT_FALSE(fits);  // 1025 scenarios
+    ASSERT_FALSE(over_by_one);  // 1024 values, then one more scenario where the condition holds
 }
 
 constexpr const char* full_chart = R"({
