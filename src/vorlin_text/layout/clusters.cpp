@@ -186,6 +186,9 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
         const auto item = static_cast<std::uint32_t>(paragraph.item_metrics.size());
         paragraph.item_metrics.push_back(shaped->metrics);
         std::size_t cluster_run = run;
+        // Line metrics depend only on the run and the item: computed once per run of the item.
+        std::size_t metrics_run = runs.size();
+        LineMetrics run_metrics;
         for (const shaping::ShapedCluster& sc : shaped->clusters) {
             Cluster c;
             c.item = item;
@@ -228,7 +231,11 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
             }
             c.advance = advance + c.letter_spacing + pad_left + pad_right;
 
-            const LineMetrics m = line_metrics(run_style.line_height, run_style.size, shaped->metrics);
+            if (metrics_run != cluster_run) {
+                run_metrics = line_metrics(run_style.line_height, run_style.size, shaped->metrics);
+                metrics_run = cluster_run;
+            }
+            const LineMetrics& m = run_metrics;
             c.line_height = m.line_height;
             c.above = m.above;
             c.below = m.below;

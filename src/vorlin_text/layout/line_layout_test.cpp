@@ -329,6 +329,13 @@ TEST(LayoutText, TrailingWhiteSpaceTakesTheParagraphLevel) {
     EXPECT_EQ(rtl.clusters[2].x, 0.0);
     EXPECT_EQ(rtl.clusters[1].x, 5.0);
     EXPECT_EQ(rtl.clusters[0].x, 10.0);
+    EXPECT_TRUE(rtl.clusters[2].rtl);
+    // Between two Hebrew words of a left-to-right piece a space resolves to level 1, but ending the
+    // line it takes the paragraph level: placed at the right and not right-to-left.
+    const TextLayout between = lay_out(shaper, make("a \u05D0 \u05D1"), 17.0);
+    ASSERT_EQ(between.lines.size(), 2u);
+    EXPECT_EQ(between.clusters[3].x, 15.0);
+    EXPECT_FALSE(between.clusters[3].rtl);
     // In a left-to-right piece the space stays at the right.
     const TextLayout ltr = lay_out(shaper, make("ab \u05D0\u05D1"), 12.0);
     EXPECT_EQ(ltr.clusters[2].x, 10.0);

@@ -180,9 +180,10 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
             out.glyphs.push_back(
                 PlacedGlyph{glyph.face, glyph.glyph, {xs[k] + glyph.x, baseline - shift + glyph.y}, c.run, cluster_ref});
         }
-        const std::uint8_t level = paragraph.level_at(c.text.start);
+        // The level the cluster was ordered by (trailing white space at the paragraph level).
+        const bool rtl = paragraph.levels && (context.scratch.levels[k] & 1) != 0;
         out.clusters.push_back(PlacedCluster{c.text, xs[k], c.advance + (stretchable[k] ? extra : 0.0), line_index,
-                                             c.run, c.whitespace, paragraph.levels && (level & 1) != 0});
+                                             c.run, c.whitespace, rtl});
     }
 
     // 8. The inserted hyphen from the line's visual right end.
