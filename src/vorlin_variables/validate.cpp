@@ -18,8 +18,6 @@ namespace vorlin_variables::store {
 using model::Alias;
 using model::EffectStyle;
 using model::Field;
-using model::LetterSpacing;
-using model::LineHeight;
 using model::ModeValue;
 using model::NamedField;
 using model::PaintStyle;

@@ -26,13 +26,6 @@ const std::vector<std::uint8_t>& sample_chunk(bool newer) {
 
 }  // namespace
 
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC's comparison tracing also reports floating-point comparisons, which the fuzzing engine does not
-// take; they carry nothing it could use.
-extern "C" void __sanitizer_cov_trace_cmpf(float, float) {}
-extern "C" void __sanitizer_cov_trace_cmpd(double, double) {}
-#endif
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::uint8_t mode = data[0] % 3;
