@@ -92,19 +92,80 @@ std::span<const NamedField> driven_fields(StyleSlot slot) {
     return {};
 }
 
-struct CollectionName {
-    std::size_t operator()(const std::pair<Id, std::string_view>& key) const {
-        return std::hash<std::string_view>()(key.second) ^ (std::hash<Id>()(key.first) * 0x9E3779B97F4A7C15ull);
+// Names already taken, each within a scope (a collection id, or 0 for the store), in one flat
+// open-addressing table: no allocation per name, so a store of a million names checks quickly.
+class NameSet {
+public:
+    explicit NameSet(std::size_t expected) {
+        std::size_t slots = 16;
+        while (slots < expected * 2) slots *= 2;
+        slots_.assign(slots, Slot{});
+        entries_.reserve(expected);
     }
+
+    // False when the scope already holds the name.
+    bool insert(Id scope, std::string_view name) {
+        const std::uint64_t hash =
+            (std::hash<std::string_view>()(name) ^ (scope * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        std::size_t at = static_cast<std::size_t>(hash) & (slots_.size() - 1);
+        while (slots_[at].entry != 0) {
+            const Slot& slot = slots_[at];
+            if (slot.tag == tag) {
+                const auto& [taken_scope, taken] = entries_[slot.entry - 1];
+                if (taken_scope == scope && taken == name) return false;
+            }
+            at = (at + 1) & (slots_.size() - 1);
+        }
+        if (entries_.size() * 2 >= slots_.size()) {
+            grow();
+            return insert(scope, name);
+        }
+        entries_.emplace_back(scope, name);
+        slots_[at] = Slot{tag, static_cast<std::uint32_t>(entries_.size())};
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;
+        std::uint32_t entry = 0;  // 1-based index into entries_; 0 is free
+    };
+
+    void grow() {
+        std::vector<std::pair<Id, std::string_view>> entries = std::move(entries_);
+        slots_.assign(slots_.size() * 2, Slot{});
+        entries_.clear();
+        entries_.reserve(entries.size() * 2);
+        for (const auto& [scope, name] : entries) insert(scope, name);
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<std::pair<Id, std::string_view>> entries_;
 };
 
 // Ids are unique across collections, modes, variables and styles, non-zero and below the counter.
+// Duplicates are found up front by sorting, so the walk in check order only remembers the few ids
+// that occur twice.
 class IdRule {
 public:
-    IdRule(Id next_id, std::uint64_t expected) : next_id_(next_id) { seen_.reserve(expected); }
+    explicit IdRule(const Variables& store) : next_id_(store.next_id()) {
+        std::vector<Id> ids;
+        ids.reserve(store.size());
+        for (const auto& [id, collection] : store.collections()) {
+            ids.push_back(id);
+            for (const auto& mode : collection.modes) ids.push_back(mode.id);
+        }
+        for (const auto& [id, variable] : store.variables()) ids.push_back(id);
+        for (const auto& [id, style] : store.styles()) ids.push_back(id);
+        std::sort(ids.begin(), ids.end());
+        for (std::size_t i = 1; i < ids.size(); ++i) {
+            if (ids[i] == ids[i - 1] && (repeated_.empty() || repeated_.back() != ids[i])) repeated_.push_back(ids[i]);
+        }
+    }
 
     VariableResult<void> take(Id id) {
-        if (id == 0 || id >= next_id_ || !seen_.insert(id).second) {
+        if (id == 0 || id >= next_id_ || (std::binary_search(repeated_.begin(), repeated_.end(), id) && !seen_.insert(id).second)) {
             return error::fail(VariableError::invalid_value(fmt::format("identity {} is reused or out of range", id)));
         }
         return {};
@@ -112,6 +173,7 @@ public:
 
 private:
     Id next_id_;
+    std::vector<Id> repeated_;
     std::unordered_set<Id> seen_;
 };
 
@@ -331,22 +393,21 @@ VariableResult<void> Variables::validate() const {
     if (entries > capacity || codec::encoded_size(*this) > codec::max_chunk_bytes) {
         return error::fail(VariableErrorKind::Full);
     }
-    IdRule ids(next_id_, entries);
+    IdRule ids(*this);
 
-    std::unordered_set<std::string_view> collection_names;
+    NameSet collection_names(collections().size());
+    NameSet mode_names(entries - collections().size() - variables().size() - styles().size());
     for (const auto& [id, collection] : collections()) {
         if (auto r = ids.take(id); !r) return r;
         if (auto r = check_stored_name(collection.name, false); !r) return r;
-        if (!collection_names.insert(collection.name).second) {
+        if (!collection_names.insert(0, collection.name)) {
             return error::fail(VariableError::invalid_name(collection.name));
         }
         if (collection.modes.empty()) return error::fail(VariableErrorKind::LastMode);
-        std::unordered_set<std::string_view> mode_names;
-        mode_names.reserve(collection.modes.size());
         for (const auto& mode : collection.modes) {
             if (auto r = ids.take(mode.id); !r) return r;
             if (auto r = check_stored_name(mode.name, false); !r) return r;
-            if (!mode_names.insert(mode.name).second) return error::fail(VariableError::invalid_name(mode.name));
+            if (!mode_names.insert(id, mode.name)) return error::fail(VariableError::invalid_name(mode.name));
         }
     }
 
@@ -363,14 +424,13 @@ VariableResult<void> Variables::validate() const {
     };
 
     const VariableMap& all = variables();
-    std::unordered_set<std::pair<Id, std::string_view>, CollectionName> variable_names;
-    variable_names.reserve(all.size());
+    NameSet variable_names(all.size());
     for (const auto& [id, variable] : all) {
         if (auto r = ids.take(id); !r) return r;
         auto collection = collections().find(variable.collection);
         if (collection == collections().end()) return error::fail(VariableError::unknown_collection(variable.collection));
         if (auto r = check_stored_name(variable.name, true); !r) return r;
-        if (!variable_names.emplace(variable.collection, variable.name).second) {
+        if (!variable_names.insert(variable.collection, variable.name)) {
             return error::fail(VariableError::invalid_name(variable.name));
         }
         // Mode ids are unique by now, so equal sets means equal sizes and every mode present.
@@ -402,11 +462,11 @@ VariableResult<void> Variables::validate() const {
     const VariableIndex index(all);
     if (has_alias_cycle(index)) return error::fail(VariableErrorKind::AliasCycle);
 
-    std::unordered_set<std::string_view> style_names;
+    NameSet style_names(styles().size());
     for (const auto& [id, style] : styles()) {
         if (auto r = ids.take(id); !r) return r;
         if (auto r = check_stored_name(style.name, true); !r) return r;
-        if (!style_names.insert(style.name).second) return error::fail(VariableError::invalid_name(style.name));
+        if (!style_names.insert(0, style.name)) return error::fail(VariableError::invalid_name(style.name));
         auto normal = validate_style_value(style.value);
         if (!normal) return error::fail(std::move(normal.error()));
         if (!same_style(*normal, style.value)) return error::fail(VariableError::invalid_value("unnormalized style"));
