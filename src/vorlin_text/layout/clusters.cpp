@@ -132,9 +132,8 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
         std::partition_point(runs.begin(), runs.end(), [&](const StyleSpan& s) { return s.range.end <= start; }) -
         runs.begin());
 
-    paragraph.clusters.reserve(end - start);
-    std::string shaped_text;
-    std::vector<std::size_t> content_of;  // shaped byte -> content offset of its source character
+    std::string& shaped_text = context.shaped_text;
+    std::vector<std::size_t>& content_of = context.content_of;  // shaped byte -> content offset of its source
     std::optional<char32_t> previous;     // carried across items, not across pieces
 
     // A run that ends with the separator after the piece closes its background at the piece's end.
@@ -184,6 +183,9 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
         note_first(context.first, *shaped);
 
         const auto item = static_cast<std::uint32_t>(paragraph.item_metrics.size());
+        const std::size_t glyph_base = paragraph.glyphs.size();
+        paragraph.glyphs.insert(paragraph.glyphs.end(), shaped->glyphs.begin(), shaped->glyphs.end());
+        paragraph.clusters.reserve(paragraph.clusters.size() + shaped->clusters.size());
         paragraph.item_metrics.push_back(shaped->metrics);
         std::size_t cluster_run = run;
         // Line metrics depend only on the run and the item: computed once per run of the item.
@@ -240,13 +242,10 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
             c.above = m.above;
             c.below = m.below;
 
-            c.glyphs.start = paragraph.glyphs.size();
-            for (std::size_t g = sc.glyph_start; g < sc.glyph_end; ++g) {
-                ShapedGlyph glyph = shaped->glyphs[g];
-                glyph.x += pad_left;
-                paragraph.glyphs.push_back(glyph);
+            c.glyphs = {glyph_base + sc.glyph_start, glyph_base + sc.glyph_end};
+            if (pad_left != 0.0) {
+                for (std::size_t g = c.glyphs.start; g < c.glyphs.end; ++g) paragraph.glyphs[g].x += pad_left;
             }
-            c.glyphs.end = paragraph.glyphs.size();
             paragraph.clusters.push_back(c);
         }
         run = last_run + 1;

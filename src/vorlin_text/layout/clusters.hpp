@@ -86,6 +86,9 @@ struct PieceContext {
     std::span<const StyleSpan> runs;    // TextValue::runs, possibly split at the drop cap's end
     std::optional<std::size_t> cap_end;  // spans meeting here are shaped apart
     FirstShaping& first;
+    // Working buffers reused from piece to piece.
+    std::string shaped_text{};
+    std::vector<std::size_t> content_of{};
 };
 
 // Shapes the piece [start, end) of the content: one `shape` call per shaping item (or one of the
