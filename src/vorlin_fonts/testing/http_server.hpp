@@ -134,15 +134,20 @@ private:
     }
 
     Response answer(const std::string& target) {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(target);
-        if (auto failing = failing_.find(target); failing != failing_.end() && failing->second.first > 0) {
-            --failing->second.first;
-            return failing->second.second;
+        Handler handler;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(target);
+            if (auto failing = failing_.find(target); failing != failing_.end() && failing->second.first > 0) {
+                --failing->second.first;
+                return failing->second.second;
+            }
+            if (auto found = routes_.find(target); found != routes_.end()) return found->second;
+            handler = handler_;
         }
-        if (auto found = routes_.find(target); found != routes_.end()) return found->second;
-        if (handler_) {
-            if (auto response = handler_(target)) return *response;
+        // Outside the lock, so that handlers may wait for each other.
+        if (handler) {
+            if (auto response = handler(target)) return *response;
         }
         return Response{404, "not here", false, 0, {}};
     }
