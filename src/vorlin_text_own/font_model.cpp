@@ -94,6 +94,14 @@ std::unique_ptr<const FontModel> FontModel::build(const SharedBytes& data, std::
     }
     hb_font_make_immutable(font);
     model->font_ = font;
+    // Every mapped character is checked once more, so a mapping to glyph 0 does not count.
+    hb_set_t* mapped = hb_set_create();
+    hb_face_collect_unicodes(model->face_, mapped);
+    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(mapped, &c) && c < 0x10000;) {
+        hb_codepoint_t glyph = 0;
+        if (hb_font_get_nominal_glyph(font, c, &glyph) && glyph != 0) model->bmp_coverage_[c >> 6] |= std::uint64_t(1) << (c & 63);
+    }
+    hb_set_destroy(mapped);
     return model;
 }
 
@@ -103,7 +111,7 @@ FontModel::~FontModel() {
     if (blob_) hb_blob_destroy(blob_);
 }
 
-bool FontModel::covers(char32_t c) const {
+bool FontModel::covers_beyond_bmp(char32_t c) const {
     if (!font_) return false;
     hb_codepoint_t glyph = 0;
     return hb_font_get_nominal_glyph(font_, c, &glyph) && glyph != 0;

@@ -39,8 +39,12 @@ public:
     // At the instance's size, before any check (a broken font can give negative values).
     const FontMetrics& metrics() const { return metrics_; }
 
-    // The character map gives a glyph other than 0.
-    bool covers(char32_t c) const;
+    // The character map gives a glyph other than 0. The Basic Multilingual Plane is answered from a
+    // bitmap filled when the model is built.
+    bool covers(char32_t c) const {
+        if (c < 0x10000) return (bmp_coverage_[c >> 6] >> (c & 63)) & 1;
+        return covers_beyond_bmp(c);
+    }
 
     FontModel() = default;
 
@@ -52,6 +56,9 @@ private:
     unsigned units_per_em_ = 1000;
     std::vector<int> coords_;
     FontMetrics metrics_;
+    std::vector<std::uint64_t> bmp_coverage_ = std::vector<std::uint64_t>(1024, 0);
+
+    bool covers_beyond_bmp(char32_t c) const;
 };
 
 // Whether the font in `bytes` at `index` maps `c` to a glyph other than 0 (a one-off look).

@@ -21,8 +21,15 @@ struct Char {
 
 std::vector<Char> decode(std::string_view text) {
     std::vector<Char> out;
+    out.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            out.push_back({at, at + 1, byte});
+            ++at;
+            continue;
+        }
         Char c;
         c.start = at;
         c.value = characters::decode_utf8(text, at).value_or(0xFFFD);
@@ -51,8 +58,8 @@ private:
 };
 
 // Right to left per byte of a text of `size` bytes whose characters are `chars`.
-std::vector<bool> directions_of(const std::vector<Char>& chars, std::size_t size) {
-    std::vector<bool> rtl(size, false);
+std::vector<std::uint8_t> directions_of(const std::vector<Char>& chars, std::size_t size) {
+    std::vector<std::uint8_t> rtl(size, 0);
     if (std::none_of(chars.begin(), chars.end(), [](const Char& c) { return c.value >= 0x0590; })) return rtl;
     std::vector<UChar> units;
     std::vector<std::size_t> first_unit;
@@ -75,7 +82,7 @@ std::vector<bool> directions_of(const std::vector<Char>& chars, std::size_t size
     if (U_FAILURE(status) || !levels) return rtl;
     for (std::size_t i = 0; i < chars.size(); ++i) {
         if (levels[first_unit[i]] & 1) {
-            for (std::size_t b = chars[i].start; b < chars[i].end; ++b) rtl[b] = true;
+            for (std::size_t b = chars[i].start; b < chars[i].end; ++b) rtl[b] = 1;
         }
     }
     return rtl;
@@ -83,7 +90,10 @@ std::vector<bool> directions_of(const std::vector<Char>& chars, std::size_t size
 
 }  // namespace
 
-std::vector<bool> directions(std::string_view text) { return directions_of(decode(text), text.size()); }
+std::vector<bool> directions(std::string_view text) {
+    const auto rtl = directions_of(decode(text), text.size());
+    return {rtl.begin(), rtl.end()};
+}
 
 Itemised itemise(const OwnShaper& shaper, std::string_view text, std::uint16_t weight, double size,
                  FaceId primary, bool exact) {
@@ -93,20 +103,13 @@ Itemised itemise(const OwnShaper& shaper, std::string_view text, std::uint16_t w
     const auto chars = decode(text);
     const auto rtl = directions_of(chars, text.size());
     const FontModel& primary_model = primary_face->font_model();
-    // One batch look-up of the primary face's character map.
-    std::vector<hb_codepoint_t> primary_glyphs(chars.size(), 0);
-    if (primary_model.readable() && !chars.empty()) {
-        hb_font_get_nominal_glyphs(primary_model.font(), static_cast<unsigned>(chars.size()), &chars[0].value,
-                                   sizeof(Char), primary_glyphs.data(), sizeof(hb_codepoint_t));
-    }
-
     // The face of the last run, looked up once per run rather than once per character.
     const Face* previous = nullptr;
     for (std::size_t i = 0; i < chars.size(); ++i) {
         const char32_t c = chars[i].value;
         const bool selector_follows = i + 1 < chars.size() && chars[i + 1].value == 0xFE0F;
         std::optional<FaceId> face;
-        if (c < 0x00AD && !selector_follows && primary_glyphs[i] != 0) {
+        if (c < 0x00AD && !selector_follows && primary_model.covers(chars[i].value)) {
             face = primary;  // the common case, decided without the tables below
         } else if (characters::is_invisible(c) && previous) {
             face = out.runs.back().face;
@@ -117,14 +120,14 @@ Itemised itemise(const OwnShaper& shaper, std::string_view text, std::uint16_t w
                 if (auto emoji = shaper.emoji_face_for(c)) face = shaper.instantiate_face(*emoji, std::nullopt, primary_face->size, false);
             }
             if (!face) {
-                if (primary_glyphs[i] != 0 || characters::is_white_space(c)) {
+                if (primary_model.covers(chars[i].value) || characters::is_white_space(c)) {
                     face = primary;
                 } else {
                     face = shaper.fallback_face(c, primary, weight);
                 }
             }
         }
-        const bool right_to_left = rtl[chars[i].start];
+        const bool right_to_left = rtl[chars[i].start] != 0;
         if (!out.runs.empty() && out.runs.back().face == *face && out.runs.back().rtl == right_to_left) {
             out.runs.back().end = chars[i].end;
         } else {

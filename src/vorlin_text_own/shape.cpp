@@ -17,6 +17,8 @@ using vorlin_text::error::TextErrorKind;
 using vorlin_text::shaping::ShapedCluster;
 using vorlin_text::shaping::ShapedGlyph;
 
+// The calling thread's shaping buffer, reset before every run: a reset buffer is as fresh as a new
+// one, and keeping it spares growing new arrays for every call.
 class Buffer {
 public:
     Buffer() : buffer_(hb_buffer_create()) {}
@@ -28,6 +30,11 @@ public:
 private:
     hb_buffer_t* buffer_;
 };
+
+hb_buffer_t* thread_buffer() {
+    thread_local Buffer buffer;
+    return buffer.get();
+}
 
 struct OutGlyph {
     std::uint16_t glyph = 0;
@@ -66,12 +73,12 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
 
     out.clusters.reserve(request.text.size());
     out.glyphs.reserve(request.text.size());
-    Buffer buffer;
+    hb_buffer_t* const buffer = thread_buffer();
     std::vector<OutGlyph> glyphs;
     std::vector<double> pens;
     // Per run: the group of each cluster value, the groups' cluster values, the group of each glyph
     // and the glyphs ordered by group. Reused between runs to keep allocations per call.
-    std::vector<int> group_of(request.text.size() + 1, -1);
+    std::vector<int> group_of;  // sized on first use: most runs never need it
     std::vector<std::uint32_t> group_cluster;
     std::vector<std::uint32_t> glyph_group;
     std::vector<std::uint32_t> group_order, group_start, next_slot, ordered;
@@ -81,15 +88,15 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
         const FontModel& model = face->font_model();
         const std::string_view run_text = request.text.substr(run.start, run.end - run.start);
 
-        hb_buffer_clear_contents(buffer.get());
-        hb_buffer_add_utf8(buffer.get(), run_text.data(), static_cast<int>(run_text.size()), 0,
+        hb_buffer_reset(buffer);
+        hb_buffer_add_utf8(buffer, run_text.data(), static_cast<int>(run_text.size()), 0,
                            static_cast<int>(run_text.size()));
-        hb_buffer_guess_segment_properties(buffer.get());
+        hb_buffer_guess_segment_properties(buffer);
         // The request carries no language, and the process locale must not decide how text shapes.
-        hb_buffer_set_language(buffer.get(), HB_LANGUAGE_INVALID);
-        hb_buffer_set_direction(buffer.get(), run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_language(buffer, HB_LANGUAGE_INVALID);
+        hb_buffer_set_direction(buffer, run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_segment_properties_t properties;
-        hb_buffer_get_segment_properties(buffer.get(), &properties);
+        hb_buffer_get_segment_properties(buffer, &properties);
 
         detail::PlanKey key{run.face, run.rtl,
                             properties.script == HB_SCRIPT_INVALID ? 0u : static_cast<std::uint32_t>(properties.script),
@@ -107,14 +114,14 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
             }
             plan = slot;
         }
-        if (!hb_shape_plan_execute(plan.get(), model.font(), buffer.get(), features.data(),
+        if (!hb_shape_plan_execute(plan.get(), model.font(), buffer, features.data(),
                                    static_cast<unsigned>(features.size()))) {
             return fail(TextError::shaping("the font could not be read"));
         }
 
         unsigned count = 0;
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
         const double s = face->size / model.units_per_em();
         glyphs.resize(count);
         pens.resize(count);
@@ -129,8 +136,56 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
         // Offsets fold into the advances; the first glyph's own offset is dropped.
         for (unsigned i = 0; i < count; ++i) glyphs[i].advance = (i + 1 < count ? pens[i + 1] : pen) - pens[i];
 
-        // Group by cluster value, visiting glyphs in logical order (reversed for right to left); the
+        const bool emoji = std::find(items.emoji_faces.begin(), items.emoji_faces.end(), run.face) != items.emoji_faces.end();
+        auto emit_glyph = [&](unsigned i, double& x) {
+            double advance = glyphs[i].advance;
+            if (emoji && advance > 0) advance = items.emoji_advance * advance / request.size;
+            out.glyphs.push_back(ShapedGlyph{x, glyphs[i].y, run.face, glyphs[i].glyph});
+            x += advance;
+        };
+
+        // The shaper keeps cluster values monotone in output order (rising left to right, falling
+        // right to left): then each cluster is one stretch of the output and one pass emits it.
+        bool monotone = true;
+        for (unsigned i = 1; i < count && monotone; ++i) {
+            monotone = run.rtl ? glyphs[i].cluster <= glyphs[i - 1].cluster : glyphs[i].cluster >= glyphs[i - 1].cluster;
+        }
+        if (monotone) {
+            if (count > 0 && glyphs[run.rtl ? count - 1 : 0].cluster != 0) return fail(TextErrorKind::InvalidShaping);
+            // Stretches [a, b) of equal cluster value, taken in rising cluster order.
+            unsigned position = run.rtl ? count : 0;
+            while (run.rtl ? position > 0 : position < count) {
+                unsigned a = 0, b = 0;
+                if (run.rtl) {
+                    b = position;
+                    a = b - 1;
+                    while (a > 0 && glyphs[a - 1].cluster == glyphs[b - 1].cluster) --a;
+                    position = a;
+                } else {
+                    a = position;
+                    b = a + 1;
+                    while (b < count && glyphs[b].cluster == glyphs[a].cluster) ++b;
+                    position = b;
+                }
+                const bool last = run.rtl ? a == 0 : b == count;
+                const auto cluster_value = glyphs[a].cluster;
+                if (cluster_value >= run_text.size()) return fail(TextErrorKind::InvalidShaping);
+                ShapedCluster cluster;
+                cluster.text_start = run.start + cluster_value;
+                cluster.text_end = last ? run.end : run.start + glyphs[run.rtl ? a - 1 : b].cluster;
+                cluster.glyph_start = out.glyphs.size();
+                double x = 0.0;
+                for (unsigned i = a; i < b; ++i) emit_glyph(i, x);
+                cluster.advance = x;
+                cluster.glyph_end = out.glyphs.size();
+                out.clusters.push_back(cluster);
+            }
+            continue;
+        }
+
+        // Otherwise group by cluster value, visiting glyphs in logical order (reversed for right to left); the
         // groups then go in ascending cluster order, each keeping its glyphs in visiting order.
+        if (group_of.empty()) group_of.assign(request.text.size() + 1, -1);
         group_cluster.clear();
         glyph_group.resize(count);
         for (unsigned k = 0; k < count; ++k) {
@@ -161,7 +216,6 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
             ordered[next_slot[glyph_group[i]]++] = i;
         }
 
-        const bool emoji = std::find(items.emoji_faces.begin(), items.emoji_faces.end(), run.face) != items.emoji_faces.end();
         for (std::size_t n = 0; n < group_count; ++n) {
             const auto g = group_order[n];
             ShapedCluster cluster;
@@ -172,11 +226,7 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
             const auto first = group_start[g], last = group_start[g + 1];
             double x = 0.0;
             for (auto m = first; m < last; ++m) {
-                const unsigned i = ordered[run.rtl ? last - 1 - (m - first) : m];
-                double advance = glyphs[i].advance;
-                if (emoji && advance > 0) advance = items.emoji_advance * advance / request.size;
-                out.glyphs.push_back(ShapedGlyph{x, glyphs[i].y, run.face, glyphs[i].glyph});
-                x += advance;
+                emit_glyph(ordered[run.rtl ? last - 1 - (m - first) : m], x);
             }
             cluster.advance = x;
             cluster.glyph_end = out.glyphs.size();
