@@ -1,0 +1,91 @@
+// Folding a run's shaper output into clusters: cluster order, glyph order inside clusters, both
+// directions, odd cluster orders and emoji advances.
+#include "vorlin_text_own/detail/cluster_folding.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vorlin_text_own::detail {
+namespace {
+
+using vorlin_text::shaping::ShapedCluster;
+using vorlin_text::shaping::ShapedGlyph;
+using vorlin_text::shaping::ShapedText;
+
+// Glyph numbers 10, 11, ... in output order, advances 1, 2, 3, ...
+std::vector<RunGlyph> output(std::initializer_list<std::uint32_t> clusters) {
+    std::vector<RunGlyph> out;
+    std::uint16_t n = 0;
+    for (auto c : clusters) {
+        out.push_back({static_cast<std::uint16_t>(10 + n), c, 0.0, double(n + 1)});
+        ++n;
+    }
+    return out;
+}
+
+std::vector<std::uint16_t> glyph_numbers(const ShapedText& shaped) {
+    std::vector<std::uint16_t> out;
+    for (const auto& g : shaped.glyphs) out.push_back(g.glyph);
+    return out;
+}
+
+TEST(ClusterFolding, TableOfRuns) {
+    struct Case {
+        const char* name;
+        std::vector<RunGlyph> glyphs;
+        bool rtl;
+        std::size_t length;
+        std::vector<ShapedCluster> clusters;
+        std::vector<std::uint16_t> order;  // glyph numbers as stored
+    };
+    const Case cases[] = {
+        {"one glyph each", output({0, 1, 2}), false, 3, {{5, 6, 0, 1, 1}, {6, 7, 1, 2, 2}, {7, 8, 2, 3, 3}}, {10, 11, 12}},
+        {"ligature and mark", output({0, 0, 2}), false, 4, {{5, 7, 0, 2, 3}, {7, 9, 2, 3, 3}}, {10, 11, 12}},
+        {"right to left", output({4, 2, 0}), true, 6, {{5, 7, 0, 1, 3}, {7, 9, 1, 2, 2}, {9, 11, 2, 3, 1}}, {12, 11, 10}},
+        // A base and its mark in one right-to-left cluster stay left to right inside it.
+        {"right to left pair", output({2, 0, 0}), true, 3, {{5, 7, 0, 2, 5}, {7, 8, 2, 3, 1}}, {11, 12, 10}},
+        {"odd order left to right", output({0, 2, 1}), false, 3, {{5, 6, 0, 1, 1}, {6, 7, 1, 2, 3}, {7, 8, 2, 3, 2}}, {10, 12, 11}},
+        {"odd order right to left", output({1, 2, 0}), true, 3, {{5, 6, 0, 1, 3}, {6, 7, 1, 2, 1}, {7, 8, 2, 3, 2}}, {12, 10, 11}},
+        {"split cluster", output({0, 1, 0}), false, 2, {{5, 6, 0, 2, 4}, {6, 7, 2, 3, 2}}, {10, 12, 11}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClusterFolder folder;
+        ShapedText shaped;
+        ASSERT_TRUE(folder.fold(c.glyphs, {5, 5 + c.length, 3, c.rtl}, shaped));
+        EXPECT_EQ(shaped.clusters, c.clusters);
+        EXPECT_EQ(glyph_numbers(shaped), c.order);
+        // Glyph x runs from each cluster's left edge.
+        for (const auto& cluster : shaped.clusters) EXPECT_EQ(shaped.glyphs[cluster.glyph_start].x, 0.0);
+        // The general grouping agrees wherever the quick pass applies.
+        ShapedText general;
+        ASSERT_TRUE(folder.fold_any_order(c.glyphs, {5, 5 + c.length, 3, c.rtl}, general));
+        EXPECT_EQ(general, shaped);
+    }
+}
+
+TEST(ClusterFolding, ValuesOutsideTheRunFail) {
+    ClusterFolder folder;
+    ShapedText shaped;
+    EXPECT_FALSE(folder.fold(output({0, 3}), {0, 3, 0, false}, shaped));
+    EXPECT_FALSE(folder.fold(output({0, 3, 1}), {0, 3, 0, false}, shaped));
+    // The scratch state is clean for the next run.
+    ShapedText next;
+    ASSERT_TRUE(folder.fold(output({0, 2, 1}), {0, 3, 0, false}, next));
+    EXPECT_EQ(next.clusters.size(), 3u);
+}
+
+TEST(ClusterFolding, EmojiAdvancesScaleOnlyPositiveAdvances) {
+    ClusterFolder folder;
+    ShapedText shaped;
+    std::vector<RunGlyph> glyphs = {{1, 0, 0, 8.0}, {2, 0, 0, 0.0}, {3, 4, 0, -1.0}};
+    RunPlace place{0, 8, 7, false, true, 21, 16};
+    ASSERT_TRUE(folder.fold(glyphs, place, shaped));
+    ASSERT_EQ(shaped.clusters.size(), 2u);
+    EXPECT_EQ(shaped.clusters[0].advance, 21 * 8.0 / 16);
+    EXPECT_EQ(shaped.clusters[1].advance, -1.0);
+    EXPECT_EQ(shaped.glyphs[1].x, 21 * 8.0 / 16);
+    EXPECT_EQ(shaped.glyphs[0].face, 7u);
+}
+
+}  // namespace
+}  // namespace vorlin_text_own::detail

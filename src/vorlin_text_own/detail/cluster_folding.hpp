@@ -1,0 +1,48 @@
+// Turning one run's shaper output into clusters in text order, glyphs left to right in each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "vorlin_text/shaping.hpp"
+
+namespace vorlin_text_own::detail {
+
+// One output glyph of the shaper, in output order (left to right on screen), in text units, its x
+// offset already folded into the advances.
+struct RunGlyph {
+    std::uint16_t glyph = 0;
+    std::uint32_t cluster = 0;  // byte offset within the run
+    double y = 0.0;
+    double advance = 0.0;
+};
+
+struct RunPlace {
+    std::size_t start = 0;  // the run's bytes in the request's text
+    std::size_t end = 0;
+    vorlin_text::shaping::FaceId face = 0;
+    bool rtl = false;
+    // Colour emoji: a positive advance a becomes emoji_advance x a / size.
+    bool emoji = false;
+    double emoji_advance = 0.0;
+    double size = 1.0;
+};
+
+// Keeps its scratch arrays between runs; one per call of `shape`, one thread.
+class ClusterFolder {
+public:
+    // Appends the run's clusters and glyphs to `out`: glyphs grouped by cluster value, visited in
+    // logical order, groups in rising cluster order, each group's glyphs left to right. False when a
+    // cluster value lies outside the run.
+    bool fold(std::span<const RunGlyph> glyphs, const RunPlace& run, vorlin_text::shaping::ShapedText& out);
+    // The same for any order of cluster values; `fold` takes it when the values are not monotone.
+    bool fold_any_order(std::span<const RunGlyph> glyphs, const RunPlace& run, vorlin_text::shaping::ShapedText& out);
+
+private:
+    std::vector<int> group_of_;
+    std::vector<std::uint32_t> group_cluster_, glyph_group_, group_order_, group_start_, next_slot_, ordered_;
+};
+
+}  // namespace vorlin_text_own::detail
