@@ -6,6 +6,7 @@
 
 #include "vorlin_foundation/counters.hpp"
 #include "vorlin_scene/scene.hpp"
+#include "vorlin_scene/scene_rules.hpp"
 
 namespace vorlin_scene::scene {
 
@@ -179,17 +180,7 @@ Result<Scene> Scene::build(std::span<const Node> input, bool single_precision, c
     s.masks_.assign(n, OptionalNodeId{});
     const auto walk_masks = [&](std::span<const std::uint32_t> list) {
         OptionalNodeId state;
-        for (const std::uint32_t c : list) {
-            const Node& nd = nodes[c];
-            const auto& pr = nd.properties();
-            if (pr.mask.enabled) {
-                state = pr.hidden ? OptionalNodeId{} : OptionalNodeId{nd.id()};
-            } else if (nd.kind() == NodeKind::Frame && pr.clip_children) {
-                state = OptionalNodeId{};
-            } else {
-                s.masks_[c] = state;
-            }
-        }
+        for (const std::uint32_t c : list) s.masks_[c] = rules::mask_step(nodes[c], state);
     };
     walk_masks(root_positions);
     for (std::size_t p = 0; p < n; ++p)
@@ -198,9 +189,8 @@ Result<Scene> Scene::build(std::span<const Node> input, bool single_precision, c
     // Flags: the parent's flags, the node's own hidden (1) and locked (2).
     s.flags_.resize(n);
     for (std::size_t p = 0; p < n; ++p) {
-        const auto& pr = nodes[p].properties();
         const std::uint8_t inherited = parent_pos[p] == none32 ? 0 : s.flags_[parent_pos[p]];
-        s.flags_[p] = static_cast<std::uint8_t>(inherited | (pr.hidden ? flag_hidden : 0) | (pr.locked ? flag_locked : 0));
+        s.flags_[p] = rules::flags_of(nodes[p], inherited);
     }
 
     // Statuses carry over by id for nodes whose value did not change; a changed or new node starts
@@ -213,70 +203,24 @@ Result<Scene> Scene::build(std::span<const Node> input, bool single_precision, c
         }
     }
 
-    // Group re-fit, innermost first (a descendant always has a larger position).
+    // Group re-fit, innermost first (a descendant always has a larger position). With
+    // `keep_groups` only the status is taken.
     for (std::size_t p = n; p-- > 0;) {
         if (nodes[p].kind() != NodeKind::Group) continue;
         const auto list = children_of(p);
-        NodeSpec spec = nodes[p].spec();
-        if (list.empty()) {
-            s.status_[p] = GeometryStatus::Available;
-            if (keep_groups) continue;
-            spec.kind = NodeKind::Frame;
-            auto frame = Node::create(spec);
-            if (!frame) return std::unexpected(frame.error());
-            nodes[p] = *frame;
-            continue;
-        }
-        bool counted = false;
-        bool visible_unavailable = false;
-        Rect u;
-        for (const std::uint32_t c : list) {
-            const Node& child = nodes[c];
-            if (child.properties().hidden || s.masks_[c].has_value()) continue;
-            if (s.status_[c] == GeometryStatus::Unavailable) {
-                visible_unavailable = true;
-                continue;
-            }
-            auto box = placed_box(child.transform(), child.local_bounds());
-            if (!box) return std::unexpected(box.error());
-            u = counted ? Rect{std::fmin(u.min_x, box->min_x), std::fmin(u.min_y, box->min_y),
-                               std::fmax(u.max_x, box->max_x), std::fmax(u.max_y, box->max_y)}
-                        : *box;
-            counted = true;
-        }
-        if (!counted || visible_unavailable) {
-            s.status_[p] = GeometryStatus::Unavailable;
-            if (keep_groups) continue;
-            spec.local_bounds = Rect{0.0, 0.0, 0.0, 0.0};
-            auto empty = Node::create(spec);
-            if (!empty) return std::unexpected(empty.error());
-            nodes[p] = *empty;
-            continue;
-        }
-        s.status_[p] = GeometryStatus::Available;
+        auto fit = rules::fit_group(nodes[p], [&](auto&& visit) -> Result<void> {
+            for (const std::uint32_t c : list)
+                if (auto seen = visit(nodes[c], s.status_[c], s.masks_[c]); !seen) return seen;
+            return {};
+        });
+        if (!fit) return std::unexpected(fit.error());
+        s.status_[p] = fit->status;
         if (keep_groups) continue;
-        const double ext_x = u.max_x - u.min_x;
-        const double ext_y = u.max_y - u.min_y;
-        if (!std::isfinite(ext_x) || !std::isfinite(ext_y)) return fail(ErrorKind::NonFinite);
-        if (ext_x < 0.0 || ext_y < 0.0) return fail(ErrorKind::InvalidRect);
-        if (ext_x > coordinate_limit || ext_y > coordinate_limit) return fail(ErrorKind::CoordinateRange);
-        if (!std::isfinite(u.min_x) || !std::isfinite(u.min_y)) return fail(ErrorKind::NonFinite);
-        spec.local_bounds = Rect{0.0, 0.0, ext_x, ext_y};
-        auto moved = compose_affine(spec.transform, Affine::translate(u.min_x, u.min_y));
-        if (!moved) return std::unexpected(moved.error());
-        spec.transform = *moved;
-        auto fitted = Node::create(spec);
-        if (!fitted) return std::unexpected(fitted.error());
-        nodes[p] = *fitted;
-        if (u.min_x != 0.0 || u.min_y != 0.0) {
+        nodes[p] = fit->node;
+        if (!rules::is_zero(fit->offset)) {
             // Children move the other way in the group's space, so nothing moves on the page.
-            const Affine back = Affine::translate(-u.min_x, -u.min_y);
             for (const std::uint32_t c : list) {
-                NodeSpec cs = nodes[c].spec();
-                auto shifted = compose_affine(back, cs.transform);
-                if (!shifted) return std::unexpected(shifted.error());
-                cs.transform = *shifted;
-                auto child = Node::create(cs);
+                auto child = rules::shifted_child(nodes[c], fit->offset);
                 if (!child) return std::unexpected(child.error());
                 nodes[c] = *child;
             }
@@ -287,7 +231,7 @@ Result<Scene> Scene::build(std::span<const Node> input, bool single_precision, c
     s.world_.resize(n);
     for (std::size_t p = 0; p < n; ++p) {
         const Affine parent_world = parent_pos[p] == none32 ? Affine::identity() : s.world_[parent_pos[p]];
-        auto world = compose_affine(parent_world, nodes[p].transform());
+        auto world = rules::world_of(parent_world, nodes[p]);
         if (!world) return std::unexpected(world.error());
         s.world_[p] = single_precision ? geometry::round_to_single(*world) : *world;
     }
@@ -295,13 +239,9 @@ Result<Scene> Scene::build(std::span<const Node> input, bool single_precision, c
     // Bounds records: the box of the four placed corners, all zeros when Unavailable.
     s.bounds_.resize(n);
     for (std::size_t p = 0; p < n; ++p) {
-        Rect rect{0.0, 0.0, 0.0, 0.0};
-        if (s.status_[p] != GeometryStatus::Unavailable) {
-            auto box = placed_box(s.world_[p], nodes[p].local_bounds());
-            if (!box) return std::unexpected(box.error());
-            rect = *box;
-        }
-        s.bounds_[p] = Shape{rect, nodes[p].id(), nodes[p].color()};
+        auto rect = rules::bounds_rect(s.status_[p], s.world_[p], nodes[p].local_bounds());
+        if (!rect) return std::unexpected(rect.error());
+        s.bounds_[p] = Shape{*rect, nodes[p].id(), nodes[p].color()};
     }
 
     // Styled list, flow members, next id.
@@ -309,10 +249,10 @@ Result<Scene> Scene::build(std::span<const Node> input, bool single_precision, c
     for (std::size_t p = 0; p < n; ++p) {
         const Node& nd = nodes[p];
         if (s.visual_outset_at(p) > 0.0) s.styled_.push_back(static_cast<std::uint32_t>(p));
-        if (nd.properties().flow.has_value() || !nd.properties().flow_item.is_default()) ++s.flow_members_;
+        if (rules::is_flow_member(nd)) ++s.flow_members_;
         largest = std::max(largest, nd.id());
     }
-    s.next_id_ = largest == 0 ? 1 : (largest >= node::no_id_left - 1 ? node::no_id_left : largest + 1);
+    s.next_id_ = largest == 0 ? 1 : rules::next_id_after(largest);
 
     // Id lookup: the table of list indices, renumbered to positions in one sweep.
     index_of.for_each_mut([&](std::uint64_t, std::uint32_t& at) { at = position_of_input[at]; });
