@@ -20,8 +20,8 @@ struct Pen {
     double scale = 1.0;
     bool open = false;
 
-    double x(const FT_Vector* v) const { return static_cast<double>(static_cast<float>(v->x * scale)); }
-    double y(const FT_Vector* v) const { return -static_cast<double>(static_cast<float>(v->y * scale)); }
+    double x(const FT_Vector* v) const { return static_cast<double>(to_float(v->x * scale)); }
+    double y(const FT_Vector* v) const { return -static_cast<double>(to_float(v->y * scale)); }
 };
 
 int move_to(const FT_Vector* to, void* user) {
@@ -68,7 +68,7 @@ TextResult<std::vector<OutlineCommand>> OwnShaper::glyph_outline(FaceId face_id,
     if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return std::vector<OutlineCommand>{};
     Pen pen;
     const double upem = ft->units_per_EM > 0 ? ft->units_per_EM : 1000.0;
-    pen.scale = static_cast<double>(static_cast<float>(face->size)) / upem;
+    pen.scale = static_cast<double>(to_float(face->size)) / upem;
     static const FT_Outline_Funcs funcs = {move_to, line_to, conic_to, cubic_to, 0, 0};
     const FT_Error drawn = FT_Outline_Decompose(&ft->glyph->outline, &funcs, &pen);
     if (drawn != 0) return fail(TextError::shaping(detail::error_text(drawn)));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -67,8 +68,9 @@ std::vector<FontWeight> listed_weights(const database::DatabaseFace& face) {
 std::vector<VariationSetting> Face::variations() const {
     std::vector<VariationSetting> out;
     if (wght) out.push_back(VariationSetting::make("wght", *wght));
-    if (opsz_range) {
-        const float value = std::clamp(static_cast<float>(size), opsz_range->lo, opsz_range->hi);
+    // A size that is not a number sets no optical size (the axis default applies).
+    if (opsz_range && !std::isnan(size)) {
+        const float value = std::clamp(to_float(size), opsz_range->lo, opsz_range->hi);
         out.push_back(VariationSetting::make("opsz", value));
     }
     return out;

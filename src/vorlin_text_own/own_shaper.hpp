@@ -34,6 +34,14 @@ using vorlin_text::shaping::VariationSetting;
 using database::AxisRange;
 using database::DatabaseFaceId;
 
+// `v` as a 32-bit float: out-of-range values become the largest float of their sign, NaN stays NaN
+// (a plain conversion of an out-of-range double is undefined).
+inline float to_float(double v) {
+    if (v > 3.4028234663852886e38) return 3.4028234663852886e38f;
+    if (v < -3.4028234663852886e38) return -3.4028234663852886e38f;
+    return static_cast<float>(v);
+}
+
 // One face instance: one database face at one weight-axis value and one size. Never changes after
 // it is appended to the engine's list, except for the one-time building of its font model.
 struct Face {

@@ -1,6 +1,8 @@
 // Shaping: clusters and advances, metrics, reported families, runs by face and direction, emoji.
 #include "vorlin_text_own/own_shaper.hpp"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "vorlin_text_own/detail/test_fonts.hpp"
@@ -178,6 +180,28 @@ TEST(Shape, ColourEmojiGetTheEmojiAdvance) {
     ASSERT_TRUE(heart);
     ASSERT_EQ(heart->clusters.size(), 1u);
     EXPECT_EQ(shaper.face_at(heart->glyphs[0].face)->family, "Apple Color Emoji");
+}
+
+TEST(Shape, SizesOutsideTheUsualRangeGiveValuesOrErrors) {
+    FixtureEngine engine({"FixtureSans-Regular.ttf", "FixtureOptical.ttf"});
+    struct Case {
+        double size;
+        bool shapes;
+    };
+    const Case cases[] = {{std::nan(""), false}, {INFINITY, false}, {-5, false}, {0, true}, {1e300, true}, {1e-300, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        for (std::string_view family : {"Fixture Sans", "Fixture Optical"}) {
+            auto shaped = engine.shaper->shape({.text = "ab", .family = family, .size = c.size});
+            ASSERT_EQ(shaped.has_value(), c.shapes);
+            if (!shaped) {
+                EXPECT_EQ(shaped.error(), vorlin_text::error::TextErrorKind::InvalidShaping);
+                continue;
+            }
+            EXPECT_TRUE(engine.shaper->glyph_outline(shaped->glyphs[0].face, shaped->glyphs[0].glyph));
+            EXPECT_TRUE(engine.shaper->face_data(shaped->glyphs[0].face));
+        }
+    }
 }
 
 TEST(Shape, UnknownFacesAndMissingFontsAreErrors) {
