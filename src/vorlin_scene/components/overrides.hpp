@@ -1,0 +1,44 @@
+// The mirror baseline: a copy of every mirrored layer's node record as it was when the
+// components were last brought in line with the scene, which override detection compares the
+// scene with. Retaken incrementally from the scene's change journal and the index's relisted
+// layers.
+//
+// A MirrorBaseline is owned by the document model beside its components state and retaken on the
+// model's thread; it reads the scene and the components.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "vorlin_scene/components/components.hpp"
+#include "vorlin_scene/scene.hpp"
+
+namespace vorlin_scene::components::overrides {
+
+// A copy of the node record of every layer some instance's `layers` lists (instances ascending,
+// each map ascending; an id met again keeps its first copy; ids the scene lacks skipped).
+std::map<NodeId, scene::Node> baseline(const scene::Scene& scene, const Components& components);
+
+}  // namespace vorlin_scene::components::overrides
+
+namespace vorlin_scene::components {
+
+class MirrorBaseline {
+public:
+    // Brings the baseline in line with the scene and the components: only the layers changed
+    // since the last take and those whose listing in the index changed, or everything on the
+    // first take or when the journal cannot answer. With VORLIN_COMPONENTS_CHECK set, the result
+    // is compared with a fresh baseline.
+    void retake(const scene::Scene& scene, const Components& components);
+
+    ChangeStamp generation() const { return generation_; }
+    const std::shared_ptr<const ComponentIndex>& index() const { return index_; }
+    const std::map<NodeId, scene::Node>& nodes() const { return nodes_; }
+
+private:
+    ChangeStamp generation_;
+    std::shared_ptr<const ComponentIndex> index_;
+    std::map<NodeId, scene::Node> nodes_;
+};
+
+}  // namespace vorlin_scene::components
