@@ -72,7 +72,7 @@ TEST(Picture, BitmapTablePlacementScalesByTheStrike) {
 }
 
 // A PNG made by the same library that reads them.
-struct PngSpec {
+struct PngRecipe {
     std::uint32_t width = 2, height = 2;
     int colour = PNG_COLOR_TYPE_RGBA;
     int depth = 8;
@@ -87,7 +87,7 @@ void append(png_structp png, png_bytep data, png_size_t length) {
     out->insert(out->end(), data, data + length);
 }
 
-bool write_png(const PngSpec& spec, std::vector<std::uint8_t>& out, std::vector<png_bytep>& rows) {
+bool write_png(const PngRecipe& recipe, std::vector<std::uint8_t>& out, std::vector<png_bytep>& rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -95,11 +95,11 @@ bool write_png(const PngSpec& spec, std::vector<std::uint8_t>& out, std::vector<
         return false;
     }
     png_set_write_fn(png, &out, append, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colour,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, recipe.width, recipe.height, recipe.depth, recipe.colour,
+                 recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.alphas.empty()) png_set_tRNS(png, info, spec.alphas.data(), static_cast<int>(spec.alphas.size()), nullptr);
+    if (!recipe.palette.empty()) png_set_PLTE(png, info, recipe.palette.data(), static_cast<int>(recipe.palette.size()));
+    if (!recipe.alphas.empty()) png_set_tRNS(png, info, recipe.alphas.data(), static_cast<int>(recipe.alphas.size()), nullptr);
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
@@ -107,19 +107,19 @@ bool write_png(const PngSpec& spec, std::vector<std::uint8_t>& out, std::vector<
     return true;
 }
 
-std::vector<std::uint8_t> encode(PngSpec spec) {
+std::vector<std::uint8_t> encode(PngRecipe recipe) {
     std::vector<std::uint8_t> out;
-    const std::size_t row_bytes = spec.rows.size() / spec.height;
-    std::vector<png_bytep> rows(spec.height);
-    for (std::uint32_t y = 0; y < spec.height; ++y) rows[y] = spec.rows.data() + row_bytes * y;
-    EXPECT_TRUE(write_png(spec, out, rows));
+    const std::size_t row_bytes = recipe.rows.size() / recipe.height;
+    std::vector<png_bytep> rows(recipe.height);
+    for (std::uint32_t y = 0; y < recipe.height; ++y) rows[y] = recipe.rows.data() + row_bytes * y;
+    EXPECT_TRUE(write_png(recipe, out, rows));
     return out;
 }
 
 TEST(Picture, DecodingGivesStraightRgba) {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngRecipe recipe;
         std::vector<std::uint8_t> rgba;
     };
     const std::vector<std::uint8_t> rgba = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -139,10 +139,10 @@ TEST(Picture, DecodingGivesStraightRgba) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto png = encode(c.spec);
+        const auto png = encode(c.recipe);
         auto decoded = decode_png(png);
         ASSERT_TRUE(decoded);
-        EXPECT_EQ(decoded->width, c.spec.width);
+        EXPECT_EQ(decoded->width, c.recipe.width);
         EXPECT_EQ(decoded->rgba, c.rgba);
     }
 }
@@ -159,7 +159,7 @@ TEST(Picture, DamagedOrHugeDataGivesNothing) {
     EXPECT_FALSE(decode_png(std::vector<std::uint8_t>{'n', 'o', 't'}));
     EXPECT_FALSE(decode_png({}));
     // 4100 x 4100 pixels are more than 64 MiB as RGBA: refused before anything is allocated for them.
-    PngSpec huge{.width = 4100, .height = 4100, .colour = PNG_COLOR_TYPE_GRAY, .depth = 1};
+    PngRecipe huge{.width = 4100, .height = 4100, .colour = PNG_COLOR_TYPE_GRAY, .depth = 1};
     huge.rows.assign(std::size_t(4100 / 8 + 1) * 4100, 0);
     EXPECT_FALSE(decode_png(encode(huge)));
 }
