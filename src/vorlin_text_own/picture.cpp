@@ -261,6 +261,9 @@ void read_bytes(png_structp png, png_bytep out, png_size_t length) {
 
 void ignore_warning(png_structp, png_const_charp) {}
 
+// Damaged pictures are expected input: no message, just the jump back to the stage that failed.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 bool read_header(PngState& s, std::uint32_t& width, std::uint32_t& height, int& channels) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_set_read_fn(s.png, &s, read_bytes);
@@ -373,7 +376,7 @@ std::optional<RasterImage> find_image(hb_face_t* face, std::uint16_t glyph) {
 std::optional<Decoded> decode_png(std::span<const std::uint8_t> png) {
     PngState state;
     state.input = png;
-    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignore_warning);
+    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, ignore_warning);
     if (!state.png) return std::nullopt;
     state.info = png_create_info_struct(state.png);
     struct Cleanup {
