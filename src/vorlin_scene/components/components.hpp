@@ -7,6 +7,7 @@
 // change needs exclusive access; shared maps and records are copied before the first write.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,8 +15,13 @@
 #include <span>
 #include <vector>
 
+#include "vorlin_foundation/error.hpp"
 #include "vorlin_scene/components/index.hpp"
 #include "vorlin_scene/components/records.hpp"
+
+namespace vorlin_scene::scene {
+class Scene;
+}
 
 namespace vorlin_scene::components {
 
@@ -90,6 +96,25 @@ public:
 
     // Forgets the built index and the patch base.
     void discard_index_cache() { index_cache_.discard(); }
+
+    // ---- Whole-state operations -----------------------------------------------------------------
+
+    // A clone with every entry of `part` laid over it (the cache discarded when the part has
+    // instances).
+    Components merged(const Components& part) const;
+    // Removes every key `part` holds; true when each was present with a value equal to the part's.
+    bool split_from(const Components& part);
+    // The entries keyed by `ids`, moved out into a new state.
+    Components extract(const std::set<NodeId>& ids);
+    // A copy of the entries keyed by live nodes of `scene`, dead layer correspondences and empty
+    // bindings dropped.
+    Components retained(const scene::Scene& scene) const;
+    // Whether the state fits `scene`: InvalidDocument, DuplicateId or HierarchyCycle, first rule
+    // first.
+    vorlin_foundation::Result<void> validate(const scene::Scene& scene) const;
+    // Every node id renumbered through `renumber`; when two ids of one map meet, the entry with the
+    // greater old id is kept.
+    Components renumbered(const std::function<NodeId(NodeId)>& renumber) const;
 
 private:
     std::shared_ptr<const MainMap> mains_;
