@@ -95,9 +95,9 @@ public:
     // indexes the rest by key (a later position wins for equal keys).
     Catalog(std::vector<Family> families, std::string generated);
 
-    // Reads the catalog text; the message names the line and the first fault.
+    // Reads the catalog text (UTF-8); the message names the line and the first fault.
     static std::expected<Catalog, std::string> parse(std::string_view text);
-    // Reads the gzip form.
+    // Reads the gzip form; its text must be UTF-8.
     static std::expected<Catalog, std::string> decode(std::span<const std::uint8_t> bytes);
 
     // The catalog text: header, generation comment, one line per family.
