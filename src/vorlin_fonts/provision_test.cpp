@@ -221,8 +221,9 @@ TEST_F(Provisioning, NamesTheServiceCannotOfferStartNoWorker) {
 
 TEST_F(Provisioning, RequestedFamilyIsDownloadedActivatedAndAvailable) {
     Fonts fonts(config());
-    std::atomic<int> changes{0};
-    fonts.on_change(std::make_shared<const std::function<void()>>([&] { ++changes; }));
+    // The service may call it after this test's end: it owns what it counts into.
+    auto changes = std::make_shared<std::atomic<int>>(0);
+    fonts.on_change(std::make_shared<const std::function<void()>>([changes] { ++*changes; }));
 
     EXPECT_EQ(fonts.request({"  Test Sans  "}), (std::vector<std::string>{"Test Sans"}));
     EXPECT_TRUE(fonts.request({"test-SANS"}).empty());  // same key, already recorded
@@ -234,7 +235,8 @@ TEST_F(Provisioning, RequestedFamilyIsDownloadedActivatedAndAvailable) {
     EXPECT_TRUE(outcome.loading.empty());
     EXPECT_EQ(fonts.state("test sans"), FontState::available());
     EXPECT_EQ(fonts.registered(), 1u);
-    EXPECT_GE(changes.load(), 1);
+    // Waiters wake before the callbacks run.
+    EXPECT_TRUE(eventually([&] { return changes->load() >= 1; }));
     const auto calls = platform->calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].first, "Test Sans");
