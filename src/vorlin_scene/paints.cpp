@@ -400,7 +400,9 @@ void PaintTable::insert(PaintId id, std::shared_ptr<const PaintRecord> record) {
     vorlin_foundation::check(record != nullptr, "a paint record");
     auto [it, added] = entries_.try_emplace(id);
     if (!added && it->second->continues) --continues_count_;
+    if (!added && it->second->wrap) --wrap_count_;
     if (record->continues) ++continues_count_;
+    if (record->wrap) ++wrap_count_;
     it->second = std::move(record);
     if (id >= next_id_) next_id_ = id == std::numeric_limits<PaintId>::max() ? id : id + 1;
 }

@@ -306,6 +306,9 @@ public:
 
     // Whether any record has `continues` set; kept as a count, so it walks nothing.
     bool any_continues() const { return continues_count_ > 0; }
+    // How many records hold a text-wrap setting; kept as a count, so it walks nothing. Every wrap a
+    // layer uses lies in a record of this table, so 0 means that no layer makes text wrap.
+    std::size_t wrap_count() const { return wrap_count_; }
 
     // Same ids holding equal records and the same counter.
     friend bool operator==(const PaintTable& a, const PaintTable& b);
@@ -314,6 +317,7 @@ private:
     Entries entries_;
     PaintId next_id_ = 0;
     std::size_t continues_count_ = 0;
+    std::size_t wrap_count_ = 0;
 };
 
 // A node's fills in drawing order: a Solid of the colour's red, green and blue when its alpha is

@@ -342,6 +342,7 @@ TEST(PaintTable, StoresRecordsAndKeepsTheCounterAndContinuations) {
     PaintTable table;
     EXPECT_EQ(table.next_id(), 0u);
     EXPECT_FALSE(table.any_continues());
+    EXPECT_EQ(table.wrap_count(), 0u);
 
     PaintRecord linked;
     linked.continues = 9;
@@ -368,6 +369,18 @@ TEST(PaintTable, StoresRecordsAndKeepsTheCounterAndContinuations) {
     table.insert(2, PaintRecord{});
     EXPECT_FALSE(table.any_continues());
     EXPECT_TRUE(table.get(4)->is_default());
+
+    // Text-wrap settings are counted the same way: a replacement takes its old record's share back.
+    PaintRecord wrapping;
+    wrapping.wrap = TextWrap{};
+    table.insert(1, wrapping);
+    table.insert(3, wrapping);
+    EXPECT_EQ(table.wrap_count(), 2u);
+    table.insert(3, wrapping);
+    EXPECT_EQ(table.wrap_count(), 2u);
+    table.insert(1, PaintRecord{});
+    table.insert(3, PaintRecord{});
+    EXPECT_EQ(table.wrap_count(), 0u);
 
     PaintTable copy = table;
     EXPECT_EQ(copy, table);
