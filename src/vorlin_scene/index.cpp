@@ -365,7 +365,10 @@ void SceneIndex::splice(std::size_t first, std::span<const std::size_t> remap, s
     refit_batch_.clear();
     const std::size_t old_count = leaf_of_.size();
     const std::size_t count = boxes.size();
-    if (first > old_count || remap.size() != old_count - first || count >= max_positions) out_of_range();
+    if (first > old_count || remap.size() > old_count - first || count >= max_positions) out_of_range();
+    // A remap that stops short of the old end leaves the rest in place: only when the count stays.
+    const bool whole_tail = remap.size() == old_count - first;
+    if (!whole_tail && count != old_count) out_of_range();
 
     for (std::size_t k = 0; k < remap.size(); ++k) {
         if (remap[k] == removed) remove_leaf(leaf_slot(first + k));
@@ -373,9 +376,14 @@ void SceneIndex::splice(std::size_t first, std::span<const std::size_t> remap, s
     for (std::size_t k = 0; k < remap.size(); ++k) {
         if (remap[k] != removed && remap[k] != first + k) at(leaf_of_[first + k]).item = static_cast<std::uint32_t>(remap[k]);
     }
-    const std::vector<Slot> old_tail(leaf_of_.begin() + static_cast<std::ptrdiff_t>(first), leaf_of_.end());
-    leaf_of_.resize(first);
-    leaf_of_.resize(count, 0);
+    const auto window_begin = leaf_of_.begin() + static_cast<std::ptrdiff_t>(first);
+    const std::vector<Slot> old_tail(window_begin, window_begin + static_cast<std::ptrdiff_t>(remap.size()));
+    if (whole_tail) {
+        leaf_of_.resize(first);
+        leaf_of_.resize(count, 0);
+    } else {
+        std::fill(window_begin, window_begin + static_cast<std::ptrdiff_t>(remap.size()), Slot{0});
+    }
     for (std::size_t k = 0; k < remap.size(); ++k) {
         if (remap[k] == removed) continue;
         if (remap[k] >= count) out_of_range();

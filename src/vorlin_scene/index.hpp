@@ -112,7 +112,8 @@ public:
 
     // The node list was spliced. `remap` holds, for each old position from `first` to the old
     // end, its new position or `removed`; `inserted` is the ascending list of new positions
-    // whose nodes were put in; `boxes` is the whole new list.
+    // whose nodes were put in; `boxes` is the whole new list. When the count does not change,
+    // `remap` may stop short of the old end: the positions after it stay where they are.
     void splice(std::size_t first, std::span<const std::size_t> remap, std::span<const std::size_t> inserted,
                 Boxes boxes);
 

@@ -491,6 +491,24 @@ TEST(SceneIndex, RetainingKeepsTheMovedLeafSlot) {
     EXPECT_EQ(query(index, box(40, 0, 40, 0)), std::vector<std::size_t>{3});
 }
 
+TEST(SceneIndex, ShortRemapLeavesTheTailInPlace) {
+    // Positions 1 and 3 of eight swap their places; the remap stops after position 3, and the
+    // tail keeps its leaves untouched.
+    std::vector<Rect> boxes;
+    for (int i = 0; i < 8; ++i) boxes.push_back(box(10.0 * i, 0, 10.0 * i + 5, 5));
+    SceneIndex index = SceneIndex::build(boxes);
+    const std::vector<Slot> tail(index.leaf_of().begin() + 4, index.leaf_of().end());
+    std::vector<Rect> after = boxes;
+    std::swap(after[1], after[3]);
+    const std::size_t remap[] = {removed, 2, removed};
+    const std::size_t inserted[] = {1, 3};
+    index.splice(1, remap, inserted, after);
+    expect_consistent(index, after);
+    EXPECT_EQ(std::vector<Slot>(index.leaf_of().begin() + 4, index.leaf_of().end()), tail);
+    std::mt19937_64 rng(7);
+    expect_queries_match(index, after, rng);
+}
+
 TEST(SceneIndexDeathTest, RetainedMoveOutsideTheInsertedPositionsStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::vector<Rect> boxes{box(0, 0, 1, 1), box(10, 0, 11, 1), box(20, 0, 21, 1)};
