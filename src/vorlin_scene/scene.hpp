@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -372,6 +373,46 @@ public:
     // local transform. MissingId, Capacity.
     Result<CopyResult> copy_subtrees(std::span<const CopyRequest> requests);
 
+    // ---- Splice: structural edits patched in place ---------------------------------------------
+
+    // Takes out the nodes at the `removed` positions (strictly ascending, each below the node
+    // count) and puts in the `inserted` records (each `index` a position in the list after the
+    // edit; strictly ascending, each below the new count), patching every table in place instead
+    // of rebuilding. A move or a replacement is a removal and an insertion of the same id; the
+    // caller keeps every subtree contiguous and after its parent. `keep_groups`: the records carry
+    // their final group geometry (history replay), so groups only get their status refreshed.
+    // Answers true when applied (revision + 1, both stamps renewed, one journal entry), false when
+    // declined (nothing changed; the caller installs the whole edited list through the full
+    // build, which gives the same scene), or an error (nothing changed): NonFinite, InvalidRect,
+    // CoordinateRange and Node::create's errors of the geometry refresh, InvalidDocument for an
+    // inserted id of 0 or 2^64 - 1, Capacity when the revision cannot grow. With
+    // VORLIN_SCENE_PATCH_CHECK set, every applied splice is compared with a full build.
+    Result<bool> splice_checked(std::span<const std::size_t> removed, std::span<const PlacedNode> inserted,
+                                bool keep_groups);
+    // The smallest splice that installs a complete edited node list (any order; siblings in list
+    // order): nodes equal to the scene's and still in order stay. Answers true without a change
+    // when the list equals the scene; false (declined) for lists the splice does not take (more
+    // than 2,000,000 nodes, a repeated id, a missing parent or one that cannot hold children, a
+    // cycle, a single-precision scene); Node::create's errors and those of `splice_checked`.
+    Result<bool> splice_input(std::span<const Node> nodes);
+    // Wraps one run of adjacent whole sibling subtrees into `wrapper` (already built, with its id,
+    // parent and geometry), put at `position` (the first or the last of the wrapped positions);
+    // each wrapped node's local transform becomes page_to_wrapper · its world transform. Declines
+    // other requests (and while VORLIN_SCENE_PATCH is off, or in a single-precision scene).
+    // MissingId for an id not in the scene; NonFinite; Node::create's errors; `splice_checked`'s.
+    Result<bool> splice_wrap(const Node& wrapper, std::span<const NodeId> ids, const Affine& page_to_wrapper,
+                             std::size_t position);
+    // Puts each listed parent's subtree in a new order: per parent id, the parent itself followed
+    // by all its descendants in the new document order (nodes may come in from elsewhere in the
+    // page). Never declines: when the splice cannot take the request, the edited list is
+    // installed whole. Answers true (also when nothing changed) or an error: MissingId for a
+    // parent not in the scene, and the errors of the splice or of the installation.
+    Result<bool> splice_reordered(const std::map<NodeId, std::vector<Node>>& request);
+    // The position just after the last node of the subtree of `id`. MissingId.
+    Result<std::size_t> subtree_end(NodeId id) const;
+    // The number of nodes of the subtree rooted at `position`, itself included; 0 past the end.
+    std::size_t subtree_len(std::size_t position) const;
+
     // ---- Geometry edits and moves ---------------------------------------------------------------
 
     // The local geometry the scene would store for the node (its precision rules applied) and
@@ -456,6 +497,19 @@ private:
         std::optional<Rect> value;
     };
 
+    // The splice itself, without the comparison with a full build.
+    Result<bool> splice(std::span<const std::size_t> removed, std::span<const PlacedNode> inserted, bool keep_groups);
+    // An edited list installed through the splice while VORLIN_SCENE_PATCH is on, else (or on a
+    // decline) through the full build; answers whether the scene changed.
+    Result<bool> install_list(std::span<const Node> nodes);
+    // A splice while VORLIN_SCENE_PATCH is on; on a decline (or with the switch off) the edited
+    // list that `list` makes is installed through the full build. Answers whether it changed.
+    Result<bool> splice_or_install(std::span<const std::size_t> removed, std::span<const PlacedNode> inserted,
+                                   const std::function<std::vector<Node>()>& list, bool keep_groups = false);
+
+    // The nodes replacing those of the same ids in one change: in place through the splice when
+    // every parent stays, else as an edited list. Answers whether the scene changed. MissingId.
+    Result<bool> replace_in_place(std::span<const Node> nodes);
     // A built state from a node list, with this scene as the previous one.
     Result<Scene> rebuilt(std::span<const Node> nodes, bool keep_groups) const;
     Result<Scene> rebuilt_with_tables(std::span<const Node> nodes, SceneTables tables, bool keep_groups) const;

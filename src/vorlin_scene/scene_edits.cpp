@@ -1,6 +1,7 @@
-// The scene's structural edits. Each one validates its request against the present scene, makes
-// the edited node list, builds the scene from it (statuses carried over from this one) and
-// commits once; any error leaves the scene untouched.
+// The scene's structural edits. Each one validates its request against the present scene, then
+// applies the edit as a splice that patches the tables in place while VORLIN_SCENE_PATCH is on;
+// when the splice declines (or the switch is off) the edited node list is built whole (statuses
+// carried over from this scene) and committed once. Any error leaves the scene untouched.
 //
 // The build links siblings in list order and accepts any order, so an edited list only has to
 // keep each parent's children in their new relative order: a node moved among or to new
@@ -10,9 +11,11 @@
 #include <map>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 #include "vorlin_foundation/env.hpp"
 #include "vorlin_scene/scene.hpp"
+#include "vorlin_scene/scene_diff.hpp"
 
 namespace vorlin_scene::scene {
 
@@ -51,26 +54,67 @@ std::vector<Node> moved_list(std::span<const Node> nodes, const std::unordered_s
 
 bool contains_id(std::span<const NodeId> ids, NodeId id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
+bool patching_on() { return vorlin_foundation::env::enabled("VORLIN_SCENE_PATCH"); }
+
 }  // namespace
 
+Result<bool> Scene::install_list(std::span<const Node> nodes) {
+    if (patching_on()) {
+        const SceneRevision before = revision_;
+        auto spliced = splice_input(nodes);
+        if (!spliced) return std::unexpected(spliced.error());
+        if (*spliced) return revision_ != before;
+    }
+    return install(nodes);
+}
+
+Result<bool> Scene::splice_or_install(std::span<const std::size_t> removed, std::span<const PlacedNode> inserted,
+                                      const std::function<std::vector<Node>()>& list, bool keep_groups) {
+    if (patching_on()) {
+        auto spliced = splice_checked(removed, inserted, keep_groups);
+        if (!spliced) return std::unexpected(spliced.error());
+        if (*spliced) return true;
+    }
+    return install(list(), keep_groups);
+}
+
+Result<bool> Scene::replace_in_place(std::span<const Node> nodes) {
+    // Nodes keeping their parents keep their places: each is taken out and put back where it is.
+    std::map<std::size_t, Node> at;
+    bool moved = false;
+    for (const Node& n : nodes) {
+        const std::uint32_t* p = ids_.find(n.id());
+        if (p == nullptr) return fail(ErrorKind::MissingId);
+        if ((*nodes_)[*p].parent() != n.parent()) moved = true;
+        at.insert_or_assign(*p, n);
+    }
+    std::vector<std::size_t> removed;
+    std::vector<PlacedNode> inserted;
+    for (const auto& [p, n] : at) {
+        if ((*nodes_)[p] == n) continue;
+        removed.push_back(p);
+        inserted.push_back({n, p});
+    }
+    if (inserted.empty()) return false;
+    const auto list = [&] {
+        std::vector<Node> edited(nodes_->begin(), nodes_->end());
+        for (const auto& [p, n] : at) edited[p] = n;
+        return edited;
+    };
+    if (moved) return install_list(list());
+    return splice_or_install(removed, inserted, list);
+}
+
 Result<void> Scene::set_node(const Node& node) {
-    auto list = replaced(std::span<const Node>(&node, 1));
-    if (!list) return std::unexpected(list.error());
-    auto done = install(*list);
+    auto done = replace_in_place(std::span<const Node>(&node, 1));
     if (!done) return std::unexpected(done.error());
     return {};
 }
 
-Result<bool> Scene::apply_nodes(std::span<const Node> nodes) {
-    auto list = replaced(nodes);
-    if (!list) return std::unexpected(list.error());
-    return install(*list);
-}
+Result<bool> Scene::apply_nodes(std::span<const Node> nodes) { return replace_in_place(nodes); }
 
 Result<void> Scene::apply_node_list(std::span<const Node> nodes) {
-    // Splice fast path: with VORLIN_SCENE_PATCH on, Scene::splice_input is tried here first and
-    // its applied result or error returned; on a decline the full installation below follows.
-    auto done = install(nodes);
+    auto done = install_list(nodes);
     if (!done) return std::unexpected(done.error());
     return {};
 }
@@ -82,9 +126,15 @@ Result<NodeId> Scene::insert_node(const NodeSpec& spec) {
     auto created = Node::create(fresh);
     if (!created) return std::unexpected(created.error());
     if (created->parent() && find(*created->parent()) == nullptr) return fail(ErrorKind::MissingParent);
-    std::vector<Node> list(nodes_->begin(), nodes_->end());
-    list.push_back(*created);
-    auto done = install(list);
+    // The new node goes last among its siblings: after its parent's subtree, or at the end.
+    const std::size_t position =
+        created->parent() ? subtree_end_at(position_or_fatal(*created->parent())) : node_count();
+    const PlacedNode placed{*created, position};
+    auto done = splice_or_install({}, std::span<const PlacedNode>(&placed, 1), [&] {
+        std::vector<Node> list(nodes_->begin(), nodes_->end());
+        list.push_back(*created);
+        return list;
+    });
     if (!done) return std::unexpected(done.error());
     return fresh.id;
 }
@@ -136,24 +186,83 @@ Result<std::vector<NodeId>> Scene::insert_forest(std::span<const ForestNode> for
         if (!created) return std::unexpected(created.error());
         list.push_back(*created);
     }
-    auto done = install(list);
+    if (forest.empty()) return ids;
+
+    // Where the new nodes go: each record under an existing parent, or at the top level, starts a
+    // block after that parent's subtree (after everything for the top level); blocks at one place
+    // go deepest parent first, then in list order; records under earlier records follow their
+    // parent depth first, in list order.
+    struct Block {
+        std::size_t anchor;
+        std::size_t depth_key;  // parent position + 1; 0 for the top level
+        std::size_t record;
+    };
+    std::vector<Block> blocks;
+    std::vector<std::vector<std::size_t>> below(forest.size());
+    for (std::size_t i = 0; i < forest.size(); ++i) {
+        switch (forest[i].parent.kind()) {
+        case node::ForestParent::Kind::Top:
+            blocks.push_back({node_count(), 0, i});
+            break;
+        case node::ForestParent::Kind::Existing: {
+            const std::size_t parent = position_or_fatal(forest[i].parent.id());
+            blocks.push_back({subtree_end_at(parent), parent + 1, i});
+            break;
+        }
+        case node::ForestParent::Kind::Earlier:
+            below[forest[i].parent.index()].push_back(i);
+            break;
+        }
+    }
+    std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
+        return a.anchor != b.anchor ? a.anchor < b.anchor : a.depth_key > b.depth_key;
+    });
+    const std::size_t first_new = list.size() - forest.size();
+    std::vector<PlacedNode> inserted;
+    inserted.reserve(forest.size());
+    std::vector<std::size_t> stack;
+    for (const Block& block : blocks) {
+        stack.assign(1, block.record);
+        while (!stack.empty()) {
+            const std::size_t i = stack.back();
+            stack.pop_back();
+            inserted.push_back({list[first_new + i], block.anchor + inserted.size()});
+            for (auto it = below[i].rbegin(); it != below[i].rend(); ++it) stack.push_back(*it);
+        }
+    }
+    if (inserted.size() != forest.size()) {
+        // A record under a later record: only the full build can report it.
+        auto done = install(list);
+        if (!done) return std::unexpected(done.error());
+        return ids;
+    }
+    auto done = splice_or_install({}, inserted, [&] { return list; });
     if (!done) return std::unexpected(done.error());
     return ids;
 }
 
 Result<void> Scene::remove_many(std::span<const NodeId> ids) {
-    std::vector<bool> gone(node_count(), false);
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
     for (const NodeId id : ids) {
         const auto p = position_of(id);
         if (!p) return fail(ErrorKind::MissingId);
-        const std::size_t end = subtree_end_at(*p);
-        for (std::size_t q = *p; q < end; ++q) gone[q] = true;
+        spans.emplace_back(*p, subtree_end_at(*p));
     }
-    std::vector<Node> list;
-    list.reserve(node_count());
-    for (std::size_t p = 0; p < node_count(); ++p)
-        if (!gone[p]) list.push_back((*nodes_)[p]);
-    auto done = install(list);
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::size_t> removed;
+    for (const auto& [start, end] : spans)
+        for (std::size_t q = std::max(start, removed.empty() ? 0 : removed.back() + 1); q < end; ++q) removed.push_back(q);
+    if (removed.empty()) return {};
+    auto done = splice_or_install(removed, {}, [&] {
+        std::vector<Node> list;
+        list.reserve(node_count() - removed.size());
+        std::size_t next = 0;
+        for (std::size_t p = 0; p < node_count(); ++p) {
+            if (next < removed.size() && removed[next] == p) ++next;
+            else list.push_back((*nodes_)[p]);
+        }
+        return list;
+    });
     if (!done) return std::unexpected(done.error());
     return {};
 }
@@ -169,8 +278,21 @@ Result<bool> Scene::reorder(NodeId id, std::size_t position) {
     for (const NodeId s : siblings)
         if (s != id) others.push_back(s);
     const std::optional<NodeId> anchor = to < others.size() ? std::optional<NodeId>(others[to]) : std::nullopt;
+    // The node's subtree moves as one block to just before the anchor's subtree, or after the
+    // parent's subtree when it goes last.
+    const std::size_t start = position_or_fatal(id);
+    const std::size_t end = subtree_end_at(start);
+    std::size_t at = anchor ? position_or_fatal(*anchor)
+                            : (nd->parent() ? subtree_end_at(position_or_fatal(*nd->parent())) : node_count());
+    if (at > start) at -= end - start;
+    std::vector<std::size_t> removed;
+    std::vector<PlacedNode> inserted;
+    for (std::size_t q = start; q < end; ++q) {
+        removed.push_back(q);
+        inserted.push_back({(*nodes_)[q], at + (q - start)});
+    }
     const std::vector<std::pair<std::optional<NodeId>, Node>> placed{{anchor, *nd}};
-    return install(moved_list(*nodes_, {id}, placed));
+    return splice_or_install(removed, inserted, [&] { return moved_list(*nodes_, {id}, placed); });
 }
 
 Result<bool> Scene::reorder_children(NodeId parent, std::span<const NodeId> order) {
@@ -184,11 +306,19 @@ Result<bool> Scene::reorder_children(NodeId parent, std::span<const NodeId> orde
     }
     if (order.size() != current.size()) return fail(ErrorKind::UnsupportedBehavior);
     if (std::equal(order.begin(), order.end(), current.begin(), current.end())) return false;
-    // Splice fast path: the parent's subtree in the new order is handed to
-    // Scene::splice_reordered here; the full installation below is its fallback.
-    std::vector<std::pair<std::optional<NodeId>, Node>> placed;
-    for (const NodeId id : order) placed.push_back({std::nullopt, *find(id)});
-    return install(moved_list(*nodes_, seen, placed));
+    // The parent's subtree in the new order: the parent, then each child's whole subtree.
+    std::vector<Node> subtree{*find(parent)};
+    for (const NodeId id : order) {
+        const std::size_t start = position_or_fatal(id);
+        const std::size_t end = subtree_end_at(start);
+        subtree.insert(subtree.end(), nodes_->begin() + static_cast<std::ptrdiff_t>(start),
+                       nodes_->begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    std::map<NodeId, std::vector<Node>> request;
+    request.emplace(parent, std::move(subtree));
+    auto done = splice_reordered(request);
+    if (!done) return std::unexpected(done.error());
+    return true;
 }
 
 Result<bool> Scene::reparent(NodeId id, std::optional<NodeId> new_parent, bool keep_placement) {
@@ -217,12 +347,21 @@ Result<bool> Scene::reparent(NodeId id, std::optional<NodeId> new_parent, bool k
     if (parent == nd->parent()) {
         // Same parent: the node keeps its place; only its transform may change.
         const Node replacement = *moved;
-        auto list = replaced(std::span<const Node>(&replacement, 1));
-        if (!list) return std::unexpected(list.error());
-        return install(*list);
+        return replace_in_place(std::span<const Node>(&replacement, 1));
+    }
+    // The subtree moves as one block to the end of the new parent's subtree (or of the page).
+    const std::size_t start = position_or_fatal(id);
+    const std::size_t end = subtree_end_at(start);
+    std::size_t at = new_parent ? subtree_end_at(position_or_fatal(*new_parent)) : node_count();
+    if (at > start) at -= end - start;
+    std::vector<std::size_t> removed;
+    std::vector<PlacedNode> inserted;
+    for (std::size_t q = start; q < end; ++q) {
+        removed.push_back(q);
+        inserted.push_back({q == start ? *moved : (*nodes_)[q], at + (q - start)});
     }
     const std::vector<std::pair<std::optional<NodeId>, Node>> placed{{std::nullopt, *moved}};
-    return install(moved_list(*nodes_, {id}, placed));
+    return splice_or_install(removed, inserted, [&] { return moved_list(*nodes_, {id}, placed); });
 }
 
 Result<void> Scene::place_reparented_nodes(std::span<const Node> nodes, std::optional<std::size_t> index) {
@@ -244,7 +383,7 @@ Result<void> Scene::place_reparented_nodes(std::span<const Node> nodes, std::opt
         if (index && *index < remaining.size()) anchor = remaining[*index];
         placed.push_back({anchor, n});
     }
-    auto done = install(moved_list(*nodes_, taken, placed));
+    auto done = install_list(moved_list(*nodes_, taken, placed));
     if (!done) return std::unexpected(done.error());
     return {};
 }
@@ -298,23 +437,32 @@ Result<NodeId> Scene::wrap_at(const WrapRequest& request) {
     spec.properties.clip_children = request.clip_content;
     auto wrapper = Node::create(spec);
     if (!wrapper) return std::unexpected(wrapper.error());
-    // Splice fast path: with VORLIN_SPLICE_WRAP set (read at each call) Scene::splice_wrap is
-    // tried here with the wrapper, the ids, the page-to-wrapper transform and its position.
+
+    // Each wrapped layer keeps its page placement: its new local transform is the page-to-wrapper
+    // transform composed after its world transform, on both paths below.
+    auto wrapper_world = compose_affine(parent_world, spec.transform);
+    if (!wrapper_world) return std::unexpected(wrapper_world.error());
+    auto page_to_wrapper = wrapper_world->inverse();
+    if (!page_to_wrapper) return std::unexpected(page_to_wrapper.error());
+    if (vorlin_foundation::env::enabled("VORLIN_SPLICE_WRAP")) {
+        auto spliced = splice_wrap(*wrapper, request.ids, *page_to_wrapper, positions.front());
+        if (!spliced) return std::unexpected(spliced.error());
+        if (*spliced) return spec.id;
+    }
 
     // The wrapper stands where the first wrapped layer stood; the layers follow it inside.
-    const Affine into = Affine::translate(-checked->min_x, -checked->min_y);
     const NodeId first = (*nodes_)[positions.front()].id();
     std::vector<std::pair<std::optional<NodeId>, Node>> placed;
     placed.push_back({first, *wrapper});
     for (const std::size_t p : positions) {
         const Node& nd = (*nodes_)[p];
-        auto local = compose_affine(into, nd.transform());
-        if (!local) return std::unexpected(local.error());
-        auto moved = with_parent_and_transform(nd, OptionalNodeId{spec.id}, *local);
+        const Affine local = *page_to_wrapper * world_[p];
+        if (!local.is_finite()) return fail(ErrorKind::NonFinite);
+        auto moved = with_parent_and_transform(nd, OptionalNodeId{spec.id}, local);
         if (!moved) return std::unexpected(moved.error());
         placed.push_back({first, *moved});
     }
-    auto done = install(moved_list(*nodes_, taken, placed));
+    auto done = install_list(moved_list(*nodes_, taken, placed));
     if (!done) return std::unexpected(done.error());
     return spec.id;
 }
@@ -360,7 +508,7 @@ Result<std::vector<NodeId>> Scene::ungroup_many(std::span<const NodeId> ids) {
         list.push_back(*moved);
         released.push_back(nd.id());
     }
-    auto done = install(list);
+    auto done = install_list(list);
     if (!done) return std::unexpected(done.error());
     return released;
 }
@@ -374,14 +522,21 @@ Result<CopyResult> Scene::copy_subtrees(std::span<const CopyRequest> requests) {
         total += subtree_end_at(*p) - *p;
     }
     if (total > max_nodes - std::min(max_nodes, node_count())) return fail(ErrorKind::Capacity);
-    // Each copy goes right after its source's subtree; copies of one place keep request order.
-    std::map<std::size_t, std::vector<Node>> after_position;
+    // Each copy goes right after its source's subtree. Copies of nested sources whose subtrees
+    // end together go innermost first, so each copy stays inside its source's parent; copies of
+    // one source keep request order. Every copy takes fresh ids, nested sources included.
+    const auto innermost_first = [](const std::pair<std::size_t, std::size_t>& a,
+                                    const std::pair<std::size_t, std::size_t>& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    };
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<Node>, decltype(innermost_first)> after_position(
+        innermost_first);
     NodeId counter = next_id_;
     for (const CopyRequest& r : requests) {
         const std::size_t start = position_or_fatal(r.root);
         const std::size_t end = subtree_end_at(start);
         std::map<NodeId, NodeId> copy_of;
-        auto& block = after_position[end];
+        auto& block = after_position[{end, start}];
         for (std::size_t q = start; q < end; ++q) {
             const Node& source = (*nodes_)[q];
             if (counter == node::no_id_left) return fail(ErrorKind::Capacity);
@@ -398,14 +553,21 @@ Result<CopyResult> Scene::copy_subtrees(std::span<const CopyRequest> requests) {
             if (q == start) result.roots.push_back({source.id(), id});
         }
     }
-    std::vector<Node> list;
-    list.reserve(node_count() + total);
-    for (std::size_t p = 0; p <= node_count(); ++p) {
-        if (const auto it = after_position.find(p); it != after_position.end())
-            list.insert(list.end(), it->second.begin(), it->second.end());
-        if (p < node_count()) list.push_back((*nodes_)[p]);
-    }
-    auto done = install(list);
+    std::vector<PlacedNode> inserted;
+    inserted.reserve(total);
+    for (const auto& [place, block] : after_position)
+        for (const Node& copy : block) inserted.push_back({copy, place.first + inserted.size()});
+    auto done = splice_or_install({}, inserted, [&] {
+        std::vector<Node> list;
+        list.reserve(node_count() + total);
+        auto it = after_position.begin();
+        for (std::size_t p = 0; p <= node_count(); ++p) {
+            for (; it != after_position.end() && it->first.first == p; ++it)
+                list.insert(list.end(), it->second.begin(), it->second.end());
+            if (p < node_count()) list.push_back((*nodes_)[p]);
+        }
+        return list;
+    });
     if (!done) return std::unexpected(done.error());
     return result;
 }
@@ -434,10 +596,22 @@ Result<void> replace_text(Scene& scene, NodeId id, TextValue text, std::optional
     }
     auto created = Node::create(spec);
     if (!created) return std::unexpected(created.error());
-    auto list = scene.replaced(std::span<const Node>(&*created, 1));
-    if (!list) return std::unexpected(list.error());
     SceneTables tables = scene.tables_;
     tables.texts = std::move(texts);
+    if (patching_on()) {
+        // The splice reads the scene's tables: it sees the new text table, and on a decline or an
+        // error the old one comes back.
+        const std::size_t position = scene.position_or_fatal(id);
+        const PlacedNode placed{*created, position};
+        SceneTables old = std::exchange(scene.tables_, tables);
+        auto spliced = scene.splice_checked(std::span<const std::size_t>(&position, 1),
+                                            std::span<const PlacedNode>(&placed, 1), false);
+        if (!spliced || !*spliced) scene.tables_ = std::move(old);
+        if (!spliced) return std::unexpected(spliced.error());
+        if (*spliced) return {};
+    }
+    auto list = scene.replaced(std::span<const Node>(&*created, 1));
+    if (!list) return std::unexpected(list.error());
     auto done = scene.install_with(*list, std::move(tables), false);
     if (!done) return std::unexpected(done.error());
     return {};

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "vorlin_foundation/counters.hpp"
+#include "vorlin_foundation/env.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_diff.hpp"
 
@@ -194,9 +195,7 @@ Result<void> Scene::apply_geometries(std::span<const GeometryUpdate> updates) {
     auto prepared = prepare_patch(real);
     if (!prepared) return std::unexpected(prepared.error());
     if (!*prepared) {
-        auto list = replaced(real);
-        if (!list) return std::unexpected(list.error());
-        auto done = install(*list);
+        auto done = replace_in_place(real);
         if (!done) return std::unexpected(done.error());
         return {};
     }
@@ -281,10 +280,8 @@ Result<void> Scene::translate_roots(std::span<const NodeId> roots, Point delta) 
     auto prepared = prepare_patch(moved);
     if (!prepared) return std::unexpected(prepared.error());
     if (!*prepared) {
-        // A root under a group moves its group too: a full change, not a pure move.
-        auto list = replaced(moved);
-        if (!list) return std::unexpected(list.error());
-        auto done = install(*list);
+        // A root under a group moves its group too: a structural change, not a pure move.
+        auto done = replace_in_place(moved);
         if (!done) return std::unexpected(done.error());
         return {};
     }
@@ -421,7 +418,27 @@ Result<SceneDelta> Scene::geometry_changes_since(std::span<const GeometryUpdate>
 
 Result<void> Scene::apply_history(const SceneDelta& delta, SceneRevision expected, HistoryDirection direction) {
     if (revision_ != expected) return fail(ErrorKind::StaleRevision);
+    if (delta.empty()) return {};
     const std::span<const Node> now(*nodes_);
+    if (vorlin_foundation::env::enabled("VORLIN_SCENE_PATCH")) {
+        // The replay as one splice that keeps the recorded group geometry: every node the change
+        // touched comes out where it stands, and the records of the other side go back in at
+        // their positions. What the splice declines goes through the node list below.
+        const auto& going = direction == HistoryDirection::Backwards ? delta.after : delta.before;
+        const auto& coming = direction == HistoryDirection::Backwards ? delta.before : delta.after;
+        std::vector<std::size_t> removed;
+        for (const auto* side : {&going, &coming})
+            for (const PlacedNode& record : *side)
+                if (const auto at = position_of(record.node.id())) removed.push_back(*at);
+        std::sort(removed.begin(), removed.end());
+        removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+        std::vector<PlacedNode> inserted(coming.begin(), coming.end());
+        std::stable_sort(inserted.begin(), inserted.end(),
+                         [](const PlacedNode& a, const PlacedNode& b) { return a.index < b.index; });
+        auto spliced = splice_checked(removed, inserted, true);
+        if (!spliced) return std::unexpected(spliced.error());
+        if (*spliced) return {};
+    }
     Result<std::vector<Node>> list = direction == HistoryDirection::Backwards
                                          ? delta.revert(now)
                                          : SceneDelta{delta.after, delta.before}.revert(now);

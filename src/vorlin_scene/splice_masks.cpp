@@ -1,0 +1,107 @@
+// Splice masks and flags: the mask entries of the children of every parent an edit touched, and
+// the hidden and locked flags inherited below every inserted node, each recomputed only as far as
+// the edit reaches.
+#include <fmt/core.h>
+
+#include "vorlin_scene/scene_rules.hpp"
+#include "vorlin_scene/splice_work.hpp"
+
+namespace vorlin_scene::scene::splice {
+
+namespace {
+
+struct MaskOutputs {
+    std::map<std::size_t, OptionalNodeId>& masks;
+    std::set<std::size_t>& changed;
+};
+
+// The mask entries of children[from..] starting from `state`, recorded where they differ.
+void evaluate_masks(const Work& work, std::span<const NodeId> children, std::size_t from, OptionalNodeId state,
+                    MaskOutputs out) {
+    for (std::size_t k = from; k < children.size(); ++k) {
+        const std::size_t position = work.present_position(children[k]);
+        const OptionalNodeId entry = rules::mask_step(work.node_at(position), state);
+        OptionalNodeId old;
+        if (const auto it = out.masks.find(position); it != out.masks.end()) old = it->second;
+        else if (!work.record_at(position)) old = work.scene.masks()[work.map.to_old(position)];
+        if (entry != old) {
+            out.masks[position] = entry;
+            out.changed.insert(position);
+        }
+    }
+}
+
+std::string masks_text(const std::map<std::size_t, OptionalNodeId>& masks, const std::set<std::size_t>& changed) {
+    std::string out = "{";
+    bool first = true;
+    for (const auto& [position, entry] : masks) {
+        out += fmt::format("{}{}: {}", first ? "" : ", ", position, entry ? fmt::format("{}", *entry) : "none");
+        first = false;
+    }
+    out += "} changed [";
+    first = true;
+    for (const std::size_t position : changed) {
+        out += fmt::format("{}{}", first ? "" : ", ", position);
+        first = false;
+    }
+    return out + "]";
+}
+
+void compute_masks(Work& work) {
+    for (const auto& [parent, list] : work.new_children) {
+        const auto appended = work.appended_parents.find(parent);
+        const std::size_t old_length = appended == work.appended_parents.end() ? 0 : appended->second;
+        if (old_length == 0) {
+            evaluate_masks(work, list, 0, {}, {work.new_masks, work.mask_changed});
+            continue;
+        }
+        // Only new children were appended: resume after the last old one, as it stands now.
+        std::map<std::size_t, OptionalNodeId> whole_masks;
+        std::set<std::size_t> whole_changed;
+        const bool check = splice_check_on();
+        if (check) {
+            whole_masks = work.new_masks;
+            whole_changed = work.mask_changed;
+            evaluate_masks(work, list, 0, {}, {whole_masks, whole_changed});
+        }
+        const std::uint32_t last_old = *work.scene.id_lookup().find(list[old_length - 1]);
+        const OptionalNodeId state =
+            rules::mask_state_after(work.scene.nodes()[last_old], work.scene.masks()[last_old]);
+        evaluate_masks(work, list, old_length, state, {work.new_masks, work.mask_changed});
+        if (check && (whole_masks != work.new_masks || whole_changed != work.mask_changed)) {
+            stop_unequal(fmt::format("VORLIN_SPLICE_CHECK: mask relations of the children of {} from child {} "
+                                     "differ from the whole list's",
+                                     parent_text(parent), old_length),
+                         masks_text(work.new_masks, work.mask_changed), masks_text(whole_masks, whole_changed));
+        }
+    }
+}
+
+void compute_flags(Work& work) {
+    std::vector<std::pair<std::size_t, std::uint8_t>> stack;
+    for (const PlacedNode& record : work.inserted) {
+        if (work.new_flags.contains(record.index)) continue;  // reached below an earlier record
+        std::uint8_t inherited = 0;
+        if (record.node.parent()) inherited = work.flags_at(work.present_position(*record.node.parent()));
+        stack.assign(1, {record.index, inherited});
+        while (!stack.empty()) {
+            const auto [position, above] = stack.back();
+            stack.pop_back();
+            const Node& node = work.node_at(position);
+            const std::uint8_t flags = rules::flags_of(node, above);
+            if (!work.record_at(position) && flags == work.flags_at(position)) continue;
+            work.new_flags[position] = flags;
+            for (const NodeId child : work.children_of_node(node.id()))
+                stack.emplace_back(work.present_position(child), flags);
+        }
+    }
+}
+
+}  // namespace
+
+void compute_masks_and_flags(Work& work) {
+    compute_masks(work);
+    compute_flags(work);
+}
+
+}  // namespace vorlin_scene::scene::splice
