@@ -16,28 +16,34 @@ bool finite_not_negative(double v) { return std::isfinite(v) && v >= 0.0; }
 }  // namespace
 
 std::optional<TextError> ShapedText::validate(std::size_t text_len) const {
+    // Every broken invariant gives the same error, so the checks need not stop in their listed
+    // order: one pass over the clusters and one over the glyphs, with the finiteness of many values
+    // folded into one sum (v - v is 0 for a finite v and NaN otherwise, and NaN stays).
     const TextError invalid(error::TextErrorKind::InvalidShaping);
+    const std::size_t glyph_count = glyphs.size();
     std::size_t text_at = 0;
     std::size_t glyph_at = 0;
+    double non_finite = 0.0;
     for (const auto& cluster : clusters) {
-        if (cluster.text_start != text_at) return invalid;
-        if (cluster.text_end <= cluster.text_start) return invalid;
-        if (cluster.glyph_start != glyph_at) return invalid;
-        if (cluster.glyph_end < cluster.glyph_start || cluster.glyph_end > glyphs.size()) return invalid;
-        if (!std::isfinite(cluster.advance)) return invalid;
+        // With glyph_start == glyph_at <= glyph_count, the unsigned difference tests
+        // glyph_start <= glyph_end <= glyph_count at once.
+        const bool broken = (cluster.text_start != text_at) | (cluster.text_end <= cluster.text_start) |
+                            (cluster.glyph_start != glyph_at) |
+                            (cluster.glyph_end - cluster.glyph_start > glyph_count - cluster.glyph_start);
+        if (broken) return invalid;
+        non_finite += cluster.advance - cluster.advance;
         text_at = cluster.text_end;
         glyph_at = cluster.glyph_end;
     }
-    if (text_at != text_len || glyph_at != glyphs.size()) return invalid;
+    if (text_at != text_len || glyph_at != glyph_count || !(non_finite == 0.0)) return invalid;
     const auto& m = metrics;
     if (!finite_not_negative(m.ascent) || !finite_not_negative(m.descent) || !finite_not_negative(m.leading) ||
         !finite_not_negative(m.underline_thickness) || !finite_not_negative(m.strikeout_thickness) ||
         !std::isfinite(m.underline_offset) || !std::isfinite(m.strikeout_offset)) {
         return invalid;
     }
-    for (const auto& glyph : glyphs) {
-        if (!std::isfinite(glyph.x) || !std::isfinite(glyph.y)) return invalid;
-    }
+    for (const auto& glyph : glyphs) non_finite += (glyph.x - glyph.x) + (glyph.y - glyph.y);
+    if (!(non_finite == 0.0)) return invalid;
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <unicode/ubidi.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "vorlin_text_own/characters.hpp"
 #include "vorlin_text_own/picture.hpp"
@@ -19,8 +20,8 @@ struct Char {
     hb_codepoint_t value = 0xFFFD;  // a scalar value, in the shaper's type for batch look-ups
 };
 
-std::vector<Char> decode(std::string_view text) {
-    std::vector<Char> out;
+void decode(std::string_view text, std::vector<Char>& out) {
+    out.clear();
     out.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
@@ -36,16 +37,25 @@ std::vector<Char> decode(std::string_view text) {
         c.end = at;
         out.push_back(c);
     }
-    return out;
 }
 
+bool all_ascii(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    }
+    return true;
+}
+
+// A bidirectional analyser kept by each thread: setting a new paragraph reuses its memory.
 class Bidi {
 public:
-    explicit Bidi(int32_t length) {
-        UErrorCode status = U_ZERO_ERROR;
-        bidi_ = ubidi_openSized(length, 0, &status);
-        if (U_FAILURE(status)) bidi_ = nullptr;
-    }
+    Bidi() : bidi_(ubidi_open()) {}
     ~Bidi() {
         if (bidi_) ubidi_close(bidi_);
     }
@@ -57,13 +67,28 @@ private:
     UBiDi* bidi_ = nullptr;
 };
 
-// Right to left per byte of a text of `size` bytes whose characters are `chars`.
-std::vector<std::uint8_t> directions_of(const std::vector<Char>& chars, std::size_t size) {
-    std::vector<std::uint8_t> rtl(size, 0);
-    if (std::none_of(chars.begin(), chars.end(), [](const Char& c) { return c.value >= 0x0590; })) return rtl;
+// Working lists of one call, kept by each thread so that calls do not allocate them anew.
+struct Scratch {
+    std::vector<Char> chars;
+    std::vector<std::uint8_t> rtl;  // per character
     std::vector<UChar> units;
     std::vector<std::size_t> first_unit;
-    units.reserve(size);
+    Bidi bidi;
+};
+
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+// Right to left per character of `chars`, into `rtl`.
+void directions_of(const std::vector<Char>& chars, Scratch& work, std::vector<std::uint8_t>& rtl) {
+    rtl.assign(chars.size(), 0);
+    if (std::none_of(chars.begin(), chars.end(), [](const Char& c) { return c.value >= 0x0590; })) return;
+    std::vector<UChar>& units = work.units;
+    std::vector<std::size_t>& first_unit = work.first_unit;
+    units.clear();
+    first_unit.clear();
     for (const auto& c : chars) {
         first_unit.push_back(units.size());
         if (c.value >= 0x10000) {
@@ -73,26 +98,58 @@ std::vector<std::uint8_t> directions_of(const std::vector<Char>& chars, std::siz
             units.push_back(static_cast<UChar>(c.value));
         }
     }
-    Bidi bidi(static_cast<int32_t>(units.size()));
-    if (!bidi.get()) return rtl;
+    UBiDi* bidi = work.bidi.get();
+    if (!bidi) return;
     UErrorCode status = U_ZERO_ERROR;
-    ubidi_setPara(bidi.get(), units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
-    if (U_FAILURE(status)) return rtl;
-    const UBiDiLevel* levels = ubidi_getLevels(bidi.get(), &status);
-    if (U_FAILURE(status) || !levels) return rtl;
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        if (levels[first_unit[i]] & 1) {
-            for (std::size_t b = chars[i].start; b < chars[i].end; ++b) rtl[b] = 1;
-        }
+    ubidi_setPara(bidi, units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+    if (U_FAILURE(status)) return;
+    const UBiDiLevel* levels = ubidi_getLevels(bidi, &status);
+    if (U_FAILURE(status) || !levels) return;
+    for (std::size_t i = 0; i < chars.size(); ++i) rtl[i] = levels[first_unit[i]] & 1;
+}
+
+// Extends the last run when it has this face and direction, else starts a new one.
+void add_run(Itemised& out, std::size_t start, std::size_t end, FaceId face, bool rtl) {
+    if (!out.runs.empty() && out.runs.back().face == face && out.runs.back().rtl == rtl) {
+        out.runs.back().end = end;
+    } else {
+        out.runs.push_back({start, end, face, rtl});
     }
-    return rtl;
+}
+
+// Text without a byte above 0x7F: every character is left to right, none is invisible, a
+// combining mark or followed by a variation selector, so each goes to the primary face when it
+// covers it or it is white space, else to its fallback face.
+void itemise_ascii(const OwnShaper& shaper, std::string_view text, std::uint16_t weight, FaceId primary,
+                   const FontModel& primary_model, Itemised& out) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at;
+        while (end < text.size() && primary_model.covers(static_cast<unsigned char>(text[end]))) ++end;
+        if (end > at) {
+            add_run(out, at, end, primary, false);
+            at = end;
+            continue;
+        }
+        const char32_t c = static_cast<unsigned char>(text[at]);
+        const FaceId face = characters::is_white_space(c) ? primary : shaper.fallback_face(c, primary, weight);
+        add_run(out, at, at + 1, face, false);
+        ++at;
+    }
 }
 
 }  // namespace
 
 std::vector<bool> directions(std::string_view text) {
-    const auto rtl = directions_of(decode(text), text.size());
-    return {rtl.begin(), rtl.end()};
+    Scratch& work = scratch();
+    decode(text, work.chars);
+    directions_of(work.chars, work, work.rtl);
+    std::vector<bool> out(text.size(), false);
+    for (std::size_t i = 0; i < work.chars.size(); ++i) {
+        if (!work.rtl[i]) continue;
+        for (std::size_t b = work.chars[i].start; b < work.chars[i].end; ++b) out[b] = true;
+    }
+    return out;
 }
 
 Itemised itemise(const OwnShaper& shaper, std::string_view text, std::uint16_t weight, double size,
@@ -100,39 +157,46 @@ Itemised itemise(const OwnShaper& shaper, std::string_view text, std::uint16_t w
     Itemised out;
     const Face* primary_face = shaper.face_at(primary);
     if (!primary_face || text.empty()) return out;
-    const auto chars = decode(text);
-    const auto rtl = directions_of(chars, text.size());
     const FontModel& primary_model = primary_face->font_model();
-    // The face of the last run, looked up once per run rather than once per character.
-    const Face* previous = nullptr;
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        const char32_t c = chars[i].value;
-        const bool selector_follows = i + 1 < chars.size() && chars[i + 1].value == 0xFE0F;
-        std::optional<FaceId> face;
-        if (c < 0x00AD && !selector_follows && primary_model.covers(chars[i].value)) {
-            face = primary;  // the common case, decided without the tables below
-        } else if (characters::is_invisible(c) && previous) {
-            face = out.runs.back().face;
-        } else if (characters::is_combining_mark(c) && previous && previous->font_model().covers(c)) {
-            face = out.runs.back().face;
-        } else {
-            if (selector_follows) {
-                if (auto emoji = shaper.emoji_face_for(c)) face = shaper.instantiate_face(*emoji, std::nullopt, primary_face->size, false);
-            }
-            if (!face) {
-                if (primary_model.covers(chars[i].value) || characters::is_white_space(c)) {
-                    face = primary;
-                } else {
-                    face = shaper.fallback_face(c, primary, weight);
+    if (all_ascii(text)) {
+        itemise_ascii(shaper, text, weight, primary, primary_model, out);
+    } else {
+        Scratch& work = scratch();
+        std::vector<Char>& chars = work.chars;
+        decode(text, chars);
+        directions_of(chars, work, work.rtl);
+        const std::vector<std::uint8_t>& rtl = work.rtl;
+        // The face of the last run, looked up once per run rather than once per character.
+        const Face* previous = nullptr;
+        for (std::size_t i = 0; i < chars.size(); ++i) {
+            const char32_t c = chars[i].value;
+            const bool selector_follows = i + 1 < chars.size() && chars[i + 1].value == 0xFE0F;
+            std::optional<FaceId> face;
+            if (c < 0x00AD && !selector_follows && primary_model.covers(chars[i].value)) {
+                face = primary;  // the common case, decided without the tables below
+            } else if (characters::is_invisible(c) && previous) {
+                face = out.runs.back().face;
+            } else if (characters::is_combining_mark(c) && previous && previous->font_model().covers(c)) {
+                face = out.runs.back().face;
+            } else {
+                if (selector_follows) {
+                    if (auto emoji = shaper.emoji_face_for(c)) face = shaper.instantiate_face(*emoji, std::nullopt, primary_face->size, false);
+                }
+                if (!face) {
+                    if (primary_model.covers(chars[i].value) || characters::is_white_space(c)) {
+                        face = primary;
+                    } else {
+                        face = shaper.fallback_face(c, primary, weight);
+                    }
                 }
             }
-        }
-        const bool right_to_left = rtl[chars[i].start] != 0;
-        if (!out.runs.empty() && out.runs.back().face == *face && out.runs.back().rtl == right_to_left) {
-            out.runs.back().end = chars[i].end;
-        } else {
-            if (out.runs.empty() || out.runs.back().face != *face) previous = shaper.face_at(*face);
-            out.runs.push_back({chars[i].start, chars[i].end, *face, right_to_left});
+            const bool right_to_left = rtl[i] != 0;
+            if (!out.runs.empty() && out.runs.back().face == *face && out.runs.back().rtl == right_to_left) {
+                out.runs.back().end = chars[i].end;
+            } else {
+                if (out.runs.empty() || out.runs.back().face != *face) previous = shaper.face_at(*face);
+                out.runs.push_back({chars[i].start, chars[i].end, *face, right_to_left});
+            }
         }
     }
 

@@ -67,8 +67,7 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
     out.glyphs.reserve(request.text.size());
     hb_buffer_t* const buffer = thread_buffer();
     std::vector<detail::RunGlyph> glyphs;
-    std::vector<double> pens;
-    detail::ClusterFolder folder;
+    thread_local detail::ClusterFolder folder;
     for (const auto& run : items.runs) {
         const Face* face = face_at(run.face);
         if (!face || !face->font_model().readable()) return fail(TextError::shaping("the font could not be read"));
@@ -111,17 +110,22 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
         const double s = face->size / model.units_per_em();
         glyphs.resize(count);
-        pens.resize(count);
+        // Offsets fold into the advances: each glyph's advance is the distance from its offset pen
+        // position to the next one's (the last: to the end of the run), so the first glyph's own
+        // offset is dropped.
         double pen = 0.0;
+        double previous = 0.0;
         for (unsigned i = 0; i < count; ++i) {
-            glyphs[i].glyph = infos[i].codepoint >= 65536 ? 0 : static_cast<std::uint16_t>(infos[i].codepoint);
-            glyphs[i].cluster = infos[i].cluster;
-            glyphs[i].y = -(positions[i].y_offset * s);
-            pens[i] = pen + positions[i].x_offset * s;
+            detail::RunGlyph& glyph = glyphs[i];
+            glyph.glyph = infos[i].codepoint >= 65536 ? 0 : static_cast<std::uint16_t>(infos[i].codepoint);
+            glyph.cluster = infos[i].cluster;
+            glyph.y = -(positions[i].y_offset * s);
+            const double here = pen + positions[i].x_offset * s;
+            if (i > 0) glyphs[i - 1].advance = here - previous;
+            previous = here;
             pen += positions[i].x_advance * s;
         }
-        // Offsets fold into the advances; the first glyph's own offset is dropped.
-        for (unsigned i = 0; i < count; ++i) glyphs[i].advance = (i + 1 < count ? pens[i + 1] : pen) - pens[i];
+        if (count > 0) glyphs[count - 1].advance = pen - previous;
 
         detail::RunPlace place{run.start, run.end, run.face, run.rtl, false, items.emoji_advance, request.size};
         place.emoji = std::find(items.emoji_faces.begin(), items.emoji_faces.end(), run.face) != items.emoji_faces.end();

@@ -11,6 +11,7 @@ using vorlin_text::shaping::ShapedCluster;
 using vorlin_text::shaping::ShapedGlyph;
 using vorlin_text::shaping::ShapedText;
 
+// One glyph of the general grouping.
 void emit_glyph(const RunGlyph& glyph, const RunPlace& run, double& x, ShapedText& out) {
     double advance = glyph.advance;
     if (run.emoji && advance > 0) advance = run.emoji_advance * advance / run.size;
@@ -20,43 +21,91 @@ void emit_glyph(const RunGlyph& glyph, const RunPlace& run, double& x, ShapedTex
 
 }  // namespace
 
+namespace {
+
+enum class Folded : std::uint8_t { Done, Outside, OutOfOrder };
+
+// The one-pass fold of a run whose cluster values are monotone, into `clusters` and `glyphs`
+// (room for one cluster and one glyph per glyph of the run; glyph indices count from
+// `glyph_base`); `written` counts the clusters. Stops at a value outside the run or at the first
+// pair out of order.
+template <bool rtl, bool scaled>
+Folded fold_monotone(const RunGlyph* in, std::size_t count, const RunPlace& run, std::size_t glyph_base,
+                     ShapedCluster* clusters, ShapedGlyph* glyphs, std::size_t& written) {
+    // Locals, so that the stores below need not reload what they cannot change.
+    const std::size_t run_start = run.start;
+    const std::size_t run_end = run.end;
+    const std::size_t run_length = run_end - run_start;
+    const vorlin_text::shaping::FaceId face = run.face;
+    const double emoji_advance = run.emoji_advance;
+    const double size = run.size;
+    std::size_t placed = 0;    // glyphs
+    std::size_t position = 0;  // glyphs visited, from the run's logical start
+    while (position < count) {
+        // The stretch [a, b) of one cluster value, in output order.
+        const std::size_t first = rtl ? count - 1 - position : position;
+        const std::uint32_t value = in[first].cluster;
+        std::size_t a = first;
+        std::size_t b = first + 1;
+        if (rtl) {
+            while (a > 0 && in[a - 1].cluster == value) --a;
+            if (a > 0 && in[a - 1].cluster < value) return Folded::OutOfOrder;
+        } else {
+            while (b < count && in[b].cluster == value) ++b;
+            if (b < count && in[b].cluster < value) return Folded::OutOfOrder;
+        }
+        if (value >= run_length) return Folded::Outside;
+        position += b - a;
+        ShapedCluster& cluster = clusters[written++];
+        cluster.text_start = run_start + value;
+        cluster.text_end = position == count ? run_end : run_start + in[rtl ? a - 1 : b].cluster;
+        cluster.glyph_start = glyph_base + placed;
+        double x = 0.0;
+        for (std::size_t i = a; i < b; ++i) {
+            double advance = in[i].advance;
+            if (scaled && advance > 0) advance = emoji_advance * advance / size;
+            ShapedGlyph& glyph = glyphs[placed++];
+            glyph.x = x;
+            glyph.y = in[i].y;
+            glyph.face = face;
+            glyph.glyph = in[i].glyph;
+            x += advance;
+        }
+        cluster.advance = x;
+        cluster.glyph_end = glyph_base + placed;
+    }
+    return Folded::Done;
+}
+
+}  // namespace
+
 bool ClusterFolder::fold(std::span<const RunGlyph> glyphs, const RunPlace& run, ShapedText& out) {
     const std::size_t count = glyphs.size();
+    const RunGlyph* const in = glyphs.data();
     // The shaper keeps cluster values monotone in output order (rising left to right, falling right
-    // to left): then each cluster is one stretch of the output, taken in one pass.
-    for (std::size_t i = 1; i < count; ++i) {
-        const bool in_order = run.rtl ? glyphs[i].cluster <= glyphs[i - 1].cluster
-                                      : glyphs[i].cluster >= glyphs[i - 1].cluster;
-        if (!in_order) return fold_any_order(glyphs, run, out);
+    // to left): then each cluster is one stretch of the output, taken in one pass. Every stretch
+    // has a glyph, so the run adds at most `count` clusters: both lists grow once and are written
+    // in place, the clusters then cut to what was written.
+    const std::size_t glyph_base = out.glyphs.size();
+    const std::size_t cluster_base = out.clusters.size();
+    out.glyphs.resize(glyph_base + count);
+    out.clusters.resize(cluster_base + count);
+    ShapedCluster* const clusters = out.clusters.data() + cluster_base;
+    ShapedGlyph* const placed = out.glyphs.data() + glyph_base;
+    std::size_t written = 0;
+    const Folded folded =
+        run.rtl ? (run.emoji ? fold_monotone<true, true>(in, count, run, glyph_base, clusters, placed, written)
+                             : fold_monotone<true, false>(in, count, run, glyph_base, clusters, placed, written))
+                : (run.emoji ? fold_monotone<false, true>(in, count, run, glyph_base, clusters, placed, written)
+                             : fold_monotone<false, false>(in, count, run, glyph_base, clusters, placed, written));
+    if (folded != Folded::Done) {
+        out.glyphs.resize(glyph_base);
+        out.clusters.resize(cluster_base);
+        // A value outside the run fails whatever the order; out of order, the general grouping
+        // decides.
+        return folded == Folded::OutOfOrder && fold_any_order(glyphs, run, out);
     }
-    const std::size_t run_length = run.end - run.start;
-    std::size_t position = run.rtl ? count : 0;
-    while (run.rtl ? position > 0 : position < count) {
-        std::size_t a = 0, b = 0;  // the stretch [a, b) of one cluster value
-        if (run.rtl) {
-            b = position;
-            a = b - 1;
-            while (a > 0 && glyphs[a - 1].cluster == glyphs[b - 1].cluster) --a;
-            position = a;
-        } else {
-            a = position;
-            b = a + 1;
-            while (b < count && glyphs[b].cluster == glyphs[a].cluster) ++b;
-            position = b;
-        }
-        const auto value = glyphs[a].cluster;
-        if (value >= run_length) return false;
-        const bool last = run.rtl ? a == 0 : b == count;
-        ShapedCluster cluster;
-        cluster.text_start = run.start + value;
-        cluster.text_end = last ? run.end : run.start + glyphs[run.rtl ? a - 1 : b].cluster;
-        cluster.glyph_start = out.glyphs.size();
-        double x = 0.0;
-        for (std::size_t i = a; i < b; ++i) emit_glyph(glyphs[i], run, x, out);
-        cluster.advance = x;
-        cluster.glyph_end = out.glyphs.size();
-        out.clusters.push_back(cluster);
-    }
+    out.clusters.resize(cluster_base + written);
     return true;
 }
 

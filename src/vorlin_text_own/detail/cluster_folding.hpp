@@ -30,7 +30,7 @@ struct RunPlace {
     double size = 1.0;
 };
 
-// Keeps its scratch arrays between runs; one per call of `shape`, one thread.
+// Keeps its scratch arrays between runs and calls; used by one thread at a time.
 class ClusterFolder {
 public:
     // Appends the run's clusters and glyphs to `out`: glyphs grouped by cluster value, visited in
