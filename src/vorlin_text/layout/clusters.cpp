@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "vorlin_text/case.hpp"
 #include "vorlin_text/detail/utf8.hpp"
@@ -72,6 +73,44 @@ RunStyle empty_piece_style(const TextValue& text, std::size_t start) {
     return text.style_of_char(detail::previous_boundary(text.content, text.content.size()));
 }
 
+// Copies `text` into `out` with tabs as spaces, as the character-by-character path would shape it
+// without a case transform. False (and `out` unspecified) when the text is not well-formed UTF-8,
+// whose malformed bytes that path replaces.
+bool copy_shown_text(std::string_view text, std::string& out) {
+    out.assign(text.data(), text.size());
+    std::size_t at = 0;
+    while (at < out.size()) {
+        // Eight ASCII bytes without a tab at a time.
+        if (at + 8 <= out.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, out.data() + at, 8);
+            const std::uint64_t tabs = word ^ 0x0909090909090909ull;
+            const bool has_tab = ((tabs - 0x0101010101010101ull) & ~tabs & 0x8080808080808080ull) != 0;
+            if (!(word & 0x8080808080808080ull) && !has_tab) {
+                at += 8;
+                continue;
+            }
+        }
+        const auto byte = static_cast<unsigned char>(out[at]);
+        if (byte < 0x80) {
+            if (byte == '\t') out[at] = ' ';
+            ++at;
+            continue;
+        }
+        if (!detail::decode_utf8(text, at)) return false;
+    }
+    return true;
+}
+
+// What the clusters of one run share within one item.
+struct RunFacts {
+    double letter_spacing = 0.0;  // for clusters without cursive characters
+    double padding = 0.0;         // the background's first padding when positive, else 0
+    bool opens = false;           // the run opens its background stretch
+    bool closes = false;          // the run closes it
+    LineMetrics metrics;
+};
+
 }  // namespace
 
 LineMetrics line_metrics(const LineHeight& line_height, double size, const FontMetrics& metrics) {
@@ -91,6 +130,23 @@ LineMetrics line_metrics(const LineHeight& line_height, double size, const FontM
     out.below = out.line_height - out.above;
     return out;
 }
+
+namespace {
+
+RunFacts run_facts(std::span<const StyleSpan> runs, std::size_t run, const FontMetrics& metrics) {
+    const RunStyle& style = runs[run].style;
+    RunFacts facts;
+    facts.letter_spacing = letter_spacing_of(style);
+    if (style.background && style.background->padding[0] > 0.0) {
+        facts.padding = style.background->padding[0];
+        facts.opens = background_opens(runs, run);
+        facts.closes = background_closes(runs, run);
+    }
+    facts.metrics = line_metrics(style.line_height, style.size, metrics);
+    return facts;
+}
+
+}  // namespace
 
 std::uint8_t Paragraph::level_at(std::size_t offset) const {
     if (!levels || offset < start || offset - start >= levels->size()) return base_level;
@@ -135,6 +191,9 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
     std::string& shaped_text = context.shaped_text;
     std::vector<std::size_t>& content_of = context.content_of;  // shaped byte -> content offset of its source
     std::optional<char32_t> previous;     // carried across items, not across pieces
+    // The previous item kept its characters as they are: `previous` is its last character, read
+    // when an item that transforms case needs it.
+    bool previous_pending = false;
 
     // A run that ends with the separator after the piece closes its background at the piece's end.
     const std::size_t separator_end =
@@ -153,23 +212,36 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
         const std::size_t item_end = std::min(runs[last_run].range.end, end);
         const RunStyle& style = runs[run].style;
 
-        shaped_text.clear();
-        content_of.clear();
-        for (std::size_t at = item_start; at < item_end;) {
-            const std::size_t char_start = at;
-            const char32_t c = decode_at(content, at);
-            const char32_t shown = c == U'\t' ? U' ' : case_::transform_char(c, previous, style.case_);
-            previous = c;
-            if (shown < 0x80) {
-                shaped_text.push_back(static_cast<char>(shown));
-                content_of.push_back(char_start);
-            } else {
-                const std::size_t before = shaped_text.size();
-                detail::append_utf8(shaped_text, shown);
-                content_of.insert(content_of.end(), shaped_text.size() - before, char_start);
+        // Without a case transform, well-formed text is shaped byte for byte (tabs as spaces), and
+        // every shaped offset maps to the same offset from the item's start.
+        const bool identity = style.case_ == runs::TextCase::Original &&
+                              copy_shown_text(content.substr(item_start, item_end - item_start), shaped_text);
+        if (identity) {
+            previous_pending = true;
+        } else {
+            if (previous_pending) {
+                std::size_t at = detail::previous_boundary(content, item_start);
+                previous = decode_at(content, at);
+                previous_pending = false;
             }
+            shaped_text.clear();
+            content_of.clear();
+            for (std::size_t at = item_start; at < item_end;) {
+                const std::size_t char_start = at;
+                const char32_t c = decode_at(content, at);
+                const char32_t shown = c == U'\t' ? U' ' : case_::transform_char(c, previous, style.case_);
+                previous = c;
+                if (shown < 0x80) {
+                    shaped_text.push_back(static_cast<char>(shown));
+                    content_of.push_back(char_start);
+                } else {
+                    const std::size_t before = shaped_text.size();
+                    detail::append_utf8(shaped_text, shown);
+                    content_of.insert(content_of.end(), shaped_text.size() - before, char_start);
+                }
+            }
+            content_of.push_back(item_end);
         }
-        content_of.push_back(item_end);
 
         ShapeRequest request;
         request.text = shaped_text;
@@ -184,67 +256,99 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
 
         const auto item = static_cast<std::uint32_t>(paragraph.item_metrics.size());
         const std::size_t glyph_base = paragraph.glyphs.size();
-        paragraph.glyphs.insert(paragraph.glyphs.end(), shaped->glyphs.begin(), shaped->glyphs.end());
+        if (paragraph.glyphs.empty()) {
+            paragraph.glyphs = std::move(shaped->glyphs);
+        } else {
+            paragraph.glyphs.insert(paragraph.glyphs.end(), shaped->glyphs.begin(), shaped->glyphs.end());
+        }
         paragraph.clusters.reserve(paragraph.clusters.size() + shaped->clusters.size());
         paragraph.item_metrics.push_back(shaped->metrics);
+        // A shaped offset of an item kept as it is, in the content: an offset inside a character
+        // stands for the character's start, as in the table of the other path.
+        const std::size_t shaped_length = item_end - item_start;
+        const auto item_offset = [&](std::size_t k) {
+            if (k >= shaped_length) return item_end;
+            std::size_t at = item_start + k;
+            while ((static_cast<unsigned char>(content[at]) & 0xC0) == 0x80) --at;
+            return at;
+        };
+        // What depends only on the run (and the item) is worked out when the run changes.
         std::size_t cluster_run = run;
-        // Line metrics depend only on the run and the item: computed once per run of the item.
-        std::size_t metrics_run = runs.size();
-        LineMetrics run_metrics;
+        RunFacts facts = run_facts(runs, cluster_run, shaped->metrics);
+        bool new_facts = true;
         for (const shaping::ShapedCluster& sc : shaped->clusters) {
             Cluster c;
             c.item = item;
-            c.text = {content_of[sc.text_start], content_of[sc.text_end]};
-            while (cluster_run < last_run && runs[cluster_run].range.end <= c.text.start) ++cluster_run;
+            c.text = identity ? ByteRange{item_offset(sc.text_start), item_offset(sc.text_end)}
+                              : ByteRange{content_of[sc.text_start], content_of[sc.text_end]};
+            if (cluster_run < last_run && runs[cluster_run].range.end <= c.text.start) {
+                while (cluster_run < last_run && runs[cluster_run].range.end <= c.text.start) ++cluster_run;
+                facts = run_facts(runs, cluster_run, shaped->metrics);
+                new_facts = true;
+            }
             c.run = cluster_run;
-            const RunStyle& run_style = runs[cluster_run].style;
 
             std::size_t chars = 0;
             std::size_t tabs = 0;
             bool cursive = false;
-            bool whitespace = true;
-            bool spaces = true;
-            for (std::size_t at = c.text.start; at < c.text.end;) {
-                const char32_t ch = decode_at(content, at);
-                if (chars == 0) c.first_char = ch;
-                ++chars;
-                tabs += ch == U'\t' ? 1 : 0;
-                cursive = cursive || is_cursive(ch);
-                whitespace = whitespace && is_white_space(ch) && ch != 0xA0;
-                spaces = spaces && ch == U' ';
+            const auto lead = static_cast<unsigned char>(content[c.text.start]);
+            if (c.text.end - c.text.start == 1 && lead < 0x80) {
+                // One ASCII character: none of them is cursive, and the white space among them
+                // is tab to carriage return and the space.
+                chars = 1;
+                tabs = lead == '\t' ? 1 : 0;
+                c.first_char = lead;
+                c.whitespace = lead == ' ' || (lead >= 0x09 && lead <= 0x0D);
+                c.spaces = lead == ' ';
+                c.hyphen = lead == '-';
+            } else {
+                bool whitespace = true;
+                bool spaces = true;
+                for (std::size_t at = c.text.start; at < c.text.end;) {
+                    const char32_t ch = decode_at(content, at);
+                    if (chars == 0) c.first_char = ch;
+                    ++chars;
+                    tabs += ch == U'\t' ? 1 : 0;
+                    cursive = cursive || is_cursive(ch);
+                    whitespace = whitespace && is_white_space(ch) && ch != 0xA0;
+                    spaces = spaces && ch == U' ';
+                }
+                const std::string_view own = content.substr(c.text.start, c.text.end - c.text.start);
+                c.whitespace = whitespace;
+                c.spaces = spaces;
+                c.hyphen = own == "-" || own == "\u2010";
             }
-            const std::string_view own = content.substr(c.text.start, c.text.end - c.text.start);
-            c.whitespace = whitespace;
-            c.spaces = spaces;
-            c.hyphen = own == "-" || own == "\u2010";
 
-            c.letter_spacing = cursive ? 0.0 : letter_spacing_of(run_style);
+            c.letter_spacing = cursive ? 0.0 : facts.letter_spacing;
             double advance = sc.advance;
             if (tabs > 0) advance *= 1.0 + 3.0 * static_cast<double>(tabs) / static_cast<double>(chars);
 
             double pad_left = 0.0;
             double pad_right = 0.0;
-            if (run_style.background && run_style.background->padding[0] > 0.0) {
-                const double p = run_style.background->padding[0];
+            if (facts.padding > 0.0) {
+                const double p = facts.padding;
                 const ByteRange span = runs[cluster_run].range;
-                if (c.text.start <= span.start && background_opens(runs, cluster_run)) pad_left = p;
+                if (c.text.start <= span.start && facts.opens) pad_left = p;
                 const bool last_of_run = c.text.end >= span.end || (c.text.end == end && span.end <= separator_end);
-                if (last_of_run && background_closes(runs, cluster_run)) pad_right = p;
+                if (last_of_run && facts.closes) pad_right = p;
             }
             c.advance = advance + c.letter_spacing + pad_left + pad_right;
 
-            if (metrics_run != cluster_run) {
-                run_metrics = line_metrics(run_style.line_height, run_style.size, shaped->metrics);
-                metrics_run = cluster_run;
-            }
-            const LineMetrics& m = run_metrics;
-            c.line_height = m.line_height;
-            c.above = m.above;
-            c.below = m.below;
+            c.line_height = facts.metrics.line_height;
+            c.above = facts.metrics.above;
+            c.below = facts.metrics.below;
 
             c.glyphs = {glyph_base + sc.glyph_start, glyph_base + sc.glyph_end};
             if (pad_left != 0.0) {
                 for (std::size_t g = c.glyphs.start; g < c.glyphs.end; ++g) paragraph.glyphs[g].x += pad_left;
+            }
+            if (new_facts) {
+                const Cluster* before = paragraph.clusters.empty() ? nullptr : &paragraph.clusters.back();
+                if (!before || !(before->line_height == c.line_height && before->above == c.above &&
+                                 before->below == c.below)) {
+                    paragraph.metric_stretches.push_back(paragraph.clusters.size());
+                }
+                new_facts = false;
             }
             paragraph.clusters.push_back(c);
         }

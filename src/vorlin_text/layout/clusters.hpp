@@ -59,6 +59,9 @@ struct Paragraph {
     std::vector<Cluster> clusters;
     std::vector<ShapedGlyph> glyphs;
     std::vector<FontMetrics> item_metrics;
+    // The first cluster of every stretch of neighbours with equal `line_height`, `above` and
+    // `below`, ascending from 0 (empty without clusters).
+    std::vector<std::size_t> metric_stretches;
     std::optional<std::vector<std::uint8_t>> levels;  // per byte of the piece; absent when wholly LTR
     std::uint8_t base_level = 0;
     std::size_t start = 0;

@@ -34,20 +34,20 @@ std::vector<Piece> split_pieces(std::string_view content) {
     std::vector<Piece> pieces;
     std::size_t start = 0;
     bool soft = false;
-    std::size_t at = 0;
-    while (at < content.size()) {
-        if (content[at] == '\n') {
+    // Only a line feed or the lead byte 0xE2 of U+2028 can start a separator.
+    const char* const data = content.data();
+    const std::size_t size = content.size();
+    for (std::size_t at = 0; at < size; ++at) {
+        const char byte = data[at];
+        if (byte == '\n') {
             pieces.push_back({start, at, soft});
             start = at + 1;
             soft = false;
-            at = start;
-        } else if (content.compare(at, line_separator.size(), line_separator) == 0) {
+        } else if (byte == '\xE2' && content.compare(at, line_separator.size(), line_separator) == 0) {
             pieces.push_back({start, at, soft});
             start = at + line_separator.size();
             soft = true;
-            at = start;
-        } else {
-            ++at;
+            at = start - 1;
         }
     }
     pieces.push_back({start, content.size(), soft});
@@ -227,10 +227,16 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
                 line.line_height = -std::numeric_limits<double>::infinity();
                 line.above = -std::numeric_limits<double>::infinity();
                 line.below = -std::numeric_limits<double>::infinity();
-                for (std::size_t c = b.start; c < b.end; ++c) {
+                // Clusters in a row with equal metrics change no maximum after the first of them:
+                // one look per stretch.
+                const std::vector<std::size_t>& stretches = paragraph.metric_stretches;
+                std::size_t k = static_cast<std::size_t>(
+                    std::upper_bound(stretches.begin(), stretches.end(), b.start) - stretches.begin() - 1);
+                for (std::size_t c = b.start; c < b.end; c = k < stretches.size() ? stretches[k] : b.end) {
                     line.line_height = std::max(line.line_height, paragraph.clusters[c].line_height);
                     line.above = std::max(line.above, paragraph.clusters[c].above);
                     line.below = std::max(line.below, paragraph.clusters[c].below);
+                    ++k;
                 }
             } else {
                 line.line_height = paragraph.line_height;
@@ -344,27 +350,43 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         if (auto placed = place_line(placement, lines[i], place, out); !placed) return std::unexpected(placed.error());
     }
 
-    // 16. Caret boundaries: cluster edges come in text order, separators too; merge the two.
-    std::vector<std::size_t> edges;
+    // 16. Caret boundaries: cluster edges come in text order, separators too; merge the two,
+    // dropping repeats on the way, into a list kept by the thread and copied out at its length.
+    thread_local std::vector<std::size_t> edges;
+    edges.clear();
     edges.reserve(out.clusters.size() * 2 + 2);
     edges.push_back(0);
+    bool sorted = true;
     for (const PlacedCluster& c : out.clusters) {
-        edges.push_back(c.text.start);
-        edges.push_back(c.text.end);
+        sorted = sorted && edges.back() <= c.text.start && c.text.start <= c.text.end;
+        if (c.text.start != edges.back()) edges.push_back(c.text.start);
+        if (c.text.end != edges.back()) edges.push_back(c.text.end);
     }
+    sorted = sorted && edges.back() <= content.size();
     edges.push_back(content.size());
-    std::vector<std::size_t> breaks;
-    breaks.reserve(pieces.size() * 2);
+    if (!sorted) {
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    } else if (edges.size() >= 2 && edges[edges.size() - 2] == edges.back()) {
+        edges.pop_back();
+    }
+    thread_local std::vector<std::size_t> merged;
+    merged.clear();
+    merged.reserve(edges.size() + pieces.size() * 2);
+    std::size_t e = 0;
+    const auto take = [&](std::size_t value) {
+        while (e < edges.size() && edges[e] < value) merged.push_back(edges[e++]);
+        if (e < edges.size() && edges[e] == value) ++e;
+        if (merged.empty() || merged.back() != value) merged.push_back(value);
+    };
     for (const Piece& piece : pieces) {
         if (piece.end >= content.size()) continue;
         const std::size_t separator = content[piece.end] == '\n' ? 1 : line_separator.size();
-        breaks.push_back(piece.end);
-        breaks.push_back(piece.end + separator);
+        take(piece.end);
+        take(piece.end + separator);
     }
-    if (!std::is_sorted(edges.begin(), edges.end())) std::sort(edges.begin(), edges.end());
-    out.boundaries.resize(edges.size() + breaks.size());
-    std::merge(edges.begin(), edges.end(), breaks.begin(), breaks.end(), out.boundaries.begin());
-    out.boundaries.erase(std::unique(out.boundaries.begin(), out.boundaries.end()), out.boundaries.end());
+    while (e < edges.size()) merged.push_back(edges[e++]);
+    out.boundaries.assign(merged.begin(), merged.end());
     out.clusters.shrink_to_fit();
     out.glyphs.shrink_to_fit();
     out.boundaries.shrink_to_fit();

@@ -117,10 +117,12 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
 
     const std::size_t count = last - first;
     const std::size_t trailing = trailing_space_start(all, first, last);
-    std::vector<bool>& stretchable = context.scratch.stretchable;
-    stretchable.assign(count, false);
+    // Stretchable clusters are marked only on lines that justification widens or narrows.
+    std::vector<std::uint8_t>& stretchable = context.scratch.stretchable;
+    bool justify = false;
     double extra = 0.0;
     if (context.align == TextAlign::Justified && context.has_width && !line.ends_paragraph && !ellipsis) {
+        stretchable.assign(count, 0);
         std::size_t stretch_count = 0;
         double smallest_space = std::numeric_limits<double>::infinity();
         for (std::size_t i = first; i < last; ++i) {
@@ -128,62 +130,69 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
             if (i >= trailing) continue;
             const bool cjk_gap = is_cjk(all[i].first_char) && i + 1 < trailing && !all[i + 1].whitespace;
             if (all[i].spaces || cjk_gap) {
-                stretchable[i - first] = true;
+                stretchable[i - first] = 1;
                 ++stretch_count;
             }
         }
         if (stretch_count > 0) {
             extra = (available - line.width) / static_cast<double>(stretch_count);
             if (std::isfinite(smallest_space)) extra = std::max(extra, std::min(-smallest_space / 3.0, 0.0));
+            justify = true;
         }
     }
+    // What cluster k adds to its advance (0 unless stretched; kept as an addition so that the
+    // sums stay those of stretching by nothing).
+    const auto stretch = [&](std::size_t k) { return justify && stretchable[k] ? extra : 0.0; };
 
     // 4. Visual order: by the level of each cluster's first byte; the white space ending the line
-    // takes the paragraph level.
-    std::vector<std::size_t>& order = context.scratch.order;
+    // takes the paragraph level. 5. Positions in visual order.
+    std::vector<double>& xs = context.scratch.xs;
+    double pen = left_x;
     if (paragraph.levels) {
         std::vector<std::uint8_t>& levels = context.scratch.levels;
         levels.resize(count);
         for (std::size_t i = first; i < last; ++i) {
             levels[i - first] = i >= trailing ? paragraph.base_level : paragraph.level_at(all[i].text.start);
         }
+        std::vector<std::size_t>& order = context.scratch.order;
         order = visual_order(levels);
-    } else {
-        order.resize(count);
-        for (std::size_t i = 0; i < count; ++i) order[i] = i;
-    }
-
-    // 5. Positions in visual order.
-    std::vector<double>& xs = context.scratch.xs;
-    xs.resize(count);
-    double pen = left_x;
-    for (const std::size_t k : order) {
-        xs[k] = pen;
-        pen += all[first + k].advance + (stretchable[k] ? extra : 0.0);
+        xs.resize(count);
+        for (const std::size_t k : order) {
+            xs[k] = pen;
+            pen += all[first + k].advance + stretch(k);
+        }
     }
 
     // 6. Every glyph of the line sits on the rounded baseline.
     const double baseline = round_half_away(place.baseline + place.column_shift);
 
-    // 7. Clusters and their glyphs, in text order.
+    // 7. Clusters and their glyphs, in text order. Without levels the text order is the visual
+    // order, and positions are taken on the way.
     const std::size_t line_index = out.lines.size();
     const std::size_t first_output = out.clusters.size();
+    const shaping::ShapedGlyph* const shaped = paragraph.glyphs.data();
+    std::size_t shift_run = std::numeric_limits<std::size_t>::max();
+    double glyph_baseline = baseline;
     for (std::size_t k = 0; k < count; ++k) {
         const Cluster& c = all[first + k];
         const std::size_t index = out.clusters.size();
         const std::optional<std::uint32_t> cluster_ref =
             index <= std::numeric_limits<std::uint32_t>::max() ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(index))
                                                                : std::nullopt;
-        const double shift = context.runs.empty() ? 0.0 : context.runs[c.run].style.baseline_shift;
+        if (c.run != shift_run) {
+            shift_run = c.run;
+            glyph_baseline = baseline - (context.runs.empty() ? 0.0 : context.runs[c.run].style.baseline_shift);
+        }
+        const double x = paragraph.levels ? xs[k] : pen;
         for (std::size_t g = c.glyphs.start; g < c.glyphs.end; ++g) {
-            const shaping::ShapedGlyph& glyph = paragraph.glyphs[g];
-            out.glyphs.push_back(
-                PlacedGlyph{glyph.face, glyph.glyph, {xs[k] + glyph.x, baseline - shift + glyph.y}, c.run, cluster_ref});
+            const shaping::ShapedGlyph& glyph = shaped[g];
+            out.glyphs.push_back(PlacedGlyph{glyph.face, glyph.glyph, {x + glyph.x, glyph_baseline + glyph.y}, c.run, cluster_ref});
         }
         // The level the cluster was ordered by (trailing white space at the paragraph level).
         const bool rtl = paragraph.levels && (context.scratch.levels[k] & 1) != 0;
-        out.clusters.push_back(PlacedCluster{c.text, xs[k], c.advance + (stretchable[k] ? extra : 0.0), line_index,
-                                             c.run, c.whitespace, rtl});
+        const double advance = c.advance + stretch(k);
+        out.clusters.push_back(PlacedCluster{c.text, x, advance, line_index, c.run, c.whitespace, rtl});
+        if (!paragraph.levels) pen += advance;
     }
 
     // 8. The inserted hyphen from the line's visual right end.

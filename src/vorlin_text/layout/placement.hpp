@@ -49,7 +49,7 @@ using HyphenCache = std::map<std::size_t, shaping::ShapedText>;
 
 // Working lists reused from line to line.
 struct PlacementScratch {
-    std::vector<bool> stretchable;
+    std::vector<std::uint8_t> stretchable;
     std::vector<std::uint8_t> levels;
     std::vector<std::size_t> order;
     std::vector<double> xs;
