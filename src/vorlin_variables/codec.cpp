@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "vorlin_variables/detail/text.hpp"
+#include "vorlin_foundation/utf8.hpp"
 
 namespace vorlin_variables::codec {
 
@@ -193,7 +193,7 @@ public:
         auto length = u32();
         if (!length || *length > left()) return std::nullopt;
         std::string_view view(reinterpret_cast<const char*>(bytes_.data() + at_), *length);
-        if (!detail::is_utf8(view)) return std::nullopt;
+        if (!vorlin_foundation::utf8::is_valid(view)) return std::nullopt;
         at_ += *length;
         return std::string(view);
     }

@@ -9,12 +9,13 @@
 
 #include <fmt/core.h>
 
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_variables/codec.hpp"
-#include "vorlin_variables/detail/text.hpp"
 #include "vorlin_variables/store.hpp"
 
 namespace vorlin_variables::store {
 
+namespace utf8 = vorlin_foundation::utf8;
 using model::Alias;
 using model::EffectStyle;
 using model::Field;
@@ -288,14 +289,14 @@ VariableResult<void> check_node_entry(const Variables& store, const NodeBindings
 
 VariableResult<std::string> validate_name(std::string_view name, bool groups) {
     // A name that is not UTF-8 could never be read back from a saved document.
-    if (!detail::is_utf8(name)) return error::fail(VariableError::invalid_name(std::string(name)));
-    std::string_view trimmed = detail::trim(name);
+    if (!utf8::is_valid(name)) return error::fail(VariableError::invalid_name(std::string(name)));
+    std::string_view trimmed = utf8::trim(name);
     if (trimmed.empty()) return error::fail(VariableError::invalid_name(std::string()));
     auto refuse = [&] { return error::fail(VariableError::invalid_name(std::string(trimmed))); };
-    if (detail::count_scalars(trimmed) > max_name_characters) return refuse();
+    if (utf8::count_scalars(trimmed) > max_name_characters) return refuse();
     std::size_t at = 0;
     while (at < trimmed.size()) {
-        if (forbidden_in_name(*detail::next_scalar(trimmed, at))) return refuse();
+        if (forbidden_in_name(*utf8::next_scalar(trimmed, at))) return refuse();
     }
     if (trimmed.front() == '$') return refuse();
     if (trimmed.find('/') == std::string_view::npos) return std::string(trimmed);
@@ -305,7 +306,7 @@ VariableResult<std::string> validate_name(std::string_view name, bool groups) {
     std::size_t start = 0;
     while (true) {
         std::size_t slash = trimmed.find('/', start);
-        std::string_view part = detail::trim(
+        std::string_view part = utf8::trim(
             trimmed.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
         if (part.empty()) return refuse();
         if (!joined.empty()) joined += '/';
@@ -325,8 +326,8 @@ VariableResult<Value> validate_value(const Value& value) {
     }
     if (const std::string* text = value.if_string()) {
         // Text that is not UTF-8 could never be read back from a saved document.
-        if (!detail::is_utf8(*text)) return error::fail(VariableError::invalid_value("strings are UTF-8 text"));
-        if (detail::count_scalars(*text) > max_string_characters) {
+        if (!utf8::is_valid(*text)) return error::fail(VariableError::invalid_value("strings are UTF-8 text"));
+        if (utf8::count_scalars(*text) > max_string_characters) {
             return error::fail(VariableError::invalid_value("strings are at most 10000 characters"));
         }
     }
