@@ -4,8 +4,11 @@
 #include <fmt/core.h>
 
 #include "vorlin_behavior/text.hpp"
+#include "vorlin_foundation/utf8.hpp"
 
 namespace vorlin_behavior::binding {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 using json::Json;
 
@@ -44,7 +47,7 @@ Result<ViewBinding> read_view(const std::string& view, const Json& value, const 
     for (const auto& [key, member] : *value.as_object()) {
         if (key == "component") {
             if (member.is_string() && !text::is_blank(*member.as_string())) {
-                out.component = std::string(text::trim(*member.as_string()));
+                out.component = std::string(utf8::trim(*member.as_string()));
             }
         } else if (key == "instances") {
             const auto* instances = member.as_object();
@@ -77,11 +80,11 @@ Result<StateBinding> StateBinding::from_json(const Json& value) {
         return invalid(needs_component);
     }
     StateBinding b;
-    b.component = std::string(text::trim(*component->as_string()));
+    b.component = std::string(utf8::trim(*component->as_string()));
 
     if (const Json* property = value.get("property")) {
         if (!property->is_string() || text::is_blank(*property->as_string())) return invalid("binding.property must be a name");
-        b.property = std::string(text::trim(*property->as_string()));
+        b.property = std::string(utf8::trim(*property->as_string()));
     }
     if (const Json* views = value.get("views")) {
         const auto* members = views->as_object();

@@ -8,8 +8,11 @@
 #include <fmt/core.h>
 
 #include "vorlin_behavior/text.hpp"
+#include "vorlin_foundation/utf8.hpp"
 
 namespace vorlin_behavior::design {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 using json::Json;
 
@@ -70,7 +73,7 @@ Result<DesignAxis> DesignAxis::from_json(const Json& value) {
         return invalid("a design axis needs a name");
     }
     DesignAxis axis;
-    axis.name = std::string(text::trim(*name->as_string()));
+    axis.name = std::string(utf8::trim(*name->as_string()));
     const Json* values = value.get("values");
     if (values == nullptr || !values->is_object()) return invalid(fmt::format("design axis {} needs values", axis.name));
     for (const auto& [label, settings] : *values->as_object()) {

@@ -9,8 +9,11 @@
 #include <fmt/core.h>
 
 #include "vorlin_behavior/text.hpp"
+#include "vorlin_foundation/utf8.hpp"
 
 namespace vorlin_behavior::expr {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 using json::Json;
 using json::Kind;
@@ -39,7 +42,7 @@ struct Token {
 
 std::string utf8_of(const std::u32string& chars, std::size_t begin, std::size_t end) {
     std::string out;
-    for (std::size_t i = begin; i < end; ++i) text::append_utf8(out, chars[i]);
+    for (std::size_t i = begin; i < end; ++i) utf8::append(out, chars[i]);
     return out;
 }
 
@@ -62,7 +65,7 @@ std::expected<std::vector<Token>, std::string> tokenize(std::string_view source)
     std::size_t at = 0;
     const std::size_t n = chars.size();
     while (true) {
-        while (at < n && text::is_white_space(chars[at])) ++at;
+        while (at < n && utf8::is_white_space(chars[at])) ++at;
         if (at >= n) break;
         const char32_t c = chars[at];
         if (is_ascii_digit(c) || (c == U'.' && at + 1 < n && is_ascii_digit(chars[at + 1]))) {
@@ -97,11 +100,11 @@ std::expected<std::vector<Token>, std::string> tokenize(std::string_view source)
                         case U'n': content += '\n'; break;
                         case U'r': content += '\r'; break;
                         case U't': content += '\t'; break;
-                        default: text::append_utf8(content, escaped);
+                        default: utf8::append(content, escaped);
                     }
                     continue;
                 }
-                text::append_utf8(content, ch);
+                utf8::append(content, ch);
             }
             if (!closed) return std::unexpected(std::string("Unterminated string"));
             tokens.push_back(Token{TokenKind::Text, 0, std::move(content)});
@@ -458,7 +461,7 @@ double number_of(const Json& value) {
         case Kind::Boolean: return *value.as_bool() ? 1 : 0;
         case Kind::Number: return *value.as_number();
         case Kind::String: {
-            const std::string_view trimmed = text::trim(*value.as_string());
+            const std::string_view trimmed = utf8::trim(*value.as_string());
             if (trimmed.empty()) return 0;
             return text::parse_float(trimmed, true).value_or(std::numeric_limits<double>::quiet_NaN());
         }

@@ -9,8 +9,11 @@
 #include <fmt/core.h>
 
 #include "vorlin_behavior/text.hpp"
+#include "vorlin_foundation/utf8.hpp"
 
 namespace vorlin_behavior::json {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 std::string ParseError::to_string() const { return fmt::format("{} at byte {}", message, offset); }
 
@@ -232,7 +235,7 @@ private:
         std::size_t run = at_;
         const auto flush = [&]() {
             const std::string_view piece = text_.substr(run, at_ - run);
-            if (!text::is_utf8(piece)) return fail("Invalid UTF-8", at_);
+            if (!utf8::is_valid(piece)) return fail("Invalid UTF-8", at_);
             out += piece;
             return true;
         };
@@ -275,7 +278,7 @@ private:
                         }
                     }
                     if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-                    text::append_utf8(out, static_cast<char32_t>(unit));
+                    utf8::append(out, static_cast<char32_t>(unit));
                     break;
                 }
                 default: return fail("Bad escape", at_);

@@ -6,8 +6,11 @@
 #include <fmt/core.h>
 
 #include "vorlin_behavior/text.hpp"
+#include "vorlin_foundation/utf8.hpp"
 
 namespace vorlin_behavior::library {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 using json::Json;
 
@@ -72,7 +75,7 @@ Json Feature::to_json() const {
 
 Result<Library> Library::decode(std::string_view bytes) {
     if (bytes.size() > max_stored_bytes) return invalid("stored behavior is too large");
-    if (!text::is_utf8(bytes)) return invalid("stored behavior is not UTF-8");
+    if (!utf8::is_valid(bytes)) return invalid("stored behavior is not UTF-8");
     const auto value = Json::parse(bytes);
     if (!value) return invalid(fmt::format("{} at byte {}", value.error().message, value.error().offset));
     const Json* version = value->get("version");
@@ -103,7 +106,7 @@ Json Library::to_json() const {
 std::string Library::encode() const { return to_json().compact(); }
 
 std::optional<std::uint32_t> Library::newer_version(std::string_view bytes) {
-    if (!text::is_utf8(bytes)) return std::nullopt;
+    if (!utf8::is_valid(bytes)) return std::nullopt;
     const auto value = Json::parse(bytes);
     if (!value) return std::nullopt;
     const Json* version = value->get("version");
@@ -139,7 +142,7 @@ Feature* Library::feature_mut(std::string_view name) {
 }
 
 std::vector<const Feature*> Library::bound_to(std::string_view component) const {
-    const std::string_view wanted = text::trim(component);
+    const std::string_view wanted = utf8::trim(component);
     std::vector<const Feature*> out;
     for (const Feature& f : features) {
         if (f.binding && text::equals_ignoring_ascii_case(f.binding->component, wanted)) out.push_back(&f);

@@ -1,5 +1,5 @@
-// Text helpers of the behaviour package: UTF-8 and UTF-16 views, Unicode classes, trimming, quoting
-// and the decimal-to-float conversion.
+// Text helpers of the behaviour package: its UTF-8 decoding rule, UTF-16 views, Unicode classes,
+// quoting and the decimal-to-float conversion.
 #include "vorlin_behavior/text.hpp"
 
 #include <charconv>
@@ -9,96 +9,13 @@
 #include <fmt/core.h>
 #include <unicode/uchar.h>
 
+#include "vorlin_foundation/utf8.hpp"
+
 namespace vorlin_behavior::text {
 
-namespace {
+namespace utf8 = vorlin_foundation::utf8;
 
-// Length of the well-formed sequence starting at `at`, with its code point; 0 when malformed.
-std::size_t utf8_sequence(std::string_view s, std::size_t at, char32_t& out) {
-    const auto b0 = static_cast<unsigned char>(s[at]);
-    if (b0 < 0x80) {
-        out = b0;
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-        c = b0 & 0x1F;
-        min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        c = b0 & 0x0F;
-        min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        c = b0 & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > s.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(s[at + i]);
-        if ((b & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    out = c;
-    return length;
-}
-
-}  // namespace
-
-std::u32string decode_utf8(std::string_view bytes) {
-    std::u32string out;
-    out.reserve(bytes.size());
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        char32_t c = 0;
-        const std::size_t length = utf8_sequence(bytes, at, c);
-        if (length == 0) {
-            out.push_back(U'\uFFFD');
-            ++at;
-        } else {
-            out.push_back(c);
-            at += length;
-        }
-    }
-    return out;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-bool is_utf8(std::string_view bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        char32_t c = 0;
-        const std::size_t length = utf8_sequence(bytes, at, c);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
-}
-
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+std::u32string decode_utf8(std::string_view bytes) { return utf8::decode_all(bytes, utf8::Replacement::each_byte); }
 
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
 
@@ -107,28 +24,7 @@ bool is_numeric(char32_t c) {
     return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
 }
 
-std::string_view trim(std::string_view s) {
-    std::size_t begin = 0;
-    while (begin < s.size()) {
-        char32_t c = 0;
-        const std::size_t length = utf8_sequence(s, begin, c);
-        if (length == 0 || !is_white_space(c)) break;
-        begin += length;
-    }
-    std::size_t end = s.size();
-    while (end > begin) {
-        // Step back over continuation bytes to the start of the last sequence.
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        char32_t c = 0;
-        const std::size_t length = utf8_sequence(s, start, c);
-        if (length != end - start || !is_white_space(c)) break;
-        end = start;
-    }
-    return s.substr(begin, end - begin);
-}
-
-bool is_blank(std::string_view s) { return trim(s).empty(); }
+bool is_blank(std::string_view s) { return utf8::trim(s).empty(); }
 
 std::size_t utf16_length(std::string_view s) {
     std::size_t units = 0;
@@ -185,7 +81,7 @@ std::string quoted(std::string_view s) {
         if (hidden) {
             out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
         } else {
-            append_utf8(out, c);
+            utf8::append(out, c);
         }
     }
     out += '"';

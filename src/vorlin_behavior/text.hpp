@@ -1,5 +1,6 @@
-// Text helpers of the behaviour package: UTF-8 and UTF-16 views, Unicode classes, trimming, quoting
-// and the one decimal-to-float conversion every reader of the package uses.
+// Text helpers of the behaviour package: its UTF-8 decoding rule, UTF-16 views, Unicode classes, quoting
+// and the one decimal-to-float conversion every reader of the package uses. UTF-8 validation,
+// encoding and trimming come from vorlin_foundation::utf8.
 #pragma once
 
 #include <cstddef>
@@ -11,16 +12,11 @@ namespace vorlin_behavior::text {
 
 // Decodes UTF-8; every byte that does not start a well-formed sequence becomes U+FFFD.
 std::u32string decode_utf8(std::string_view bytes);
-void append_utf8(std::string& out, char32_t c);
-// True when the bytes are well-formed UTF-8 (no surrogates, no overlong forms, nothing past U+10FFFF).
-bool is_utf8(std::string_view bytes);
 
-bool is_white_space(char32_t c);  // the Unicode White_Space property
-bool is_alphabetic(char32_t c);   // the Unicode Alphabetic property
-bool is_numeric(char32_t c);      // general categories Nd, Nl and No
+bool is_alphabetic(char32_t c);  // the Unicode Alphabetic property
+bool is_numeric(char32_t c);     // general categories Nd, Nl and No
 
-// The text without leading and trailing White_Space characters.
-std::string_view trim(std::string_view s);
+// Empty or only White_Space characters.
 bool is_blank(std::string_view s);
 
 // Length in UTF-16 code units, and the order of two texts as sequences of UTF-16 code units.

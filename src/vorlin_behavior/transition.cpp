@@ -9,8 +9,11 @@
 #include <fmt/core.h>
 
 #include "vorlin_behavior/text.hpp"
+#include "vorlin_foundation/utf8.hpp"
 
 namespace vorlin_behavior::transition {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 namespace {
 
@@ -22,7 +25,7 @@ constexpr std::array<std::string_view, 4> direction_words = {"left", "right", "u
 
 // Trimmed, ASCII letters lowered, underscores and spaces turned into hyphens.
 std::string normalise(std::string_view s) {
-    std::string out(text::trim(s));
+    std::string out(utf8::trim(s));
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (c == '_' || c == ' ') c = '-';
