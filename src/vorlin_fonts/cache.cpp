@@ -14,10 +14,13 @@
 
 #include "vorlin_fonts/detail/files.hpp"
 #include "vorlin_fonts/detail/text.hpp"
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_json/reader.hpp"
 #include "vorlin_json/writer.hpp"
 
 namespace vorlin_fonts::cache {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 namespace {
 
@@ -168,7 +171,7 @@ bool is_font_file(const path& file) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
     const std::string_view extension = std::string_view(name).substr(dot + 1);
-    if (!detail::is_valid_utf8(extension)) return false;
+    if (!utf8::is_valid(extension)) return false;
     const std::string lowered = ascii_lower(extension);
     return lowered == "ttf" || lowered == "otf";
 }
@@ -210,7 +213,7 @@ std::string manifest_json(const Manifest& manifest) {
 
 std::optional<Manifest> read_manifest(const path& family_folder) {
     auto text = detail::read_file(family_folder / "font.json", max_manifest_bytes);
-    if (!text || !detail::is_valid_utf8(*text)) return std::nullopt;
+    if (!text || !utf8::is_valid(*text)) return std::nullopt;
     auto parsed = vorlin_json::reader::parse(*text);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     const Value& root = *parsed;

@@ -12,6 +12,7 @@
 #include <fmt/core.h>
 
 #include "vorlin_foundation/error.hpp"
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_fonts/cache.hpp"
 #include "vorlin_fonts/detail/builtin_catalog.hpp"
 #include "vorlin_fonts/detail/files.hpp"
@@ -20,6 +21,8 @@
 #include "vorlin_fonts/settings.hpp"
 
 namespace vorlin_fonts::catalog {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 namespace {
 
@@ -255,7 +258,7 @@ std::string key(std::string_view name) {
         }
         const std::size_t start = at;
         const char32_t c = detail::next_code_point(name, at);
-        if (c == detail::replacement_char || !is_alphanumeric(c)) continue;
+        if (c == utf8::replacement_character || !is_alphanumeric(c)) continue;
         out += detail::to_lower(name.substr(start, at - start));
     }
     return out;
@@ -320,7 +323,7 @@ std::expected<Catalog, std::string> Catalog::parse(std::string_view text) {
         if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
 
         if (line.starts_with('#')) {
-            const std::string_view comment = detail::trim(line.substr(1));
+            const std::string_view comment = utf8::trim(line.substr(1));
             constexpr std::string_view marker = "generated ";
             if (comment.starts_with(marker)) {
                 const auto words = detail::split_white_space(comment.substr(marker.size()));
@@ -328,7 +331,7 @@ std::expected<Catalog, std::string> Catalog::parse(std::string_view text) {
             }
             continue;
         }
-        if (detail::trim(line).empty()) continue;
+        if (utf8::trim(line).empty()) continue;
         auto family = read_family(line);
         if (!family) return std::unexpected(fmt::format("font catalog line {}: {}", line_number, family.error()));
         families.push_back(std::move(*family));
@@ -340,7 +343,7 @@ std::expected<Catalog, std::string> Catalog::decode(std::span<const std::uint8_t
     auto inflated = detail::gunzip(bytes, max_text_bytes);
     if (!inflated) return std::unexpected("the font catalog is not gzip text: " + inflated.error());
     const std::string_view text(reinterpret_cast<const char*>(inflated->data()), inflated->size());
-    if (!detail::is_valid_utf8(text)) {
+    if (!utf8::is_valid(text)) {
         return std::unexpected(std::string("the font catalog is not gzip text: stream did not contain valid UTF-8"));
     }
     return parse(text);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "vorlin_fonts/catalog.hpp"
-#include "vorlin_fonts/detail/text.hpp"
+#include "vorlin_foundation/utf8.hpp"
 
 namespace {
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string with_header = "# vorlin-fonts catalog 1\n" + std::string(text);
     for (const std::string_view candidate : {text, std::string_view(with_header)}) {
         // The text reader takes UTF-8 text (the gzip reader checks it before handing it over).
-        if (!vorlin_fonts::detail::is_valid_utf8(candidate)) break;
+        if (!vorlin_foundation::utf8::is_valid(candidate)) break;
         if (auto catalog = Catalog::parse(candidate)) {
             check_round_trip(*catalog, candidate.find('\r') != std::string_view::npos);
             for (const auto& family : catalog->families()) require(catalog->get(family.name) != nullptr);

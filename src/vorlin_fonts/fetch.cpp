@@ -8,9 +8,12 @@
 #include "vorlin_fonts/cache.hpp"
 #include "vorlin_fonts/detail/files.hpp"
 #include "vorlin_fonts/detail/text.hpp"
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_fonts/settings.hpp"
 
 namespace vorlin_fonts::fetch {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 namespace {
 
@@ -147,7 +150,7 @@ std::optional<std::string_view> property(std::string_view block, std::string_vie
     while (start < block.size() && (block[start] == ':' || block[start] == ' ')) ++start;
     const std::size_t end = block.find(';', start);
     if (end == std::string_view::npos) return std::nullopt;
-    return detail::trim(block.substr(start, end - start));
+    return utf8::trim(block.substr(start, end - start));
 }
 
 std::optional<Face> face_of(std::string_view block) {
@@ -196,11 +199,11 @@ std::vector<std::string> metadata_files(std::string_view text) {
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = detail::trim(text.substr(start, end - start));
+        const std::string_view line = utf8::trim(text.substr(start, end - start));
         start = end + 1;
         constexpr std::string_view key = "filename:";
         if (!line.starts_with(key)) continue;
-        const std::string_view value = detail::trim(line.substr(key.size()));
+        const std::string_view value = utf8::trim(line.substr(key.size()));
         if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
         const std::string_view name = value.substr(1, value.size() - 2);
         if (cache::is_font_file(std::string(name)) && cache::is_safe_entry_name(name)) files.emplace_back(name);

@@ -16,10 +16,13 @@
 #include <fmt/core.h>
 
 #include "vorlin_fonts/detail/text.hpp"
+#include "vorlin_foundation/utf8.hpp"
 
 extern char** environ;
 
 namespace vorlin_fonts::net {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 namespace {
 
@@ -35,7 +38,7 @@ bool network_switched_off() {
     const char* value = std::getenv("VORLIN_OFFLINE");
     if (value == nullptr) return false;
     const std::string_view text(value);
-    return !text.empty() && text != "0" && detail::is_valid_utf8(text);
+    return !text.empty() && text != "0" && utf8::is_valid(text);
 }
 
 class Fd {
@@ -244,7 +247,7 @@ void split_stderr(std::string_view text, std::uint16_t& status, std::string& det
         for (const char ch : text.substr(text.size() - digits)) value = value * 10 + static_cast<unsigned>(ch - '0');
         if (value <= 65535) status = static_cast<std::uint16_t>(value);
     }
-    std::string_view rest = detail::trim(text.substr(0, text.size() - digits));
+    std::string_view rest = utf8::trim(text.substr(0, text.size() - digits));
     while (rest.starts_with("curl: ")) rest.remove_prefix(6);
     detail = std::string(rest);
 }

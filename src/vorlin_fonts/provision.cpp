@@ -16,10 +16,13 @@
 
 #include "vorlin_fonts/cache.hpp"
 #include "vorlin_fonts/detail/text.hpp"
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_fonts/fallback.hpp"
 #include "vorlin_fonts/fetch.hpp"
 
 namespace vorlin_fonts::provision {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 namespace fs = std::filesystem;
 
@@ -203,7 +206,7 @@ void start_workers(const std::shared_ptr<Inner>& inner) {
 std::vector<std::string> request_names(const std::shared_ptr<Inner>& inner, std::span<const std::string_view> names) {
     std::vector<std::string> queued;
     for (const auto raw : names) {
-        const std::string name(detail::trim(raw));
+        const std::string name(utf8::trim(raw));
         if (name.empty()) continue;
         const std::string key = catalog::key(name);
         {
@@ -400,7 +403,7 @@ void Fonts::on_change(std::shared_ptr<const std::function<void()>> callback) {
 FetchOutcome Fonts::fetch_and_wait(std::span<const std::string_view> names, std::chrono::milliseconds timeout) {
     std::vector<std::string> trimmed;
     for (const auto raw : names) {
-        const std::string_view name = detail::trim(raw);
+        const std::string_view name = utf8::trim(raw);
         if (!name.empty()) trimmed.emplace_back(name);
     }
     request(trimmed);

@@ -6,7 +6,6 @@
 #include <limits>
 #include <system_error>
 
-#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
@@ -14,115 +13,7 @@
 
 namespace vorlin_fonts::detail {
 
-char32_t next_code_point(std::string_view text, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char b0 = byte(at);
-    if (b0 < 0x80) {
-        ++at;
-        return b0;
-    }
-    std::size_t need = 0;
-    char32_t c = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-        c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        c = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        c = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        ++at;
-        return replacement_char;
-    }
-    std::size_t i = at + 1;
-    for (std::size_t k = 0; k < need; ++k, ++i) {
-        if (i >= text.size()) {
-            at = i;
-            return replacement_char;
-        }
-        const unsigned char b = byte(i);
-        const unsigned char min = k == 0 ? lo : 0x80;
-        const unsigned char max = k == 0 ? hi : 0xBF;
-        if (b < min || b > max) {
-            at = i;
-            return replacement_char;
-        }
-        c = (c << 6) | (b & 0x3F);
-    }
-    at = i;
-    return c;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t start = at;
-        const char32_t c = next_code_point(bytes, at);
-        // A real U+FFFD takes three bytes; a replaced fault never does.
-        if (c == replacement_char && at - start != 3) return false;
-        if (c == replacement_char && bytes.substr(start, 3) != "\xEF\xBF\xBD") return false;
-    }
-    return true;
-}
-
-std::string lossy_utf8(std::string_view bytes) {
-    if (is_valid_utf8(bytes)) return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    std::size_t at = 0;
-    while (at < bytes.size()) append_utf8(out, next_code_point(bytes, at));
-    return out;
-}
-
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
-
-std::string_view trim_start(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t next = at;
-        if (!is_white_space(next_code_point(text, next))) break;
-        at = next;
-    }
-    return text.substr(at);
-}
-
-std::string_view trim(std::string_view text) {
-    text = trim_start(text);
-    // Walk forward, remembering where the last non-space character ended.
-    std::size_t end = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const char32_t c = next_code_point(text, at);
-        if (!is_white_space(c)) end = at;
-    }
-    return text.substr(0, end);
-}
+namespace utf8 = vorlin_foundation::utf8;
 
 std::vector<std::string_view> split_white_space(std::string_view text) {
     std::vector<std::string_view> words;
@@ -130,7 +21,7 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
     std::size_t start = std::string_view::npos;
     while (at < text.size()) {
         const std::size_t here = at;
-        const bool space = is_white_space(next_code_point(text, at));
+        const bool space = utf8::is_white_space(next_code_point(text, at));
         if (space && start != std::string_view::npos) {
             words.push_back(text.substr(start, here - start));
             start = std::string_view::npos;
@@ -157,7 +48,7 @@ std::string quoted(std::string_view text) {
             if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
                 out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
             } else {
-                append_utf8(out, c);
+                utf8::append(out, c);
             }
         }
     }
@@ -259,7 +150,7 @@ std::string to_lower(std::string_view text) {
     for (int32_t i = 0; i < length;) {
         UChar32 c = 0;
         U16_NEXT(lowered.data(), i, length, c);
-        append_utf8(out, static_cast<char32_t>(c));
+        utf8::append(out, static_cast<char32_t>(c));
     }
     return out;
 }

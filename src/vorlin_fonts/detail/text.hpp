@@ -1,5 +1,6 @@
-// Small text helpers the fonts package shares: UTF-8 walking with replacement, Unicode white-space
-// trimming, debug-style quoting, and the number readers that accept a leading "+".
+// Small text helpers the fonts package shares: its UTF-8 replacement rule, splitting at Unicode white
+// space, debug-style quoting, and the number readers that accept a leading "+". Validation, encoding
+// and trimming come from vorlin_foundation::utf8.
 #pragma once
 
 #include <cstdint>
@@ -8,24 +9,23 @@
 #include <string_view>
 #include <vector>
 
-namespace vorlin_fonts::detail {
+#include "vorlin_foundation/utf8.hpp"
 
-inline constexpr char32_t replacement_char = 0xFFFD;
+namespace vorlin_fonts::detail {
 
 // Decodes the code point at `at` and advances past it. A byte that starts no valid sequence (or a
 // sequence cut short) gives U+FFFD and advances past the longest valid prefix, at least one byte.
-char32_t next_code_point(std::string_view text, std::size_t& at);
+inline char32_t next_code_point(std::string_view text, std::size_t& at) {
+    using vorlin_foundation::utf8::Replacement;
+    return vorlin_foundation::utf8::next_or_replacement(text, at, Replacement::maximal_subpart);
+}
 
-void append_utf8(std::string& out, char32_t c);
+// The bytes with every invalid sequence replaced by U+FFFD, by the same rule.
+inline std::string lossy_utf8(std::string_view bytes) {
+    using vorlin_foundation::utf8::Replacement;
+    return vorlin_foundation::utf8::make_valid(bytes, Replacement::maximal_subpart);
+}
 
-bool is_valid_utf8(std::string_view bytes);
-// The bytes with every invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
-bool is_white_space(char32_t c);
-// Without Unicode white space at either end.
-std::string_view trim(std::string_view text);
-std::string_view trim_start(std::string_view text);
 // Pieces between runs of Unicode white space.
 std::vector<std::string_view> split_white_space(std::string_view text);
 
