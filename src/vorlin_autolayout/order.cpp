@@ -75,6 +75,17 @@ Result<Point> transform_point(const Affine& t, Point p) {
 }
 
 Result<Rect> transformed_box(const Affine& transform, const Rect& rect) {
+    // Most nodes are only translated: their box is the rectangle moved, when every value passes.
+    if (is_pure_translation(transform)) {
+        const Rect moved{rect.min_x + transform.tx, rect.min_y + transform.ty, rect.max_x + transform.tx,
+                         rect.max_y + transform.ty};
+        bool passes = rect.min_x <= rect.max_x && rect.min_y <= rect.max_y;
+        for (double v : {rect.min_x, rect.min_y, rect.max_x, rect.max_y, moved.min_x, moved.min_y, moved.max_x,
+                         moved.max_y, moved.max_x - moved.min_x, moved.max_y - moved.min_y}) {
+            passes = passes && std::isfinite(v) && std::abs(v) <= coordinate_limit;
+        }
+        if (passes) return moved;
+    }
     const Point corners[4] = {
         {rect.min_x, rect.min_y}, {rect.max_x, rect.min_y}, {rect.max_x, rect.max_y}, {rect.min_x, rect.max_y}};
     double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;

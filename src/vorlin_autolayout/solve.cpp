@@ -21,6 +21,7 @@ using vorlin_foundation::ErrorKind;
 using vorlin_foundation::fail;
 using vorlin_layout::auto_layout::CrossAlign;
 using vorlin_layout::auto_layout::Sizing;
+using vorlin_foundation::geometry::Rect;
 
 // Everything the solver keeps on one thread, for the life of the thread.
 struct ThreadCaches {
@@ -70,6 +71,7 @@ Result<bool> wants_baselines(const ArrangeContext& context, NodeId root) {
         if (props.flow_item.align_self == CrossAlign::Baseline) return true;
         if (!props.flow) continue;
         if (props.flow->cross_align == CrossAlign::Baseline) return true;
+        if (id != root && !order::is_pure_translation(node->transform())) continue;  // a leaf of this tree
         const auto children = context.scene.children(id);
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
@@ -115,25 +117,35 @@ void restyle(TreeBuild& build, NodeId id) {
     if (!build.tree.set_style(kept.engine, kept.style)) vorlin_foundation::fatal("a kept layout node");
 }
 
-// Marks the boxes of nodes inside a nested flow frame that is more than translated: such a frame
-// is a layout root of its own, and its own solve (in its local frame) places its content. Its
-// content is still part of this tree, which may take the frame's baseline from it, but the boxes
-// it gets here are laid out in the frame's rotated box and would undo that solve.
-std::vector<bool> placed_by_own_solves(const ArrangeContext& context, std::span<const SolvedBox> boxes) {
-    std::vector<bool> skip(boxes.size(), false);
-    std::unordered_set<NodeId> own_roots;  // such frames and the flow frames inside them
-    for (std::size_t i = boxes.size(); i-- > 0;) {  // parents before children
-        const SolvedBox& box = boxes[i];
-        if (!box.parent) continue;
-        const bool inside = !own_roots.empty() && own_roots.contains(*box.parent);
-        skip[i] = inside;
-        const Node* node = context.current(box.id);
-        if (node != nullptr && node->properties().flow &&
-            (inside || !order::is_pure_translation(node->transform()))) {
-            own_roots.insert(box.id);
-        }
+// A child rotated within 45 degrees of upright that fills on one axis takes the slot's size in its
+// own frame; its rotated box then has another size across, where the layout held it fixed at the
+// old one. The root is solved again (a few passes at most) until no such box changes across.
+constexpr int max_rotated_passes = 4;
+
+struct FillTurn {
+    bool width = false;   // fills along x and is fixed along y
+    bool height = false;  // fills along y and is fixed along x
+
+    bool any() const { return width || height; }
+    bool changed_across(const Rect& before, const Rect& after) const {
+        if (width) return std::abs(after.height() - before.height()) > order::placement_tolerance;
+        return std::abs(after.width() - before.width()) > order::placement_tolerance;
     }
-    return skip;
+};
+
+FillTurn fill_turn_of(const Node& node) {
+    const auto& t = node.transform();
+    if (order::is_pure_translation(t) || !order::is_pure_rotation(t)) return {};
+    const auto& sizing = node.properties().flow_item.sizing;
+    const bool fill_width = sizing.width == Sizing::Fill;
+    const bool fill_height = sizing.height == Sizing::Fill;
+    return {fill_width && !fill_height, fill_height && !fill_width};
+}
+
+// The node's box, or an empty one when it cannot be computed (the write-back reports that error).
+Rect box_size(const Node& node) {
+    auto box = order::transformed_box(node.transform(), node.local_bounds());
+    return box ? *box : Rect{};
 }
 
 }  // namespace
@@ -227,8 +239,16 @@ Result<std::vector<SolvedBox>> build_layout_tree(ArrangeContext& context, NodeId
 
     std::vector<SolvedBox> boxes;
     boxes.reserve(build.built.size());
-    for (const BuiltNode& b : build.built) {
-        const fg::Layout laid = kept.tree.layout(b.engine);
+    for (std::size_t i = 0; i < build.built.size(); ++i) {
+        const BuiltNode& b = build.built[i];
+        fg::Layout laid = kept.tree.layout(b.engine);
+        // The engine rounds edges, halves away from zero, so below zero a box of a given size can
+        // come out one unit larger than elsewhere. A size the node itself gives is read as its
+        // own rounded size instead, so that writing it back does not change the next layout.
+        const fg::Size<fg::Dimension>& given = build.built_kept[i]->style.size;
+        const fg::Layout exact = kept.tree.unrounded_layout(b.engine);
+        if (given.width.kind == fg::Dimension::Kind::Points) laid.width = std::round(exact.width);
+        if (given.height.kind == fg::Dimension::Kind::Points) laid.height = std::round(exact.height);
         if (!std::isfinite(laid.x) || !std::isfinite(laid.y) || !std::isfinite(laid.width) ||
             !std::isfinite(laid.height)) {
             return fail(ErrorKind::NonFinite);
@@ -273,23 +293,33 @@ Result<void> solve_layout(ArrangeContext& context, NodeId root) {
     }
     found->second->last_use = state.uses;
 
-    auto boxes = build_layout_tree(context, root, *found->second, vorlin_foundation::env::enabled("VORLIN_REUSE_LAYOUT"));
-    if (!boxes) {
-        state.kept.erase(root);
-        return std::unexpected(boxes.error());
+    Kept& kept = *found->second;
+    const bool reuse = vorlin_foundation::env::enabled("VORLIN_REUSE_LAYOUT");
+    const bool check = vorlin_foundation::env::enabled("VORLIN_LAYOUT_CHECK");
+    for (int pass = 1;; ++pass) {
+        auto boxes = build_layout_tree(context, root, kept, reuse);
+        if (!boxes) {
+            state.kept.erase(root);
+            return std::unexpected(boxes.error());
+        }
+        if (check) {
+            Kept fresh;
+            auto again = build_layout_tree(context, root, fresh, false);
+            if (!again) return std::unexpected(again.error());
+            check_against_fresh(root, *boxes, *again);
+        }
+        bool turned_across = false;
+        for (const SolvedBox& box : *boxes) {
+            const Node* node = context.current(box.id);
+            if (node == nullptr) return fail(ErrorKind::MissingId);
+            const FillTurn turn = box.parent ? fill_turn_of(*node) : FillTurn{};
+            std::optional<Rect> before;
+            if (turn.any()) before = box_size(*node);
+            if (auto written = write_solved_box(context, box, *node); !written) return written;
+            if (turn.any()) turned_across |= turn.changed_across(*before, box_size(*context.current(box.id)));
+        }
+        if (!turned_across || pass == max_rotated_passes) return {};
     }
-    if (vorlin_foundation::env::enabled("VORLIN_LAYOUT_CHECK")) {
-        Kept fresh;
-        auto again = build_layout_tree(context, root, fresh, false);
-        if (!again) return std::unexpected(again.error());
-        check_against_fresh(root, *boxes, *again);
-    }
-    const std::vector<bool> placed_elsewhere = placed_by_own_solves(context, *boxes);
-    for (std::size_t i = 0; i < boxes->size(); ++i) {
-        if (placed_elsewhere[i]) continue;
-        if (auto written = write_solved_box(context, (*boxes)[i]); !written) return written;
-    }
-    return {};
 }
 
 std::uint64_t layout_computations() { return caches().computations; }

@@ -100,6 +100,7 @@ struct TreeBuild {
     vorlin_flexgrid::LayoutTree& tree;
     KeptNodes& kept;
     std::vector<BuiltNode> built;
+    std::vector<const KeptNode*> built_kept;  // the KeptNode of each built node, in the same order
     std::vector<StretchFix> fixes;
     bool wants_baselines = false;
 };
@@ -136,6 +137,8 @@ Result<void> follow_constraints(ArrangeContext& context, NodeId frame, Point old
 // Writes one solved box back into the context's node values. MissingId, NonFinite, InvalidRect,
 // CoordinateRange and node validation errors.
 Result<void> write_solved_box(ArrangeContext& context, const SolvedBox& box);
+// The same with the node's current value (from the context) already looked up.
+Result<void> write_solved_box(ArrangeContext& context, const SolvedBox& box, const Node& current);
 
 // A node box of a stored solution.
 struct BoxValues {

@@ -406,5 +406,58 @@ TEST(KeptTrees, TwoRootsSolvedAlternatelyKeepTwoTrees) {
     });
 }
 
+TEST(SolveLayoutDeathTest, SelfCheckAllowsDriftUpToAThousandth) {
+    const std::vector<SolvedBox> kept = {{7, 8, 10, 10, 20, 20}, {std::nullopt, 7, 0, 0, 100, 50}};
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<SolvedBox>&)> change;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"identical", [](auto&) {}, false},
+        {"x off by 0.001", [](auto& b) { b[0].x += 0.001; }, false},
+        {"height off by 0.0009", [](auto& b) { b[1].height -= 0.0009; }, false},
+        {"width off by 0.0011", [](auto& b) { b[0].width += 0.0011; }, true},
+        {"another id", [](auto& b) { b[0].id = 9; }, true},
+        {"another parent", [](auto& b) { b[0].parent = std::nullopt; }, true},
+        {"one box fewer", [](auto& b) { b.pop_back(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SolvedBox> fresh = kept;
+        c.change(fresh);
+        if (c.stops) {
+            EXPECT_DEATH(check_against_fresh(7, kept, fresh), "a kept arrangement of 7 differs from a fresh one");
+        } else {
+            check_against_fresh(7, kept, fresh);
+        }
+    }
+}
+
+// A provider that lays out while it is asked: the solver must refuse to be entered again.
+class SolvingBaselines final : public order::Baselines {
+public:
+    std::optional<double> first(const Scene& scene, NodeId) override {
+        NoBaselines none;
+        ArrangeContext inner(scene, none);
+        (void)solve_layout(inner, 1);
+        return std::nullopt;
+    }
+};
+
+TEST(SolveLayoutDeathTest, ABaselineProviderThatSolvesStopsTheProcess) {
+    const Scene scene = scene_of({
+        with_cross_align(flow_frame(1, std::nullopt, Rect{0, 0, 100, 100}, flow(H)), CrossAlign::Baseline),
+        spec(2, 1, NodeKind::Text(text_id), Rect{0, 0, 30, 10}),
+    });
+    EXPECT_DEATH(
+        {
+            SolvingBaselines solving;
+            ArrangeContext context(scene, solving);
+            (void)solve_layout(context, 1);
+        },
+        "the layout solver was entered again on its own thread");
+}
+
 }  // namespace
 }  // namespace vorlin_autolayout::solve

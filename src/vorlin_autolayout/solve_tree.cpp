@@ -1,6 +1,8 @@
 // The layout tree of a layout root: engine styles derived from each node's flow, flow item and
 // geometry, kept engine nodes restyled and relinked only where they changed.
+#include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "vorlin_autolayout/solve.hpp"
 #include "vorlin_foundation/error.hpp"
@@ -85,6 +87,15 @@ fg::Align grid_items_alignment(CrossAlign align) {
     }
 }
 
+// A fixed size in whole units. The engine rounds every final box, and a fractional size would be
+// written back rounded after its siblings were placed for the unrounded one, so that the next
+// solve would move them again. The size is first snapped to a millionth: a rotated box's size
+// carries noise that depends on where the box lies, and would round a half either way.
+float whole_units(double size) {
+    constexpr double snap = 1e6;
+    return static_cast<float>(std::round(std::round(size * snap) / snap));
+}
+
 fg::Dimension points_or_auto(OptionalF32 value) {
     return value ? fg::Dimension::points(*value) : fg::Dimension::auto_();
 }
@@ -155,12 +166,13 @@ AxisModes axis_modes(const Node& node, bool pure_translation, const FlowLayout* 
     return {mode_of(props.flow_item.sizing.width, fills, hugs), mode_of(props.flow_item.sizing.height, fills, hugs)};
 }
 
-Result<EngineId> auto_props_to_style(TreeBuild& build, NodeId id, std::optional<NodeId> parent,
-                                     const std::optional<FlowLayout>& parent_flow) {
-    const Node* found = build.context.current(id);
-    if (found == nullptr) return fail(ErrorKind::MissingId);
-    // The build never writes node values, so the pointer stays valid through the recursion.
-    const Node& node = *found;
+namespace {
+
+// One node of the build, found already. The build never writes node values, so node references
+// stay valid through the recursion.
+Result<EngineId> build_node(TreeBuild& build, const Node& node, std::optional<NodeId> parent,
+                            const FlowLayout* parent_layout) {
+    const NodeId id = node.id();
     const auto& props = node.properties();
     const auto& item = props.flow_item;
 
@@ -176,7 +188,6 @@ Result<EngineId> auto_props_to_style(TreeBuild& build, NodeId id, std::optional<
         current[1] = box->height();
         pure_translation = is_pure_translation(node.transform());
     }
-    const FlowLayout* parent_layout = parent_flow ? &*parent_flow : nullptr;
     const AxisModes modes = axis_modes(node, pure_translation, parent_layout);
 
     EngineStyle s;
@@ -194,7 +205,7 @@ Result<EngineId> auto_props_to_style(TreeBuild& build, NodeId id, std::optional<
         fg::Dimension& size = size_on(s, axis);
         switch (modes.on(axis)) {
             case AxisMode::Fixed:
-                size = fg::Dimension::points(static_cast<float>(current[width ? 0 : 1]));
+                size = fg::Dimension::points(whole_units(current[width ? 0 : 1]));
                 break;
             case AxisMode::Hug:
                 size = fg::Dimension::auto_();
@@ -266,7 +277,11 @@ Result<EngineId> auto_props_to_style(TreeBuild& build, NodeId id, std::optional<
             }
         }
         const Axis cross = flow.direction == FlowDirection::Horizontal ? Axis::Height : Axis::Width;
-        const auto child_ids = build.context.scene.children(id);
+        // A nested flow frame that is more than translated is a layout root of its own, whose own
+        // solve places its content in its local frame. Here it is a leaf: were its content part of
+        // this tree, the frame's size here would follow content that its own solve then changes.
+        const bool own_root = parent && !pure_translation;
+        const auto child_ids = own_root ? std::span<const NodeId>{} : build.context.scene.children(id);
         children.reserve(child_ids.size());
         for (const NodeId child_id : child_ids) {
             const Node* child = build.context.current(child_id);
@@ -278,7 +293,7 @@ Result<EngineId> auto_props_to_style(TreeBuild& build, NodeId id, std::optional<
             const bool fills_across =
                 !absolute &&
                 axis_modes(*child, is_pure_translation(child->transform()), &flow).on(cross) == AxisMode::Fill;
-            auto engine = auto_props_to_style(build, child_id, id, flow);
+            auto engine = build_node(build, *child, id, &flow);
             if (!engine) return engine;
             children.push_back(*engine);
             if (absolute) continue;
@@ -302,28 +317,40 @@ Result<EngineId> auto_props_to_style(TreeBuild& build, NodeId id, std::optional<
         }
     }
 
-    EngineId engine;
+    const KeptNode* kept_node;
     if (auto it = build.kept.find(id); it != build.kept.end()) {
         KeptNode& kept = it->second;
-        engine = kept.engine;
         if (!(kept.style == s)) {
-            if (!build.tree.set_style(engine, s)) vorlin_foundation::fatal("a kept layout node");
+            if (!build.tree.set_style(kept.engine, s)) vorlin_foundation::fatal("a kept layout node");
             kept.style = std::move(s);
         }
         if (kept.children != children) {
-            if (!build.tree.set_children(engine, children)) return fail(ErrorKind::Capacity);
+            if (!build.tree.set_children(kept.engine, children)) return fail(ErrorKind::Capacity);
             kept.children = std::move(children);
         }
+        kept_node = &kept;
     } else {
-        engine = build.tree.new_node(s);
-        auto& kept = build.kept.emplace(id, KeptNode{std::move(s), {}, engine}).first->second;
+        const EngineId created = build.tree.new_node(s);
+        auto& kept = build.kept.emplace(id, KeptNode{std::move(s), {}, created}).first->second;
         if (!children.empty()) {
-            if (!build.tree.set_children(engine, children)) return fail(ErrorKind::Capacity);
+            if (!build.tree.set_children(created, children)) return fail(ErrorKind::Capacity);
             kept.children = std::move(children);
         }
+        kept_node = &kept;
     }
+    const EngineId engine = kept_node->engine;
     build.built.push_back({parent, id, engine});
+    build.built_kept.push_back(kept_node);
     return engine;
+}
+
+}  // namespace
+
+Result<EngineId> auto_props_to_style(TreeBuild& build, NodeId id, std::optional<NodeId> parent,
+                                     const std::optional<FlowLayout>& parent_flow) {
+    const Node* node = build.context.current(id);
+    if (node == nullptr) return fail(ErrorKind::MissingId);
+    return build_node(build, *node, parent, parent_flow ? &*parent_flow : nullptr);
 }
 
 }  // namespace vorlin_autolayout::solve

@@ -157,7 +157,11 @@ Result<void> follow_constraints(ArrangeContext& context, NodeId frame_id, Point 
 Result<void> write_solved_box(ArrangeContext& context, const SolvedBox& box) {
     const Node* found = context.current(box.id);
     if (found == nullptr) return fail(ErrorKind::MissingId);
-    const Node node = *found;
+    return write_solved_box(context, box, *found);
+}
+
+Result<void> write_solved_box(ArrangeContext& context, const SolvedBox& box, const Node& current) {
+    const Node node = current;  // staging below may replace the context's entry
     auto old_box = transformed_box(node.transform(), node.local_bounds());
     if (!old_box) return std::unexpected(old_box.error());
 
