@@ -13,6 +13,7 @@
 #include <fmt/core.h>
 
 #include "vorlin_foundation/error.hpp"
+#include "vorlin_foundation/utf8.hpp"
 
 namespace vorlin_json::reader {
 
@@ -56,24 +57,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void skip_whitespace(std::string_view t, std::size_t& pos) {
     while (pos < t.size() && is_whitespace(t[pos])) ++pos;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 // Four hexadecimal digits of a \u escape.
@@ -128,46 +111,21 @@ ParseResult<void> read_escape(std::string_view t, std::size_t& pos, std::string&
         if (*second < 0xDC00 || *second > 0xDFFF) return fail_at(t, pos, "lone leading surrogate in hex escape");
         cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
     }
-    append_utf8(out, cp);
+    vorlin_foundation::utf8::append(out, static_cast<char32_t>(cp));
     return {};
 }
 
 // The length of the well-formed UTF-8 sequence starting at a byte of 0x80 or above, or the
 // failure: a sequence cut by the end of the text, or a byte that may not stand where it does.
 ParseResult<std::size_t> utf8_sequence(std::string_view t, std::size_t pos) {
-    auto lead = static_cast<unsigned char>(t[pos]);
-    std::size_t need;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-    } else if (lead == 0xE0) {
-        need = 2;
-        lo = 0xA0;
-    } else if (lead == 0xED) {
-        need = 2;
-        hi = 0x9F;  // no surrogates
-    } else if (lead >= 0xE1 && lead <= 0xEF) {
-        need = 2;
-    } else if (lead == 0xF0) {
-        need = 3;
-        lo = 0x90;
-    } else if (lead >= 0xF1 && lead <= 0xF3) {
-        need = 3;
-    } else if (lead == 0xF4) {
-        need = 3;
-        hi = 0x8F;  // nothing beyond U+10FFFF
-    } else {
-        return fail_at(t, pos + 1, "invalid unicode code point");
-    }
-    for (std::size_t k = 1; k <= need; ++k) {
-        if (pos + k >= t.size()) return fail_at(t, t.size(), eof_string);
-        auto b = static_cast<unsigned char>(t[pos + k]);
-        unsigned char min = k == 1 ? lo : 0x80;
-        unsigned char max = k == 1 ? hi : 0xBF;
-        if (b < min || b > max) return fail_at(t, pos + k + 1, "invalid unicode code point");
-    }
-    return need + 1;
+    const vorlin_foundation::utf8::Decoded d = vorlin_foundation::utf8::decode(t, pos);
+    if (d.well_formed) return d.length;
+    // A byte that starts no sequence is the fault itself; after a valid lead it is the byte that
+    // follows the well-formed start, or the end of the text.
+    const auto lead = static_cast<unsigned char>(t[pos]);
+    if (lead < 0xC2 || lead > 0xF4) return fail_at(t, pos + 1, "invalid unicode code point");
+    if (pos + d.length >= t.size()) return fail_at(t, t.size(), eof_string);
+    return fail_at(t, pos + d.length + 1, "invalid unicode code point");
 }
 
 // The rest of a string after its opening quotation mark, up to and including the closing one.
