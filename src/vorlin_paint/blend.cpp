@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_paint/detail/names.hpp"
 
 namespace vorlin_paint::blend {
@@ -24,7 +25,7 @@ constexpr std::string_view variant_names[BlendMode::count] = {
 }  // namespace
 
 std::optional<BlendMode> BlendMode::parse(std::string_view text) {
-    std::string key = detail::lower_ascii(detail::trim_white_space(text));
+    std::string key = detail::lower_ascii(vorlin_foundation::utf8::trim(text));
     for (char& c : key) {
         if (c == '_' || c == ' ') c = '-';
     }

@@ -48,6 +48,8 @@ TEST(BlendModeParse, Spellings) {
         {"pass-through", std::nullopt},
         {"NORMAL\xFF", std::nullopt},
         {"\u0130normal", std::nullopt},  // only ASCII letters are lower-cased
+        {"\xC0\xA0normal", std::nullopt},  // an overlong space is malformed, not white space
+        {"normal\xE0\x80\xA0", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

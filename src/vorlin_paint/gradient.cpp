@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_paint/detail/names.hpp"
 
 namespace vorlin_paint::gradient {
@@ -61,7 +62,7 @@ Result<Gradient> validate(Gradient gradient) {
 }  // namespace
 
 std::optional<GradientKind> GradientKind::parse(std::string_view text) {
-    const std::string key = detail::lower_ascii(detail::trim_white_space(text));
+    const std::string key = detail::lower_ascii(vorlin_foundation::utf8::trim(text));
     for (std::uint8_t code = 0; code < count; ++code) {
         if (key == names[code]) return from_code(code);
     }
