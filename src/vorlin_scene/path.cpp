@@ -561,65 +561,19 @@ bool operator==(const DrawPath& a, const DrawPath& b) {
 
 // ---- PathTable -----------------------------------------------------------------------------
 
-void PathTable::index(PathId id, const PathValue& value) { by_hash_.emplace(content_hash(value), id); }
-
 Result<PathTable> PathTable::from_pairs(std::vector<std::pair<PathId, std::shared_ptr<const PathValue>>> pairs) {
-    PathTable table;
-    for (auto& [id, value] : pairs) {
-        if (!value) return fail(ErrorKind::InvalidDocument);
-        if (table.entries_.contains(id)) return fail(ErrorKind::DuplicateId);
-        table.index(id, *value);
-        table.entries_.emplace(id, std::move(value));
-    }
-    if (!table.entries_.empty()) {
-        const PathId largest = table.entries_.rbegin()->first;
-        table.next_id_ = largest == std::numeric_limits<PathId>::max() ? largest : largest + 1;
-    }
-    return table;
+    auto table = InternTable::from_pairs(std::move(pairs));
+    if (!table) return fail(table.error());
+    return PathTable(std::move(*table));
 }
 
 Result<PathId> PathTable::intern(std::shared_ptr<const PathValue> value) {
     vorlin_foundation::check(value != nullptr, "a path value");
-    const std::uint64_t hash = content_hash(*value);
-    const auto [first, last] = by_hash_.equal_range(hash);
-    bool found = false;
-    PathId found_id = 0;
-    for (auto it = first; it != last; ++it) {
-        if (found && it->second >= found_id) continue;
-        const auto& stored = entries_.at(it->second);
-        if (stored == value || *stored == *value) {
-            found = true;
-            found_id = it->second;
-        }
-    }
-    if (found) return found_id;
-    const PathId id = next_id_;
-    // At the end of the id range the counter stays put; storing would overwrite another value.
-    if (entries_.contains(id)) return fail(ErrorKind::Capacity);
-    entries_.emplace(id, std::move(value));
-    by_hash_.emplace(hash, id);
-    if (next_id_ != std::numeric_limits<PathId>::max()) ++next_id_;
-    return id;
+    return InternTable::intern(std::move(value));
 }
 
 Result<PathId> PathTable::intern(PathValue value) {
     return intern(std::make_shared<const PathValue>(std::move(value)));
-}
-
-std::shared_ptr<const PathValue> PathTable::get(PathId id) const {
-    const auto it = entries_.find(id);
-    return it == entries_.end() ? nullptr : it->second;
-}
-
-bool operator==(const PathTable& a, const PathTable& b) {
-    if (a.next_id_ != b.next_id_ || a.entries_.size() != b.entries_.size()) return false;
-    auto ia = a.entries_.begin();
-    auto ib = b.entries_.begin();
-    for (; ia != a.entries_.end(); ++ia, ++ib) {
-        if (ia->first != ib->first) return false;
-        if (ia->second != ib->second && *ia->second != *ib->second) return false;
-    }
-    return true;
 }
 
 }  // namespace vorlin_scene::path

@@ -14,6 +14,7 @@
 
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_foundation/geometry.hpp"
+#include "vorlin_foundation/interning.hpp"
 
 namespace vorlin_scene::path {
 
@@ -153,13 +154,17 @@ struct DrawPath {
     friend bool operator==(const DrawPath& a, const DrawPath& b);
 };
 
+// The content hash as a function object, for the path table.
+struct PathHash {
+    std::uint64_t operator()(const PathValue& value) const { return content_hash(value); }
+};
+
 // The interned paths of a scene: PathId -> shared PathValue in ascending id order, with the next
 // free id. Equal values share one id. A plain value owned by one scene state and copied with it;
 // not synchronised: one writer at a time, any number of readers of a table nobody writes.
-class PathTable {
+// Equality: same ids holding equal values and the same next id.
+class PathTable : public vorlin_foundation::interning::InternTable<PathValue, PathHash> {
 public:
-    using Entries = std::map<PathId, std::shared_ptr<const PathValue>>;
-
     PathTable() = default;
 
     // From (id, value) pairs: the next id is one past the largest id (saturating at the largest
@@ -172,25 +177,8 @@ public:
     Result<PathId> intern(std::shared_ptr<const PathValue> value);
     Result<PathId> intern(PathValue value);
 
-    std::shared_ptr<const PathValue> get(PathId id) const;
-    bool contains(PathId id) const { return entries_.contains(id); }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    PathId next_id() const { return next_id_; }
-    const Entries& entries() const { return entries_; }
-    Entries::const_iterator begin() const { return entries_.begin(); }
-    Entries::const_iterator end() const { return entries_.end(); }
-
-    // Same ids holding equal values.
-    friend bool operator==(const PathTable& a, const PathTable& b);
-
 private:
-    void index(PathId id, const PathValue& value);
-
-    Entries entries_;
-    // content hash -> ids holding a value of that hash
-    std::unordered_multimap<std::uint64_t, PathId> by_hash_;
-    PathId next_id_ = 0;
+    explicit PathTable(InternTable table) : InternTable(std::move(table)) {}
 };
 
 }  // namespace vorlin_scene::path

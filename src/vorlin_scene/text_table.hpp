@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vorlin_foundation/error.hpp"
+#include "vorlin_foundation/interning.hpp"
 #include "vorlin_text/library.hpp"
 #include "vorlin_text/value.hpp"
 
@@ -22,14 +23,17 @@ using vorlin_text::value::TextValue;
 // The key of a text in a scene's text table; 0 is a valid key.
 using TextId = std::uint64_t;
 
+// The text value's own hash as a function object, for the text table.
+struct TextHash {
+    std::uint64_t operator()(const TextValue& value) const { return value.hash(); }
+};
+
 // TextId -> shared TextValue in ascending id order, with the next free id and the scene's text
 // style library (shared, replaceable, never null). Equal values share one id. A plain value owned
 // by one scene state and copied with it (the texts and the library are shared, not copied); not
 // synchronised: one writer at a time, any number of readers of a table nobody writes.
-class TextTable {
+class TextTable : public vorlin_foundation::interning::InternTable<TextValue, TextHash> {
 public:
-    using Entries = std::map<TextId, std::shared_ptr<const TextValue>>;
-
     // Empty, with an empty library.
     TextTable();
 
@@ -44,16 +48,8 @@ public:
     Result<TextId> intern(std::shared_ptr<const TextValue> value);
     Result<TextId> intern(TextValue value);
 
-    std::shared_ptr<const TextValue> get(TextId id) const;
-    bool contains(TextId id) const { return entries_.contains(id); }
     // The number of records held.
-    std::size_t record_count() const { return entries_.size(); }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    TextId next_id() const { return next_id_; }
-    const Entries& entries() const { return entries_; }
-    Entries::const_iterator begin() const { return entries_.begin(); }
-    Entries::const_iterator end() const { return entries_.end(); }
+    std::size_t record_count() const { return size(); }
 
     const std::shared_ptr<const TextStyleLibrary>& library() const { return library_; }
     // Replaces the library handle; null means an empty library.
@@ -63,10 +59,8 @@ public:
     friend bool operator==(const TextTable& a, const TextTable& b);
 
 private:
-    Entries entries_;
-    // content hash -> ids holding a value of that hash
-    std::unordered_multimap<std::uint64_t, TextId> by_hash_;
-    TextId next_id_ = 0;
+    TextTable(InternTable table, std::shared_ptr<const TextStyleLibrary> library);
+
     std::shared_ptr<const TextStyleLibrary> library_;
 };
 
