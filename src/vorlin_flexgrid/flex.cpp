@@ -128,14 +128,7 @@ private:
         min_main_auto_.reserve(engine_.children(index_).size());
         for (NodeId c : engine_.children(index_)) {
             const Style& cs = engine_.style(c.index);
-            if (cs.display == Display::None) {
-                hidden_.push_back(c.index);
-                continue;
-            }
-            if (cs.position == Position::Absolute) {
-                absolutes_.push_back(c.index);
-                continue;
-            }
+            if (set_aside(c.index, cs, hidden_, absolutes_)) continue;
             Item it;
             it.node = c.index;
             it.style = &cs;
@@ -579,15 +572,7 @@ private:
                 }
                 LayoutOutput out = engine_.compute(it.node, in);
                 auto [x, y] = item_position(it, line);
-                const Style& cs = *it.style;
-                if (auto l = resolve(cs.inset.left, inner_w_))
-                    x += *l;
-                else if (auto r = resolve(cs.inset.right, inner_w_))
-                    x -= *r;
-                if (auto t = resolve(cs.inset.top, inner_h_))
-                    y += *t;
-                else if (auto b = resolve(cs.inset.bottom, inner_h_))
-                    y -= *b;
+                offset_relative(it.style->inset, inner_w_, inner_h_, x, y);
                 engine_.set_layout(it.node, x, y, out.width, out.height);
             }
         }

@@ -72,14 +72,7 @@ public:
         std::vector<AxisPlacement> cols, rows;
         for (NodeId c : engine_.children(index_)) {
             const Style& cs = engine_.style(c.index);
-            if (cs.display == Display::None) {
-                hidden_.push_back(c.index);
-                continue;
-            }
-            if (cs.position == Position::Absolute) {
-                absolutes_.push_back(c.index);
-                continue;
-            }
+            if (set_aside(c.index, cs, hidden_, absolutes_)) continue;
             GridItem it;
             it.node = c.index;
             it.style = &cs;
@@ -334,6 +327,17 @@ private:
         return positions_[axis][static_cast<std::size_t>(t)] + tracks_[axis][static_cast<std::size_t>(t)].base;
     }
 
+    // The box of an item's grid area: its top-left corner and its size, never negative.
+    struct AreaBox {
+        float x, y, width, height;
+    };
+    AreaBox area_box(const GridItem& it) const {
+        float x0 = positions_[0][static_cast<std::size_t>(it.start[0])];
+        float y0 = positions_[1][static_cast<std::size_t>(it.start[1])];
+        return {x0, y0, std::max(0.0f, track_end(0, it.end[0] - 1) - x0),
+                std::max(0.0f, track_end(1, it.end[1] - 1) - y0)};
+    }
+
     static float align_offset(Align a, float free) {
         switch (a) {
             case Align::End:
@@ -356,11 +360,7 @@ private:
         std::vector<Placed> placed(items_.size());
         for (std::size_t i = 0; i < items_.size(); ++i) {
             GridItem& it = items_[i];
-            float x0 = positions_[0][static_cast<std::size_t>(it.start[0])];
-            float x1 = track_end(0, it.end[0] - 1);
-            float y0 = positions_[1][static_cast<std::size_t>(it.start[1])];
-            float y1 = track_end(1, it.end[1] - 1);
-            float area_w = std::max(0.0f, x1 - x0), area_h = std::max(0.0f, y1 - y0);
+            const auto [x0, y0, area_w, area_h] = area_box(it);
             LayoutOutput o = engine_.compute(it.node, item_input(it, area_w, area_h, false, true));
             placed[i] = {x0, y0, o.width, o.height, o.first_baseline};
             float free_x = area_w - o.width - it.margins(0);
@@ -416,22 +416,10 @@ private:
         if (!perform) return;
         for (std::size_t i = 0; i < items_.size(); ++i) {
             const GridItem& it = items_[i];
-            float x0 = positions_[0][static_cast<std::size_t>(it.start[0])];
-            float x1 = track_end(0, it.end[0] - 1);
-            float y0 = positions_[1][static_cast<std::size_t>(it.start[1])];
-            float y1 = track_end(1, it.end[1] - 1);
-            float area_w = std::max(0.0f, x1 - x0), area_h = std::max(0.0f, y1 - y0);
-            LayoutOutput o = engine_.compute(it.node, item_input(it, area_w, area_h, true, true));
+            const AreaBox area = area_box(it);
+            LayoutOutput o = engine_.compute(it.node, item_input(it, area.width, area.height, true, true));
             float x = placed[i].x, y = placed[i].y;
-            const Style& cs = *it.style;
-            if (auto l = resolve(cs.inset.left, area_w))
-                x += *l;
-            else if (auto r = resolve(cs.inset.right, area_w))
-                x -= *r;
-            if (auto t = resolve(cs.inset.top, area_h))
-                y += *t;
-            else if (auto b = resolve(cs.inset.bottom, area_h))
-                y -= *b;
+            offset_relative(it.style->inset, area.width, area.height, x, y);
             engine_.set_layout(it.node, x, y, o.width, o.height);
         }
         for (std::uint32_t h : hidden_)

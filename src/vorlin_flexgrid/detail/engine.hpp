@@ -208,6 +208,35 @@ inline MinMax resolve_min_max(Dimension min, Dimension max, std::optional<float>
     return m;
 }
 
+// Sets aside a child that takes no part in its container's flow: a display-none child goes to
+// `hidden`, an absolutely positioned one to `absolutes`. False for an in-flow child.
+inline bool set_aside(std::uint32_t child, const Style& style, std::vector<std::uint32_t>& hidden,
+                      std::vector<std::uint32_t>& absolutes) {
+    if (style.display == Display::None) {
+        hidden.push_back(child);
+        return true;
+    }
+    if (style.position == Position::Absolute) {
+        absolutes.push_back(child);
+        return true;
+    }
+    return false;
+}
+
+// Moves a relatively positioned box by its insets: left wins over right and top over bottom;
+// percentages are of the given bases.
+inline void offset_relative(const Edges<Dimension>& inset, std::optional<float> width_basis,
+                            std::optional<float> height_basis, float& x, float& y) {
+    if (auto l = resolve(inset.left, width_basis))
+        x += *l;
+    else if (auto r = resolve(inset.right, width_basis))
+        x -= *r;
+    if (auto t = resolve(inset.top, height_basis))
+        y += *t;
+    else if (auto b = resolve(inset.bottom, height_basis))
+        y -= *b;
+}
+
 // The algorithms' access to the tree during one computation.
 class Engine {
 public:
