@@ -109,26 +109,17 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
         const double s = face->size / model.units_per_em();
-        glyphs.resize(count);
-        // Offsets fold into the advances: each glyph's advance is the distance from its offset pen
-        // position to the next one's (the last: to the end of the run), so the first glyph's own
-        // offset is dropped.
-        double pen = 0.0;
-        double previous = 0.0;
-        for (unsigned i = 0; i < count; ++i) {
-            detail::RunGlyph& glyph = glyphs[i];
-            glyph.glyph = infos[i].codepoint >= 65536 ? 0 : static_cast<std::uint16_t>(infos[i].codepoint);
-            glyph.cluster = infos[i].cluster;
-            glyph.y = -(positions[i].y_offset * s);
-            const double here = pen + positions[i].x_offset * s;
-            if (i > 0) glyphs[i - 1].advance = here - previous;
-            previous = here;
-            pen += positions[i].x_advance * s;
-        }
-        if (count > 0) glyphs[count - 1].advance = pen - previous;
+        const std::span<const hb_glyph_info_t> run_infos(infos, count);
+        const std::span<const hb_glyph_position_t> run_positions(positions, count);
 
         detail::RunPlace place{run.start, run.end, run.face, run.rtl, false, items.emoji_advance, request.size};
         place.emoji = std::find(items.emoji_faces.begin(), items.emoji_faces.end(), run.face) != items.emoji_faces.end();
+        if (!run.rtl && !place.emoji) {
+            const auto quick = detail::fold_left_to_right(run_infos, run_positions, s, place, out);
+            if (quick == detail::QuickFold::Done) continue;
+            if (quick == detail::QuickFold::Outside) return fail(TextErrorKind::InvalidShaping);
+        }
+        detail::convert_run(run_infos, run_positions, s, glyphs);
         if (!folder.fold(glyphs, place, out)) return fail(TextErrorKind::InvalidShaping);
     }
     if (auto invalid = out.validate(request.text.size())) return fail(*invalid);

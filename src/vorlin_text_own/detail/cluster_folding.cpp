@@ -79,6 +79,88 @@ Folded fold_monotone(const RunGlyph* in, std::size_t count, const RunPlace& run,
 
 }  // namespace
 
+void convert_run(std::span<const hb_glyph_info_t> infos, std::span<const hb_glyph_position_t> positions,
+                 double scale, std::vector<RunGlyph>& out) {
+    const std::size_t count = infos.size();
+    out.resize(count);
+    // Each glyph's advance is the distance from its offset pen position to the next one's (the
+    // last: to the end of the run), so the first glyph's own offset is dropped.
+    double pen = 0.0;
+    double previous = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        RunGlyph& glyph = out[i];
+        glyph.glyph = infos[i].codepoint >= 65536 ? 0 : static_cast<std::uint16_t>(infos[i].codepoint);
+        glyph.cluster = infos[i].cluster;
+        glyph.y = -(positions[i].y_offset * scale);
+        const double here = pen + positions[i].x_offset * scale;
+        if (i > 0) out[i - 1].advance = here - previous;
+        previous = here;
+        pen += positions[i].x_advance * scale;
+    }
+    if (count > 0) out[count - 1].advance = pen - previous;
+}
+
+QuickFold fold_left_to_right(std::span<const hb_glyph_info_t> infos, std::span<const hb_glyph_position_t> positions,
+                             double scale, const RunPlace& run, ShapedText& out) {
+    const std::size_t count = infos.size();
+    if (count == 0) return QuickFold::Done;
+    const std::size_t run_start = run.start;
+    const std::size_t run_end = run.end;
+    const std::size_t run_length = run_end - run_start;
+    const vorlin_text::shaping::FaceId face = run.face;
+    const std::size_t glyph_base = out.glyphs.size();
+    const std::size_t cluster_base = out.clusters.size();
+    out.glyphs.resize(glyph_base + count);
+    out.clusters.resize(cluster_base + count);
+    ShapedGlyph* const glyphs = out.glyphs.data() + glyph_base;
+    ShapedCluster* const clusters = out.clusters.data() + cluster_base;
+    // The same sums as `convert_run`: `pen` runs one glyph ahead of `here`, the offset pen
+    // position of glyph i, so that each glyph's advance is known when it is written.
+    double pen = 0.0;
+    double here = pen + positions[0].x_offset * scale;
+    pen += positions[0].x_advance * scale;
+    std::size_t i = 0;
+    std::size_t written = 0;
+    QuickFold result = QuickFold::Done;
+    while (i < count) {
+        const std::uint32_t value = infos[i].cluster;
+        if (value >= run_length) {
+            result = QuickFold::Outside;
+            break;
+        }
+        ShapedCluster& cluster = clusters[written++];
+        cluster.text_start = run_start + value;
+        cluster.glyph_start = glyph_base + i;
+        double x = 0.0;
+        do {
+            const double next = i + 1 < count ? pen + positions[i + 1].x_offset * scale : pen;
+            ShapedGlyph& glyph = glyphs[i];
+            glyph.x = x;
+            glyph.y = -(positions[i].y_offset * scale);
+            glyph.face = face;
+            glyph.glyph = infos[i].codepoint >= 65536 ? 0 : static_cast<std::uint16_t>(infos[i].codepoint);
+            x += next - here;
+            here = next;
+            ++i;
+            if (i < count) pen += positions[i].x_advance * scale;
+        } while (i < count && infos[i].cluster == value);
+        if (i < count && infos[i].cluster < value) {
+            result = QuickFold::OutOfOrder;
+            break;
+        }
+        cluster.text_end = i == count ? run_end : run_start + infos[i].cluster;
+        cluster.advance = x;
+        cluster.glyph_end = glyph_base + i;
+    }
+    if (result != QuickFold::Done) {
+        out.glyphs.resize(glyph_base);
+        out.clusters.resize(cluster_base);
+        return result;
+    }
+    out.clusters.resize(cluster_base + written);
+    return QuickFold::Done;
+}
+
 bool ClusterFolder::fold(std::span<const RunGlyph> glyphs, const RunPlace& run, ShapedText& out) {
     const std::size_t count = glyphs.size();
     const RunGlyph* const in = glyphs.data();

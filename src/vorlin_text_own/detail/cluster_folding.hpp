@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include <harfbuzz/hb.h>
+
 #include "vorlin_text/shaping.hpp"
 
 namespace vorlin_text_own::detail {
@@ -29,6 +31,21 @@ struct RunPlace {
     double emoji_advance = 0.0;
     double size = 1.0;
 };
+
+// The shaper's output of one run (glyph infos and positions in font units) as RunGlyphs in text
+// units with `scale` (size / units per em): glyph numbers of 65536 and above become 0, y offsets
+// are negated (y down) and x offsets folded into the advances.
+void convert_run(std::span<const hb_glyph_info_t> infos, std::span<const hb_glyph_position_t> positions,
+                 double scale, std::vector<RunGlyph>& out);
+
+enum class QuickFold : std::uint8_t { Done, Outside, OutOfOrder };
+
+// For a left-to-right run without emoji scaling: the clusters and glyphs that `convert_run` then
+// `ClusterFolder::fold` append, in one pass over the shaper's output. Outside: a cluster value
+// lies outside the run (the fold fails). OutOfOrder: the values are not monotone and nothing was
+// appended; the caller takes the general way.
+QuickFold fold_left_to_right(std::span<const hb_glyph_info_t> infos, std::span<const hb_glyph_position_t> positions,
+                             double scale, const RunPlace& run, vorlin_text::shaping::ShapedText& out);
 
 // Keeps its scratch arrays between runs and calls; used by one thread at a time.
 class ClusterFolder {
