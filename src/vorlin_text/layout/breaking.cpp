@@ -31,6 +31,8 @@ std::vector<BrokenLine> break_greedy(std::span<const Cluster> clusters, const Br
                                      const LineWidths* widths) {
     std::vector<BrokenLine> lines;
     const std::size_t n = clusters.size();
+    // Without break arrays only white space gives breaks: the look-ups below are skipped.
+    const bool inner_breaks = !arrays.hard_hyphen.empty() || !arrays.inner_word.empty();
     std::size_t s = 0;
     while (s < n) {
         std::optional<double> limit;
@@ -47,7 +49,7 @@ std::vector<BrokenLine> break_greedy(std::span<const Cluster> clusters, const Br
             } else if (i > s && limit && sum + c.advance - c.letter_spacing > *limit) {
                 end = remembered ? *remembered : i;
                 break;
-            } else if (at(arrays.hard_hyphen, i) || at(arrays.inner_word, i)) {
+            } else if (inner_breaks && (at(arrays.hard_hyphen, i) || at(arrays.inner_word, i))) {
                 remembered = i + 1;
             }
             sum += c.advance;

@@ -2,6 +2,7 @@
 #include "vorlin_text/layout/clusters.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -73,11 +74,15 @@ RunStyle empty_piece_style(const TextValue& text, std::size_t start) {
     return text.style_of_char(detail::previous_boundary(text.content, text.content.size()));
 }
 
+// What `copy_shown_text` found.
+enum class ShownText : std::uint8_t { Malformed, Ascii, Unicode };
+
 // Copies `text` into `out` with tabs as spaces, as the character-by-character path would shape it
-// without a case transform. False (and `out` unspecified) when the text is not well-formed UTF-8,
-// whose malformed bytes that path replaces.
-bool copy_shown_text(std::string_view text, std::string& out) {
+// without a case transform. Malformed (and `out` unspecified) when the text is not well-formed
+// UTF-8, whose malformed bytes that path replaces.
+ShownText copy_shown_text(std::string_view text, std::string& out) {
     out.assign(text.data(), text.size());
+    bool ascii = true;
     std::size_t at = 0;
     while (at < out.size()) {
         // Eight ASCII bytes without a tab at a time.
@@ -97,9 +102,30 @@ bool copy_shown_text(std::string_view text, std::string& out) {
             ++at;
             continue;
         }
-        if (!detail::decode_utf8(text, at)) return false;
+        ascii = false;
+        if (!detail::decode_utf8(text, at)) return ShownText::Malformed;
     }
-    return true;
+    return ascii ? ShownText::Ascii : ShownText::Unicode;
+}
+
+// Cluster flags of ASCII characters: the white space among them is tab to carriage return and
+// the space; none of them is cursive.
+constexpr std::uint8_t ascii_white_space = 1;
+constexpr std::uint8_t ascii_space = 2;
+constexpr std::uint8_t ascii_hyphen = 4;
+constexpr std::uint8_t ascii_tab = 8;
+constexpr std::array<std::uint8_t, 128> ascii_classes = [] {
+    std::array<std::uint8_t, 128> classes{};
+    for (char c = 0x09; c <= 0x0D; ++c) classes[static_cast<std::size_t>(c)] = ascii_white_space;
+    classes['\t'] |= ascii_tab;
+    classes[' '] = ascii_white_space | ascii_space;
+    classes['-'] = ascii_hyphen;
+    return classes;
+}();
+
+// A cluster of c characters holding t tabs is as wide as (1 + 3t/c) times its shaped advance.
+double tab_widened(double advance, std::size_t tabs, std::size_t chars) {
+    return advance * (1.0 + 3.0 * static_cast<double>(tabs) / static_cast<double>(chars));
 }
 
 // What the clusters of one run share within one item.
@@ -144,6 +170,76 @@ RunFacts run_facts(std::span<const StyleSpan> runs, std::size_t run, const FontM
     }
     facts.metrics = line_metrics(style.line_height, style.size, metrics);
     return facts;
+}
+
+// Starts a stretch of equal line metrics at cluster `index` unless the cluster before it has these.
+void note_metrics(Paragraph& paragraph, std::size_t index, const LineMetrics& m) {
+    if (index > 0) {
+        const Cluster& before = paragraph.clusters[index - 1];
+        if (before.line_height == m.line_height && before.above == m.above && before.below == m.below) return;
+    }
+    paragraph.metric_stretches.push_back(index);
+}
+
+// One shaped item and where its clusters go.
+struct ItemFrame {
+    std::span<const StyleSpan> runs;
+    std::size_t first_run = 0;  // the item's spans
+    std::size_t last_run = 0;
+    std::size_t start = 0;      // the item's bytes in the content
+    std::size_t end = 0;
+    std::size_t glyph_base = 0;  // the item's first glyph in the paragraph
+    std::uint32_t item = 0;
+};
+
+// The clusters of an item of ASCII text shaped as it is, whose spans pad no background: every
+// byte is a character, shaped at its own offset. The same values as the general path, in fewer
+// steps.
+void append_ascii_clusters(std::string_view content, const ShapedText& shaped, const ItemFrame& frame,
+                           Paragraph& paragraph) {
+    const auto* const text = reinterpret_cast<const unsigned char*>(content.data());
+    const std::size_t shaped_length = frame.end - frame.start;
+    std::size_t cluster_run = frame.first_run;
+    RunFacts facts = run_facts(frame.runs, cluster_run, shaped.metrics);
+    std::size_t run_end = frame.runs[cluster_run].range.end;
+    note_metrics(paragraph, paragraph.clusters.size(), facts.metrics);
+    paragraph.clusters.reserve(paragraph.clusters.size() + shaped.clusters.size());
+    for (const shaping::ShapedCluster& sc : shaped.clusters) {
+        const std::size_t start = frame.start + sc.text_start;
+        const std::size_t end = sc.text_end >= shaped_length ? frame.end : frame.start + sc.text_end;
+        if (cluster_run < frame.last_run && run_end <= start) {
+            while (cluster_run < frame.last_run && frame.runs[cluster_run].range.end <= start) ++cluster_run;
+            run_end = frame.runs[cluster_run].range.end;
+            facts = run_facts(frame.runs, cluster_run, shaped.metrics);
+            note_metrics(paragraph, paragraph.clusters.size(), facts.metrics);
+        }
+        double advance = sc.advance;
+        bool whitespace = true;
+        bool spaces = true;
+        bool hyphen = false;
+        if (end - start == 1) {
+            const std::uint8_t classes = ascii_classes[text[start]];
+            whitespace = (classes & ascii_white_space) != 0;
+            spaces = (classes & ascii_space) != 0;
+            hyphen = (classes & ascii_hyphen) != 0;
+            if (classes & ascii_tab) advance = tab_widened(advance, 1, 1);
+        } else {
+            std::size_t tabs = 0;
+            for (std::size_t at = start; at < end; ++at) {
+                const std::uint8_t classes = ascii_classes[text[at]];
+                tabs += (classes & ascii_tab) != 0 ? 1 : 0;
+                whitespace = whitespace && (classes & ascii_white_space) != 0;
+                spaces = spaces && (classes & ascii_space) != 0;
+            }
+            if (tabs > 0) advance = tab_widened(advance, tabs, end - start);
+        }
+        const double no_padding = 0.0;
+        paragraph.clusters.emplace_back(
+            IndexRange{frame.glyph_base + sc.glyph_start, frame.glyph_base + sc.glyph_end}, ByteRange{start, end},
+            advance + facts.letter_spacing + no_padding + no_padding, facts.letter_spacing, cluster_run,
+            facts.metrics.line_height, facts.metrics.above, facts.metrics.below, frame.item, char32_t{text[start]},
+            whitespace, spaces, hyphen);
+    }
 }
 
 }  // namespace
@@ -194,6 +290,7 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
     // The previous item kept its characters as they are: `previous` is its last character, read
     // when an item that transforms case needs it.
     bool previous_pending = false;
+    bool all_ascii = true;  // every item held only ASCII: the piece is then left to right
 
     // A run that ends with the separator after the piece closes its background at the piece's end.
     const std::size_t separator_end =
@@ -214,8 +311,11 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
 
         // Without a case transform, well-formed text is shaped byte for byte (tabs as spaces), and
         // every shaped offset maps to the same offset from the item's start.
-        const bool identity = style.case_ == runs::TextCase::Original &&
-                              copy_shown_text(content.substr(item_start, item_end - item_start), shaped_text);
+        const ShownText shown_text = style.case_ == runs::TextCase::Original
+                                         ? copy_shown_text(content.substr(item_start, item_end - item_start), shaped_text)
+                                         : ShownText::Malformed;
+        const bool identity = shown_text != ShownText::Malformed;
+        all_ascii = all_ascii && shown_text == ShownText::Ascii;
         if (identity) {
             previous_pending = true;
         } else {
@@ -261,8 +361,18 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
         } else {
             paragraph.glyphs.insert(paragraph.glyphs.end(), shaped->glyphs.begin(), shaped->glyphs.end());
         }
-        paragraph.clusters.reserve(paragraph.clusters.size() + shaped->clusters.size());
         paragraph.item_metrics.push_back(shaped->metrics);
+        const bool padded = std::any_of(runs.begin() + static_cast<std::ptrdiff_t>(run),
+                                        runs.begin() + static_cast<std::ptrdiff_t>(last_run) + 1, [](const StyleSpan& span) {
+                                            return span.style.background && span.style.background->padding[0] > 0.0;
+                                        });
+        if (shown_text == ShownText::Ascii && !padded) {
+            append_ascii_clusters(content, *shaped,
+                                  ItemFrame{runs, run, last_run, item_start, item_end, glyph_base, item}, paragraph);
+            run = last_run + 1;
+            continue;
+        }
+        paragraph.clusters.reserve(paragraph.clusters.size() + shaped->clusters.size());
         // A shaped offset of an item kept as it is, in the content: an offset inside a character
         // stands for the character's start, as in the table of the other path.
         const std::size_t shaped_length = item_end - item_start;
@@ -321,7 +431,7 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
 
             c.letter_spacing = cursive ? 0.0 : facts.letter_spacing;
             double advance = sc.advance;
-            if (tabs > 0) advance *= 1.0 + 3.0 * static_cast<double>(tabs) / static_cast<double>(chars);
+            if (tabs > 0) advance = tab_widened(advance, tabs, chars);
 
             double pad_left = 0.0;
             double pad_right = 0.0;
@@ -343,11 +453,7 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
                 for (std::size_t g = c.glyphs.start; g < c.glyphs.end; ++g) paragraph.glyphs[g].x += pad_left;
             }
             if (new_facts) {
-                const Cluster* before = paragraph.clusters.empty() ? nullptr : &paragraph.clusters.back();
-                if (!before || !(before->line_height == c.line_height && before->above == c.above &&
-                                 before->below == c.below)) {
-                    paragraph.metric_stretches.push_back(paragraph.clusters.size());
-                }
+                note_metrics(paragraph, paragraph.clusters.size(), facts.metrics);
                 new_facts = false;
             }
             paragraph.clusters.push_back(c);
@@ -355,6 +461,7 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
         run = last_run + 1;
     }
 
+    if (all_ascii) return paragraph;
     if (auto levels = piece_levels(content.substr(start, end - start))) {
         paragraph.levels = std::move(levels->levels);
         paragraph.base_level = levels->base_level;

@@ -350,43 +350,63 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         if (auto placed = place_line(placement, lines[i], place, out); !placed) return std::unexpected(placed.error());
     }
 
-    // 16. Caret boundaries: cluster edges come in text order, separators too; merge the two,
-    // dropping repeats on the way, into a list kept by the thread and copied out at its length.
-    thread_local std::vector<std::size_t> edges;
-    edges.clear();
-    edges.reserve(out.clusters.size() * 2 + 2);
-    edges.push_back(0);
-    bool sorted = true;
-    for (const PlacedCluster& c : out.clusters) {
-        sorted = sorted && edges.back() <= c.text.start && c.text.start <= c.text.end;
-        if (c.text.start != edges.back()) edges.push_back(c.text.start);
-        if (c.text.end != edges.back()) edges.push_back(c.text.end);
-    }
-    sorted = sorted && edges.back() <= content.size();
-    edges.push_back(content.size());
-    if (!sorted) {
-        std::sort(edges.begin(), edges.end());
-        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    } else if (edges.size() >= 2 && edges[edges.size() - 2] == edges.back()) {
-        edges.pop_back();
-    }
-    thread_local std::vector<std::size_t> merged;
-    merged.clear();
-    merged.reserve(edges.size() + pieces.size() * 2);
-    std::size_t e = 0;
-    const auto take = [&](std::size_t value) {
-        while (e < edges.size() && edges[e] < value) merged.push_back(edges[e++]);
-        if (e < edges.size() && edges[e] == value) ++e;
-        if (merged.empty() || merged.back() != value) merged.push_back(value);
-    };
+    // 16. Caret boundaries: cluster edges come in text order, separators too; merge the two.
+    // Written without repeats into lists kept by the thread, then copied out at their length.
+    thread_local std::vector<std::size_t> separators;
+    separators.clear();
     for (const Piece& piece : pieces) {
         if (piece.end >= content.size()) continue;
-        const std::size_t separator = content[piece.end] == '\n' ? 1 : line_separator.size();
-        take(piece.end);
-        take(piece.end + separator);
+        separators.push_back(piece.end);
+        separators.push_back(piece.end + (content[piece.end] == '\n' ? 1 : line_separator.size()));
     }
-    while (e < edges.size()) merged.push_back(edges[e++]);
-    out.boundaries.assign(merged.begin(), merged.end());
+    separators.push_back(std::numeric_limits<std::size_t>::max());  // stops every scan below
+    thread_local std::vector<std::size_t> merged;
+    const std::size_t most = out.clusters.size() * 2 + separators.size() + 2;
+    if (merged.size() < most) merged.resize(most);
+    std::size_t* const first_out = merged.data();
+    std::size_t* end_out = first_out;
+    const std::size_t* separator = separators.data();
+    // Appends `value` after the separator offsets up to it, skipping repeats; the list is never
+    // empty after the first call, which adds 0.
+    const auto add = [&end_out, &separator, first_out](std::size_t value) {
+        for (; *separator <= value; ++separator) {
+            if (end_out == first_out || end_out[-1] != *separator) *end_out++ = *separator;
+        }
+        if (end_out == first_out || end_out[-1] != value) *end_out++ = value;
+    };
+    add(0);
+    bool sorted = true;
+    for (const PlacedCluster& c : out.clusters) {
+        const std::size_t last = end_out[-1];
+        if (c.text.start == last && last < c.text.end && c.text.end < *separator) {
+            // A cluster that starts where the last ended, with no separator up to its end.
+            *end_out++ = c.text.end;
+            continue;
+        }
+        if (!(last <= c.text.start && c.text.start <= c.text.end)) {
+            sorted = false;
+            break;
+        }
+        add(c.text.start);
+        add(c.text.end);
+    }
+    if (!sorted) {
+        // Clusters out of text order: all edges sorted first.
+        std::vector<std::size_t> edges;
+        edges.reserve(out.clusters.size() * 2 + 1);
+        for (const PlacedCluster& c : out.clusters) {
+            edges.push_back(c.text.start);
+            edges.push_back(c.text.end);
+        }
+        std::sort(edges.begin(), edges.end());
+        end_out = first_out;
+        separator = separators.data();
+        add(0);
+        for (const std::size_t edge : edges) add(edge);
+    }
+    add(content.size());
+    while (*separator != std::numeric_limits<std::size_t>::max()) add(*separator);
+    out.boundaries.assign(first_out, end_out);
     out.clusters.shrink_to_fit();
     out.glyphs.shrink_to_fit();
     out.boundaries.shrink_to_fit();

@@ -55,6 +55,34 @@ void place_loose_glyphs(const shaping::ShapedText& shaped, double x, double base
 // Halves away from zero.
 double round_half_away(double v) { return std::round(v); }
 
+// Appends clusters in text order from pen x `pen`, which is also their visual order, with their
+// glyphs on `baseline` less their run's shift; `stretchable` (null: none) marks the clusters that
+// get `extra`. Every cluster index fits the glyphs' 32-bit reference. The pen after them.
+double place_in_text_order(std::span<const Cluster> clusters, const shaping::ShapedGlyph* shaped,
+                           std::span<const StyleSpan> runs, double baseline, double pen, std::size_t line_index,
+                           const std::uint8_t* stretchable, double extra, TextLayout& out) {
+    auto index = static_cast<std::uint32_t>(out.clusters.size());
+    std::size_t shift_run = std::numeric_limits<std::size_t>::max();
+    double glyph_baseline = baseline;
+    for (std::size_t k = 0; k < clusters.size(); ++k, ++index) {
+        const Cluster& c = clusters[k];
+        if (c.run != shift_run) {
+            shift_run = c.run;
+            glyph_baseline = baseline - (runs.empty() ? 0.0 : runs[c.run].style.baseline_shift);
+        }
+        const std::size_t run = c.run;
+        const shaping::ShapedGlyph* const glyphs_end = shaped + c.glyphs.end;
+        for (const shaping::ShapedGlyph* glyph = shaped + c.glyphs.start; glyph != glyphs_end; ++glyph) {
+            out.glyphs.emplace_back(glyph->face, glyph->glyph, Point{pen + glyph->x, glyph_baseline + glyph->y}, run,
+                                    std::optional<std::uint32_t>(index));
+        }
+        const double advance = c.advance + (stretchable && stretchable[k] ? extra : 0.0);
+        out.clusters.emplace_back(c.text, pen, advance, line_index, run, c.whitespace, false);
+        pen += advance;
+    }
+    return pen;
+}
+
 }  // namespace
 
 double natural_width(std::span<const Cluster> clusters, std::size_t start, std::size_t end) {
@@ -170,29 +198,37 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
     // order, and positions are taken on the way.
     const std::size_t line_index = out.lines.size();
     const std::size_t first_output = out.clusters.size();
-    const shaping::ShapedGlyph* const shaped = paragraph.glyphs.data();
-    std::size_t shift_run = std::numeric_limits<std::size_t>::max();
-    double glyph_baseline = baseline;
-    for (std::size_t k = 0; k < count; ++k) {
-        const Cluster& c = all[first + k];
-        const std::size_t index = out.clusters.size();
-        const std::optional<std::uint32_t> cluster_ref =
-            index <= std::numeric_limits<std::uint32_t>::max() ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(index))
-                                                               : std::nullopt;
-        if (c.run != shift_run) {
-            shift_run = c.run;
-            glyph_baseline = baseline - (context.runs.empty() ? 0.0 : context.runs[c.run].style.baseline_shift);
+    const bool with_levels = paragraph.levels.has_value();
+    if (!with_levels && first_output + count <= std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1) {
+        pen = place_in_text_order(all.subspan(first, count), paragraph.glyphs.data(), context.runs, baseline, pen,
+                                  line_index, justify ? stretchable.data() : nullptr, extra, out);
+    } else {
+        const shaping::ShapedGlyph* const shaped = paragraph.glyphs.data();
+        std::size_t shift_run = std::numeric_limits<std::size_t>::max();
+        double glyph_baseline = baseline;
+        for (std::size_t k = 0; k < count; ++k) {
+            const Cluster& c = all[first + k];
+            const std::size_t index = out.clusters.size();
+            const std::optional<std::uint32_t> cluster_ref =
+                index <= std::numeric_limits<std::uint32_t>::max()
+                    ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(index))
+                    : std::nullopt;
+            if (c.run != shift_run) {
+                shift_run = c.run;
+                glyph_baseline = baseline - (context.runs.empty() ? 0.0 : context.runs[c.run].style.baseline_shift);
+            }
+            const double x = with_levels ? xs[k] : pen;
+            for (std::size_t g = c.glyphs.start; g < c.glyphs.end; ++g) {
+                const shaping::ShapedGlyph& glyph = shaped[g];
+                out.glyphs.emplace_back(glyph.face, glyph.glyph, Point{x + glyph.x, glyph_baseline + glyph.y}, c.run,
+                                        cluster_ref);
+            }
+            // The level the cluster was ordered by (trailing white space at the paragraph level).
+            const bool rtl = with_levels && (context.scratch.levels[k] & 1) != 0;
+            const double advance = c.advance + stretch(k);
+            out.clusters.emplace_back(c.text, x, advance, line_index, c.run, c.whitespace, rtl);
+            if (!with_levels) pen += advance;
         }
-        const double x = paragraph.levels ? xs[k] : pen;
-        for (std::size_t g = c.glyphs.start; g < c.glyphs.end; ++g) {
-            const shaping::ShapedGlyph& glyph = shaped[g];
-            out.glyphs.push_back(PlacedGlyph{glyph.face, glyph.glyph, {x + glyph.x, glyph_baseline + glyph.y}, c.run, cluster_ref});
-        }
-        // The level the cluster was ordered by (trailing white space at the paragraph level).
-        const bool rtl = paragraph.levels && (context.scratch.levels[k] & 1) != 0;
-        const double advance = c.advance + stretch(k);
-        out.clusters.push_back(PlacedCluster{c.text, x, advance, line_index, c.run, c.whitespace, rtl});
-        if (!paragraph.levels) pen += advance;
     }
 
     // 8. The inserted hyphen from the line's visual right end.
