@@ -2,11 +2,12 @@
 #include "vorlin_scene/path.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
 #include <fmt/core.h>
+
+#include "vorlin_foundation/hash.hpp"
 
 namespace vorlin_scene::path {
 
@@ -225,36 +226,23 @@ int derivative_roots(double p0, double p1, double p2, double p3, double roots[2]
 
 // ---- hashing -------------------------------------------------------------------------------
 
-std::uint64_t mix(std::uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    x ^= x >> 31;
-    return x;
+using vorlin_foundation::hash::Hasher;
+
+void add_point(Hasher& h, Point p) {
+    h.add_double(p.x);
+    h.add_double(p.y);
 }
 
-struct Hasher {
-    std::uint64_t h = 0x6a09e667f3bcc908ULL;
-    void add(std::uint64_t v) { h = mix(h ^ (v + 0x9e3779b97f4a7c15ULL)); }
-    // +0.0 for -0.0, so that values equal under == hash alike.
-    void add(double d) { add(std::bit_cast<std::uint64_t>(d + 0.0)); }
-    void add(Point p) {
-        add(p.x);
-        add(p.y);
+void add_contour(Hasher& h, std::span<const PathPoint> points, bool closed) {
+    h.add_u64(points.size());
+    for (const auto& p : points) {
+        add_point(h, p.anchor);
+        add_point(h, p.handle_in);
+        add_point(h, p.handle_out);
+        h.add_bool(p.mirrored);
     }
-    void add(const PathPoint& p) {
-        add(p.anchor);
-        add(p.handle_in);
-        add(p.handle_out);
-        add(std::uint64_t{p.mirrored});
-    }
-    void add_contour(std::span<const PathPoint> points, bool closed) {
-        add(static_cast<std::uint64_t>(points.size()));
-        for (const auto& p : points) add(p);
-        add(std::uint64_t{closed});
-    }
-};
+    h.add_bool(closed);
+}
 
 // ---- debug text ----------------------------------------------------------------------------
 
@@ -431,10 +419,10 @@ std::string PathValue::debug_string() const {
 
 std::uint64_t content_hash(const PathValue& value) {
     Hasher h;
-    h.add_contour(value.points, value.closed);
-    h.add(static_cast<std::uint64_t>(value.contours.size()));
-    for (const auto& c : value.contours) h.add_contour(c.points, c.closed);
-    return h.h;
+    add_contour(h, value.points, value.closed);
+    h.add_u64(value.contours.size());
+    for (const auto& c : value.contours) add_contour(h, c.points, c.closed);
+    return h.finish();
 }
 
 std::vector<Point> flatten_contour(const Contour& contour, double tolerance) {
