@@ -33,6 +33,33 @@ constexpr std::array<std::string_view, 256> escapes = [] {
 
 void write_indent(std::string& out, std::size_t depth) { out.append(depth * 2, ' '); }
 
+// Brackets around the items with commas between; the pretty layout puts each item on a line of its
+// own one level deeper and the closing bracket back at `depth`. An empty list stays on one line.
+template <class Items, class WriteItem>
+void write_list(std::string& out, const Items& items, char open, char close, bool pretty, std::size_t depth,
+                WriteItem write_item) {
+    out.push_back(open);
+    if (items.empty()) {
+        out.push_back(close);
+        return;
+    }
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out.push_back(',');
+        first = false;
+        if (pretty) {
+            out.push_back('\n');
+            write_indent(out, depth + 1);
+        }
+        write_item(item);
+    }
+    if (pretty) {
+        out.push_back('\n');
+        write_indent(out, depth);
+    }
+    out.push_back(close);
+}
+
 void write_value(std::string& out, const Value& v, bool pretty, std::size_t depth) {
     switch (v.kind()) {
         case Kind::Null:
@@ -47,56 +74,17 @@ void write_value(std::string& out, const Value& v, bool pretty, std::size_t dept
         case Kind::String:
             write_string(out, *v.as_string());
             return;
-        case Kind::Array: {
-            const Array& a = *v.as_array();
-            if (a.empty()) {
-                out += "[]";
-                return;
-            }
-            out.push_back('[');
-            bool first = true;
-            for (const Value& element : a) {
-                if (!first) out.push_back(',');
-                first = false;
-                if (pretty) {
-                    out.push_back('\n');
-                    write_indent(out, depth + 1);
-                }
-                write_value(out, element, pretty, depth + 1);
-            }
-            if (pretty) {
-                out.push_back('\n');
-                write_indent(out, depth);
-            }
-            out.push_back(']');
+        case Kind::Array:
+            write_list(out, *v.as_array(), '[', ']', pretty, depth,
+                       [&](const Value& element) { write_value(out, element, pretty, depth + 1); });
             return;
-        }
-        case Kind::Object: {
-            const Object& o = *v.as_object();
-            if (o.empty()) {
-                out += "{}";
-                return;
-            }
-            out.push_back('{');
-            bool first = true;
-            for (const Member& m : o) {
-                if (!first) out.push_back(',');
-                first = false;
-                if (pretty) {
-                    out.push_back('\n');
-                    write_indent(out, depth + 1);
-                }
+        case Kind::Object:
+            write_list(out, *v.as_object(), '{', '}', pretty, depth, [&](const Member& m) {
                 write_string(out, m.key);
                 out += pretty ? ": " : ":";
                 write_value(out, m.value, pretty, depth + 1);
-            }
-            if (pretty) {
-                out.push_back('\n');
-                write_indent(out, depth);
-            }
-            out.push_back('}');
+            });
             return;
-        }
     }
 }
 
