@@ -158,8 +158,8 @@ Result<std::vector<NodeId>> Scene::insert_forest(std::span<const ForestNode> for
         if (find(id) != nullptr || !used.insert(id).second) return fail(ErrorKind::DuplicateId);
         ids.push_back(id);
     }
-    std::vector<Node> list(nodes_->begin(), nodes_->end());
-    list.reserve(list.size() + forest.size());
+    std::vector<Node> fresh;
+    fresh.reserve(forest.size());
     for (std::size_t i = 0; i < forest.size(); ++i) {
         const ForestNode& record = forest[i];
         NodeSpec spec;
@@ -184,7 +184,7 @@ Result<std::vector<NodeId>> Scene::insert_forest(std::span<const ForestNode> for
         if (record.paint) spec.properties.paint = *record.paint;
         auto created = Node::create(spec);
         if (!created) return std::unexpected(created.error());
-        list.push_back(*created);
+        fresh.push_back(*created);
     }
     if (forest.empty()) return ids;
 
@@ -217,7 +217,6 @@ Result<std::vector<NodeId>> Scene::insert_forest(std::span<const ForestNode> for
     std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
         return a.anchor != b.anchor ? a.anchor < b.anchor : a.depth_key > b.depth_key;
     });
-    const std::size_t first_new = list.size() - forest.size();
     std::vector<PlacedNode> inserted;
     inserted.reserve(forest.size());
     std::vector<std::size_t> stack;
@@ -226,17 +225,17 @@ Result<std::vector<NodeId>> Scene::insert_forest(std::span<const ForestNode> for
         while (!stack.empty()) {
             const std::size_t i = stack.back();
             stack.pop_back();
-            inserted.push_back({list[first_new + i], block.anchor + inserted.size()});
+            inserted.push_back({fresh[i], block.anchor + inserted.size()});
             for (auto it = below[i].rbegin(); it != below[i].rend(); ++it) stack.push_back(*it);
         }
     }
-    if (inserted.size() != forest.size()) {
-        // A record under a later record: only the full build can report it.
-        auto done = install(list);
-        if (!done) return std::unexpected(done.error());
-        return ids;
-    }
-    auto done = splice_or_install({}, inserted, [&] { return list; });
+    auto done = splice_or_install({}, inserted, [&] {
+        std::vector<Node> list;
+        list.reserve(node_count() + fresh.size());
+        list.assign(nodes_->begin(), nodes_->end());
+        list.insert(list.end(), fresh.begin(), fresh.end());
+        return list;
+    });
     if (!done) return std::unexpected(done.error());
     return ids;
 }
@@ -271,16 +270,20 @@ Result<bool> Scene::reorder(NodeId id, std::size_t position) {
     const Node* nd = find(id);
     if (nd == nullptr) return fail(ErrorKind::MissingId);
     const auto siblings = nd->parent() ? children(*nd->parent()) : roots();
-    const std::size_t from = static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), id) - siblings.begin());
+    // Siblings are in document order: the node's index by bisection over their positions.
+    const std::size_t start = position_or_fatal(id);
+    const std::size_t from = static_cast<std::size_t>(
+        std::lower_bound(siblings.begin(), siblings.end(), start,
+                         [&](NodeId s, std::size_t p) { return position_or_fatal(s) < p; }) -
+        siblings.begin());
     const std::size_t to = std::min(position, siblings.size() - 1);
     if (from == to) return false;
-    std::vector<NodeId> others;
-    for (const NodeId s : siblings)
-        if (s != id) others.push_back(s);
-    const std::optional<NodeId> anchor = to < others.size() ? std::optional<NodeId>(others[to]) : std::nullopt;
+    // The sibling it goes before once it is out of the list (none: it goes last).
+    const std::size_t anchor_index = to < from ? to : to + 1;
+    const std::optional<NodeId> anchor =
+        anchor_index < siblings.size() ? std::optional<NodeId>(siblings[anchor_index]) : std::nullopt;
     // The node's subtree moves as one block to just before the anchor's subtree, or after the
     // parent's subtree when it goes last.
-    const std::size_t start = position_or_fatal(id);
     const std::size_t end = subtree_end_at(start);
     std::size_t at = anchor ? position_or_fatal(*anchor)
                             : (nd->parent() ? subtree_end_at(position_or_fatal(*nd->parent())) : node_count());

@@ -219,14 +219,14 @@ Result<bool> Scene::splice(std::span<const std::size_t> removed, std::span<const
     // The shift table over the affected stretch: from the first removed or inserted position to
     // the old end, or, when as many nodes go as come, to just after the last of them (the tail
     // keeps its positions).
-    const std::size_t first = std::min(removed.empty() ? count : removed.front(),
-                                       inserted.empty() ? count : inserted.front().index);
-    std::size_t end_old = count;
-    if (removed.size() == inserted.size() && !removed.empty())
-        end_old = std::max(removed.back(), inserted.back().index) + 1;
-    std::vector<std::size_t> shift(end_old - first);
-    for (std::size_t o = first; o < end_old; ++o) shift[o - first] = work.map.to_new(o).value_or(removed_mark);
+    const Stretch stretch = stretch_of(removed, positions, count);
+    const std::size_t first = stretch.first;
+    const std::size_t end_old = removed.size() == inserted.size() ? stretch.end_old : count;
     const std::ptrdiff_t tail_shift = static_cast<std::ptrdiff_t>(inserted.size()) - static_cast<std::ptrdiff_t>(removed.size());
+    std::vector<std::size_t> shift(end_old - first);
+    for (std::size_t o = first; o < stretch.end_old; ++o) shift[o - first] = work.map.to_new(o).value_or(removed_mark);
+    for (std::size_t o = stretch.end_old; o < end_old; ++o)
+        shift[o - first] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(o) + tail_shift);
 
     // Moves for an index that keeps the leaves of nodes taken out and put back.
     const bool retain = vorlin_foundation::env::enabled("VORLIN_RETAIN_INDEX_LEAVES");
@@ -243,8 +243,8 @@ Result<bool> Scene::splice(std::span<const std::size_t> removed, std::span<const
 
     // Id lookup (before the node list moves: the shifted ids are read from it). Entry by entry
     // while the stretch is small against the table, else in one scan.
-    const std::size_t stretch = end_old - first;
-    if (ids_.size() >= 16 * stretch) {
+    const std::size_t shifted = end_old - first;
+    if (ids_.size() >= 16 * shifted) {
         for (std::size_t o = first; o < end_old; ++o) {
             const NodeId id = (*nodes_)[o].id();
             if (shift[o - first] == removed_mark) ids_.erase(id);
@@ -253,8 +253,10 @@ Result<bool> Scene::splice(std::span<const std::size_t> removed, std::span<const
     } else {
         ids_.for_each_mut([&](std::uint64_t, std::uint32_t& at) {
             if (at < first) return;
-            if (at < end_old) at = shift[at - first] == removed_mark ? none32 : static_cast<std::uint32_t>(shift[at - first]);
-            else at = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(at) + tail_shift);
+            if (at < stretch.end_old)
+                at = shift[at - first] == removed_mark ? none32 : static_cast<std::uint32_t>(shift[at - first]);
+            else
+                at = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(at) + tail_shift);
         });
         for (const std::size_t old : removed) {
             const NodeId id = (*nodes_)[old].id();
@@ -328,7 +330,7 @@ Result<bool> Scene::splice(std::span<const std::size_t> removed, std::span<const
     {
         auto at = std::lower_bound(styled_.begin(), styled_.end(), static_cast<std::uint32_t>(first));
         auto write = at;
-        for (; at != styled_.end() && *at < end_old; ++at) {
+        for (; at != styled_.end() && *at < stretch.end_old; ++at) {
             const std::size_t moved = shift[*at - first];
             if (moved != removed_mark) *write++ = static_cast<std::uint32_t>(moved);
         }

@@ -5,6 +5,7 @@
 // Plain values and functions; a PositionMap belongs to the one splice that builds it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -48,10 +49,31 @@ private:
     std::vector<std::size_t> new_to_source_;  // per new position: old position, or old count + record
 };
 
+// The affected stretch of a splice: old positions [first, end_old) become new positions
+// [first, end_new); every old position from end_old on moves by end_new - end_old.
+struct Stretch {
+    std::size_t first = 0;
+    std::size_t end_old = 0;
+    std::size_t end_new = 0;
+};
+
+// The stretch of `removed` old positions and `inserted` new positions (both strictly ascending)
+// in a list of `count`.
+inline Stretch stretch_of(std::span<const std::size_t> removed, std::span<const std::size_t> inserted,
+                          std::size_t count) {
+    if (removed.empty() && inserted.empty()) return {count, count, count};
+    const std::size_t first = std::min(removed.empty() ? count : removed.front(),
+                                       inserted.empty() ? count : inserted.front());
+    // Past the last removed position and past the last inserted one, the shift is the same.
+    std::size_t end_new = inserted.empty() ? 0 : inserted.back() + 1;
+    if (!removed.empty()) end_new = std::max(end_new, removed.back() + 1 - removed.size() + inserted.size());
+    end_new = std::max(end_new, first);
+    return {first, end_new + removed.size() - inserted.size(), end_new};
+}
+
 // Splices one table in place: the entries at the `removed` positions (strictly ascending) go,
-// and `value(k)` lands at `inserted[k]` (new positions, strictly ascending). Entries move at most
-// twice, and only over the affected stretch: when as many entries go as come, the stretch ends
-// after the last removed or inserted position and the tail stays where it is.
+// and `value(k)` lands at `inserted[k]` (new positions, strictly ascending). The tail after the
+// affected stretch moves once, in one block; entries of the stretch move at most twice.
 template <class T, class Value>
 void splice_vec(std::vector<T>& table, std::span<const std::size_t> removed, std::span<const std::size_t> inserted,
                 Value&& value, const T& placeholder) {
@@ -59,14 +81,18 @@ void splice_vec(std::vector<T>& table, std::span<const std::size_t> removed, std
     const std::size_t r = removed.size();
     const std::size_t i = inserted.size();
     if (r == 0 && i == 0) return;
-    std::size_t end_old = old;
-    if (r == i) end_old = std::max(removed.back(), inserted.back()) + 1;
-    const std::size_t end_new = end_old - r + i;
-    // 1. Kept entries of the stretch slide left over the removed ones.
+    const Stretch s = stretch_of(removed, inserted, old);
+    const auto at = [&](std::size_t p) { return table.begin() + static_cast<std::ptrdiff_t>(p); };
+    // 1. The tail moves to its new place (growing: first, making room).
+    if (i > r) {
+        table.resize(old - r + i, placeholder);
+        std::move_backward(at(s.end_old), at(old), at(old - r + i));
+    }
+    // 2. Kept entries of the stretch slide left over the removed ones.
     if (r > 0) {
         std::size_t write = removed.front();
         std::size_t next = 0;
-        for (std::size_t o = removed.front(); o < end_old; ++o) {
+        for (std::size_t o = removed.front(); o < s.end_old; ++o) {
             if (next < r && removed[next] == o) {
                 ++next;
                 continue;
@@ -74,12 +100,10 @@ void splice_vec(std::vector<T>& table, std::span<const std::size_t> removed, std
             table[write++] = std::move(table[o]);
         }
     }
-    // 2. Room for the new count (placeholders when growing).
-    if (r != i) table.resize(old - r + i, placeholder);
     // 3. From the back of the stretch: inserted values at their places, kept entries behind them.
     std::size_t k = i;
-    std::size_t write = end_new;
-    std::size_t read = end_old - r;
+    std::size_t write = s.end_new;
+    std::size_t read = s.end_old - r;
     while (k > 0) {
         --write;
         if (inserted[k - 1] == write) {
@@ -88,6 +112,11 @@ void splice_vec(std::vector<T>& table, std::span<const std::size_t> removed, std
         } else {
             table[write] = std::move(table[--read]);
         }
+    }
+    // 4. Shrinking: the tail moves back after the stretch is done.
+    if (r > i) {
+        std::move(at(s.end_old), at(old), at(s.end_new));
+        table.erase(at(old - r + i), table.end());
     }
 }
 

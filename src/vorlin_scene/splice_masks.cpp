@@ -15,9 +15,12 @@ struct MaskOutputs {
     std::set<std::size_t>& changed;
 };
 
-// The mask entries of children[from..] starting from `state`, recorded where they differ.
+// The mask entries of children[from..] starting from `state`, recorded where they differ. From
+// index `settled` on the children are old ones in their old order after the same siblings: once
+// one of them keeps its entry, the walk's state is the old walk's again and nothing after it
+// changes, so the walk stops there.
 void evaluate_masks(const Work& work, std::span<const NodeId> children, std::size_t from, OptionalNodeId state,
-                    MaskOutputs out) {
+                    MaskOutputs out, std::size_t settled) {
     for (std::size_t k = from; k < children.size(); ++k) {
         const std::size_t position = work.present_position(children[k]);
         const OptionalNodeId entry = rules::mask_step(work.node_at(position), state);
@@ -27,6 +30,8 @@ void evaluate_masks(const Work& work, std::span<const NodeId> children, std::siz
         if (entry != old) {
             out.masks[position] = entry;
             out.changed.insert(position);
+        } else if (k >= settled) {
+            return;
         }
     }
 }
@@ -47,31 +52,52 @@ std::string masks_text(const std::map<std::size_t, OptionalNodeId>& masks, const
     return out + "]";
 }
 
+// The state after the old child `id`, from the scene as it was.
+OptionalNodeId old_state_after(const Work& work, NodeId id) {
+    const std::uint32_t at = *work.scene.id_lookup().find(id);
+    return rules::mask_state_after(work.scene.nodes()[at], work.scene.masks()[at]);
+}
+
 void compute_masks(Work& work) {
+    const bool check = splice_check_on();
     for (const auto& [parent, list] : work.new_children) {
         const auto appended = work.appended_parents.find(parent);
-        const std::size_t old_length = appended == work.appended_parents.end() ? 0 : appended->second;
-        if (old_length == 0) {
-            evaluate_masks(work, list, 0, {}, {work.new_masks, work.mask_changed});
+        std::size_t from = 0;
+        std::size_t settled = list.size();
+        if (appended != work.appended_parents.end()) {
+            // Only new children were appended: resume after the last old one, as it stands now.
+            from = appended->second;
+        } else {
+            // The children before the first change and after the last one are the old ones in
+            // their old order: start at the first change, and stop once the walk settles after
+            // the last one.
+            const std::span<const NodeId> stored =
+                parent == top_level ? work.scene.roots() : work.scene.children(parent);
+            const auto same = [&](NodeId a, NodeId b) { return a == b && !work.inserted_ids.contains(a); };
+            while (from < list.size() && from < stored.size() && same(list[from], stored[from])) ++from;
+            std::size_t tail = 0;
+            while (tail < list.size() - from && tail < stored.size() - from &&
+                   same(list[list.size() - 1 - tail], stored[stored.size() - 1 - tail]))
+                ++tail;
+            settled = list.size() - tail;
+        }
+        if (from == 0 && settled == list.size()) {
+            evaluate_masks(work, list, 0, {}, {work.new_masks, work.mask_changed}, settled);
             continue;
         }
-        // Only new children were appended: resume after the last old one, as it stands now.
         std::map<std::size_t, OptionalNodeId> whole_masks;
         std::set<std::size_t> whole_changed;
-        const bool check = splice_check_on();
         if (check) {
             whole_masks = work.new_masks;
             whole_changed = work.mask_changed;
-            evaluate_masks(work, list, 0, {}, {whole_masks, whole_changed});
+            evaluate_masks(work, list, 0, {}, {whole_masks, whole_changed}, list.size());
         }
-        const std::uint32_t last_old = *work.scene.id_lookup().find(list[old_length - 1]);
-        const OptionalNodeId state =
-            rules::mask_state_after(work.scene.nodes()[last_old], work.scene.masks()[last_old]);
-        evaluate_masks(work, list, old_length, state, {work.new_masks, work.mask_changed});
+        const OptionalNodeId state = from == 0 ? OptionalNodeId{} : old_state_after(work, list[from - 1]);
+        evaluate_masks(work, list, from, state, {work.new_masks, work.mask_changed}, settled);
         if (check && (whole_masks != work.new_masks || whole_changed != work.mask_changed)) {
             stop_unequal(fmt::format("VORLIN_SPLICE_CHECK: mask relations of the children of {} from child {} "
                                      "differ from the whole list's",
-                                     parent_text(parent), old_length),
+                                     parent_text(parent), from),
                          masks_text(work.new_masks, work.mask_changed), masks_text(whole_masks, whole_changed));
         }
     }

@@ -210,10 +210,59 @@ std::vector<NodeId> placed_children(const Work& work, ParentKey parent, std::spa
     return list;
 }
 
+// The same list found without visiting every sibling: the stored list without the children the
+// edit takes out (kept siblings keep their order), the added children merged in by position.
+std::vector<NodeId> merged_children(const Work& work, std::span<const NodeId> stored,
+                                    std::span<const std::size_t> taken_out,
+                                    std::span<const std::pair<std::size_t, NodeId>> added) {
+    const IdLookup& ids = work.scene.id_lookup();
+    const auto old_position = [&](NodeId id) { return static_cast<std::size_t>(*ids.find(id)); };
+    std::vector<NodeId> kept;
+    kept.reserve(stored.size() + added.size());
+    std::size_t from = 0;
+    for (const std::size_t old : taken_out) {
+        // Stored siblings are in document order: find the one at `old` by bisection.
+        std::size_t lo = from;
+        std::size_t hi = stored.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (old_position(stored[mid]) < old) lo = mid + 1;
+            else hi = mid;
+        }
+        kept.insert(kept.end(), stored.begin() + static_cast<std::ptrdiff_t>(from),
+                    stored.begin() + static_cast<std::ptrdiff_t>(lo));
+        from = lo + 1;
+    }
+    kept.insert(kept.end(), stored.begin() + static_cast<std::ptrdiff_t>(std::min(from, stored.size())), stored.end());
+    if (added.empty()) return kept;
+    std::vector<NodeId> list;
+    list.reserve(kept.size() + added.size());
+    std::size_t next = 0;
+    for (const auto& [position, id] : added) {
+        std::size_t lo = next;
+        std::size_t hi = kept.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (*work.map.to_new(old_position(kept[mid])) < position) lo = mid + 1;
+            else hi = mid;
+        }
+        list.insert(list.end(), kept.begin() + static_cast<std::ptrdiff_t>(next),
+                    kept.begin() + static_cast<std::ptrdiff_t>(lo));
+        list.push_back(id);
+        next = lo;
+    }
+    list.insert(list.end(), kept.begin() + static_cast<std::ptrdiff_t>(next), kept.end());
+    return list;
+}
+
 }  // namespace
 
 void compute_child_lists(Work& work, bool fresh) {
     static const std::vector<std::pair<std::size_t, NodeId>> none;
+    // The old positions of the removed children of each parent, ascending.
+    std::map<ParentKey, std::vector<std::size_t>> taken_out;
+    for (const std::size_t old : work.removed) taken_out[parent_key(work.scene.nodes()[old])].push_back(old);
+    static const std::vector<std::size_t> nothing_taken;
     for (const ParentKey parent : work.dirty_parents) {
         const std::span<const NodeId> stored = parent == top_level ? work.scene.roots() : work.scene.children(parent);
         const auto found = work.added_children.find(parent);
@@ -234,7 +283,15 @@ void compute_child_lists(Work& work, bool fresh) {
                                  ids_text(list), ids_text(placed));
             }
         } else {
-            list = placed_children(work, parent, stored, added);
+            const auto gone = taken_out.find(parent);
+            list = merged_children(work, stored, gone == taken_out.end() ? nothing_taken : gone->second, added);
+            if (splice_check_on()) {
+                const auto placed = placed_children(work, parent, stored, added);
+                if (placed != list)
+                    stop_unequal(fmt::format("VORLIN_SPLICE_CHECK: children of {} merged differ from placed",
+                                             parent_text(parent)),
+                                 ids_text(list), ids_text(placed));
+            }
         }
         work.new_children.emplace(parent, std::move(list));
     }

@@ -104,6 +104,8 @@ TEST(SpliceVec, SplicesInPlace) {
         {"as many out as in, the tail stays", {1, 2, 3, 4, 5, 6}, {1, 2}, {0, 3}, {100, 1, 4, 101, 5, 6}},
         {"a move towards the end", {1, 2, 3, 4, 5}, {0}, {3}, {2, 3, 4, 100, 5}},
         {"more out than in", {1, 2, 3, 4, 5}, {0, 1, 3}, {2}, {3, 5, 100}},
+        {"more in than out, a tail behind", {1, 2, 3, 4, 5, 6}, {1}, {1, 2}, {1, 100, 101, 3, 4, 5, 6}},
+        {"more out than in, a tail behind", {1, 2, 3, 4, 5, 6}, {1, 2}, {1}, {1, 100, 4, 5, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
