@@ -82,6 +82,45 @@ std::uint8_t first_strong_level(std::string_view text) {
     return 0;
 }
 
+namespace {
+
+// Working lists of `bidi_levels`, kept by each thread.
+struct BidiScratch {
+    std::vector<FriBidiChar> chars;
+    std::vector<std::size_t> starts;
+    std::vector<FriBidiCharType> types;
+    std::vector<FriBidiBracketType> brackets;
+    std::vector<FriBidiLevel> levels;
+};
+
+// True when every type is right to left or neutral in the algorithm's sense: no left-to-right
+// letter, no number and no explicit embedding, override or isolate. At paragraph level 1 such
+// text resolves to level 1 throughout: weak types and brackets then settle to R or stay neutral,
+// and neutrals between R and the R of the paragraph's edges become R (rules W1-W7, N0-N2, L1).
+bool only_right_to_left_or_neutral(std::span<const FriBidiCharType> types) {
+    for (const FriBidiCharType t : types) {
+        switch (t) {
+            case FRIBIDI_TYPE_RTL:
+            case FRIBIDI_TYPE_AL:
+            case FRIBIDI_TYPE_ES:
+            case FRIBIDI_TYPE_ET:
+            case FRIBIDI_TYPE_CS:
+            case FRIBIDI_TYPE_NSM:
+            case FRIBIDI_TYPE_BN:
+            case FRIBIDI_TYPE_BS:
+            case FRIBIDI_TYPE_SS:
+            case FRIBIDI_TYPE_WS:
+            case FRIBIDI_TYPE_ON:
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 BidiLevels bidi_levels(std::string_view text, BaseDirection direction) {
     BidiLevels out;
     out.base_level = direction == BaseDirection::Auto          ? first_strong_level(text)
@@ -90,8 +129,11 @@ BidiLevels bidi_levels(std::string_view text, BaseDirection direction) {
     out.levels.assign(text.size(), out.base_level);
     if (text.empty()) return out;
 
-    std::vector<FriBidiChar> chars;
-    std::vector<std::size_t> starts;
+    thread_local BidiScratch scratch;
+    std::vector<FriBidiChar>& chars = scratch.chars;
+    std::vector<std::size_t>& starts = scratch.starts;
+    chars.clear();
+    starts.clear();
     chars.reserve(text.size());
     starts.reserve(text.size() + 1);
     for (std::size_t at = 0; at < text.size();) {
@@ -100,10 +142,16 @@ BidiLevels bidi_levels(std::string_view text, BaseDirection direction) {
     }
     starts.push_back(text.size());
     const auto count = static_cast<FriBidiStrIndex>(chars.size());
-    std::vector<FriBidiCharType> types(chars.size());
-    std::vector<FriBidiBracketType> brackets(chars.size());
-    std::vector<FriBidiLevel> levels(chars.size());
+    std::vector<FriBidiCharType>& types = scratch.types;
+    types.resize(chars.size());
     fribidi_get_bidi_types(chars.data(), count, types.data());
+    // Every level is the paragraph level 1, as filled in above.
+    if (out.base_level == 1 && only_right_to_left_or_neutral(types)) return out;
+
+    std::vector<FriBidiBracketType>& brackets = scratch.brackets;
+    std::vector<FriBidiLevel>& levels = scratch.levels;
+    brackets.resize(chars.size());
+    levels.resize(chars.size());
     fribidi_get_bracket_types(chars.data(), count, types.data(), brackets.data());
     // The paragraph level is passed explicitly, so a separator inside the text only closes the
     // embedding scopes (rule X8) and the text stays one paragraph.
