@@ -3,6 +3,7 @@
 
 #include <harfbuzz/hb.h>
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cstring>
@@ -81,10 +82,43 @@ Scratch& scratch() {
     return s;
 }
 
+// True when the text is one paragraph whose first strong character is right to left and that
+// holds nothing but right-to-left letters and neutrals: no left-to-right letter, no number, no
+// explicit embedding, override or isolate and no paragraph separator. The algorithm then puts
+// every character at level 1: weak types and brackets settle to R or stay neutral, and neutrals
+// between R and the R of the paragraph's edges become R.
+bool all_right_to_left(const std::vector<Char>& chars) {
+    bool strong = false;
+    for (const Char& c : chars) {
+        switch (u_charDirection(static_cast<UChar32>(c.value))) {
+            case U_RIGHT_TO_LEFT:
+            case U_RIGHT_TO_LEFT_ARABIC:
+                strong = true;
+                break;
+            case U_EUROPEAN_NUMBER_SEPARATOR:
+            case U_EUROPEAN_NUMBER_TERMINATOR:
+            case U_COMMON_NUMBER_SEPARATOR:
+            case U_SEGMENT_SEPARATOR:
+            case U_WHITE_SPACE_NEUTRAL:
+            case U_OTHER_NEUTRAL:
+            case U_DIR_NON_SPACING_MARK:
+            case U_BOUNDARY_NEUTRAL:
+                break;
+            default:
+                return false;
+        }
+    }
+    return strong;
+}
+
 // Right to left per character of `chars`, into `rtl`.
 void directions_of(const std::vector<Char>& chars, Scratch& work, std::vector<std::uint8_t>& rtl) {
     rtl.assign(chars.size(), 0);
     if (std::none_of(chars.begin(), chars.end(), [](const Char& c) { return c.value >= 0x0590; })) return;
+    if (all_right_to_left(chars)) {
+        rtl.assign(chars.size(), 1);
+        return;
+    }
     std::vector<UChar>& units = work.units;
     std::vector<std::size_t>& first_unit = work.first_unit;
     units.clear();

@@ -2,9 +2,13 @@
 #include "vorlin_text_own/own_shaper.hpp"
 
 #include <cmath>
+#include <iterator>
+#include <random>
 
 #include <gtest/gtest.h>
+#include <unicode/ubidi.h>
 
+#include "vorlin_text_own/characters.hpp"
 #include "vorlin_text_own/detail/test_fonts.hpp"
 #include "vorlin_text_own/itemise.hpp"
 
@@ -104,6 +108,44 @@ TEST(Shape, RightToLeftClustersStayInTextOrder) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(word->clusters[i].text_start, 2 * i);
     EXPECT_EQ(word->glyphs[word->clusters[0].glyph_start].glyph, single->glyphs[0].glyph);
     EXPECT_EQ(itemise::directions(alef + "a"), (std::vector<bool>{true, true, false}));
+}
+
+// Directions per byte agree with the platform's bidirectional algorithm run in full, also on
+// texts of right-to-left letters and neutrals only, which take a shorter way; seeded random texts.
+TEST(Shape, DirectionsAgreeWithTheFullBidirectionalAlgorithm) {
+    const char* pieces[] = {"\u0627", "\u0644", "\u05D0", " ", "\t", "\u060C", ".", "(", ")", "[", "\u064E",
+                            "\u200D", "%", "+", "-", "!", "\u00A0", "\u2028", "1", "\u0661", "a", "\u202B", "\u2067"};
+    const unsigned seed = 90210;
+    std::mt19937 random(seed);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int length = 1 + static_cast<int>(random() % 12);
+        // Most texts draw only from the right-to-left letters and neutrals before the "1".
+        const std::size_t alphabet = random() % 4 == 0 ? std::size(pieces) : 18;
+        for (int i = 0; i < length; ++i) text += pieces[random() % alphabet];
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " text " << text);
+
+        std::vector<UChar> units;
+        std::vector<std::size_t> byte_of_unit;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t start = at;
+            const auto c = characters::decode_utf8(text, at).value_or(0xFFFD);
+            units.push_back(static_cast<UChar>(c));  // every piece is in the Basic Multilingual Plane
+            byte_of_unit.push_back(start);
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        UBiDi* bidi = ubidi_open();
+        ubidi_setPara(bidi, units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        const UBiDiLevel* levels = ubidi_getLevels(bidi, &status);
+        std::vector<bool> expected(text.size(), false);
+        for (std::size_t u = 0; u < units.size(); ++u) {
+            const std::size_t end = u + 1 < units.size() ? byte_of_unit[u + 1] : text.size();
+            for (std::size_t b = byte_of_unit[u]; b < end; ++b) expected[b] = (levels[u] & 1) != 0;
+        }
+        ubidi_close(bidi);
+        EXPECT_EQ(itemise::directions(text), expected);
+    }
 }
 
 TEST(Shape, CombiningMarksStayWithTheirLetterWhenItsFaceHasThem) {
