@@ -43,16 +43,11 @@ Result<bool> is_layout_root(const ArrangeContext& context, NodeId id) {
     return !order::is_pure_translation(node->transform());
 }
 
-Result<std::optional<NodeId>> grown_root(const ArrangeContext& context, NodeId id) {
-    if (!placed_by_parent(context.scene, id)) return std::optional<NodeId>{};
-    const Node& in_scene = *context.scene.find(id);
-    auto before = transformed_box(in_scene.transform(), in_scene.local_bounds());
-    if (!before) return std::unexpected(before.error());
-    const Node& now = *context.current(id);
-    auto after = transformed_box(now.transform(), now.local_bounds());
-    if (!after) return std::unexpected(after.error());
-    if (before->width() == after->width() && before->height() == after->height()) return std::optional<NodeId>{};
-    std::optional<NodeId> at = now.parent().to_optional();
+namespace {
+
+// The nearest ancestor of `id` that is a layout root, starting from its parent.
+Result<std::optional<NodeId>> root_above(const ArrangeContext& context, const Node& node) {
+    std::optional<NodeId> at = node.parent().to_optional();
     while (at) {
         const Node* ancestor = context.current(*at);
         if (ancestor == nullptr) return fail(ErrorKind::MissingId);
@@ -62,6 +57,28 @@ Result<std::optional<NodeId>> grown_root(const ArrangeContext& context, NodeId i
         at = ancestor->parent().to_optional();
     }
     return std::optional<NodeId>{};
+}
+
+// The size of a node's box as the context holds it; (0, 0) when it cannot be computed.
+std::pair<double, double> size_of(const ArrangeContext& context, NodeId id) {
+    const Node* node = context.current(id);
+    if (node == nullptr) return {0.0, 0.0};
+    auto box = transformed_box(node->transform(), node->local_bounds());
+    return box ? std::pair{box->width(), box->height()} : std::pair{0.0, 0.0};
+}
+
+}  // namespace
+
+Result<std::optional<NodeId>> grown_root(const ArrangeContext& context, NodeId id) {
+    if (!placed_by_parent(context.scene, id)) return std::optional<NodeId>{};
+    const Node& in_scene = *context.scene.find(id);
+    auto before = transformed_box(in_scene.transform(), in_scene.local_bounds());
+    if (!before) return std::unexpected(before.error());
+    const Node& now = *context.current(id);
+    auto after = transformed_box(now.transform(), now.local_bounds());
+    if (!after) return std::unexpected(after.error());
+    if (before->width() == after->width() && before->height() == after->height()) return std::optional<NodeId>{};
+    return root_above(context, now);
 }
 
 namespace {
@@ -88,16 +105,21 @@ public:
     }
 
 private:
-    static std::pair<double, double> size_of(const ArrangeContext& context, NodeId id) {
-        const Node* node = context.current(id);
-        if (node == nullptr) return {0.0, 0.0};
-        auto box = transformed_box(node->transform(), node->local_bounds());
-        return box ? std::pair{box->width(), box->height()} : std::pair{0.0, 0.0};
-    }
-
     std::unordered_map<NodeId, std::pair<double, double>> sizes_;
     std::unordered_map<NodeId, int> resolves_;
 };
+
+// The root to solve again after `id` was solved: the one `grown_root` names, or, when the frame's
+// size changed in its own solve (from `before`), the root above it, which was solved with the old
+// size. Comparing with the scene alone would miss a frame that an earlier solve of this
+// arrangement had resized and its own solve put back.
+Result<std::optional<NodeId>> root_to_solve_again(const ArrangeContext& context, NodeId id,
+                                                  std::pair<double, double> before) {
+    auto grown = grown_root(context, id);
+    if (!grown || *grown) return grown;
+    if (size_of(context, id) == before || !placed_by_parent(context.scene, id)) return std::optional<NodeId>{};
+    return root_above(context, *context.current(id));
+}
 
 // Whether a node a solve touched is a layout root of its own (it has a flow in its arranged value).
 Result<bool> touched_root(const ArrangeContext& context, NodeId id) {
@@ -114,9 +136,10 @@ Result<void> solve_with_followers(ArrangeContext& context, NodeId root, SolvedSi
         const NodeId id = work.back();
         work.pop_back();
         const std::size_t first_touched = context.touched.size();
+        const auto before = size_of(context, id);
         if (auto solved = solve::solve_layout(context, id); !solved) return solved;
         sizes.solved(context, id);
-        auto grown = grown_root(context, id);
+        auto grown = root_to_solve_again(context, id, before);
         if (!grown) return std::unexpected(grown.error());
         if (*grown) work.push_back(**grown);
         for (std::size_t i = first_touched; i < context.touched.size(); ++i) {
@@ -180,9 +203,10 @@ Result<std::vector<Node>> arrange_around(const Scene& scene, std::span<const Nod
         queue.erase(queue.begin());
         if (!done.insert(id).second) continue;
         const std::size_t first_touched = context.touched.size();
+        const auto before = size_of(context, id);
         if (auto solved = solve::solve_layout(context, id); !solved) return std::unexpected(solved.error());
         sizes.solved(context, id);
-        auto grown = grown_root(context, id);
+        auto grown = root_to_solve_again(context, id, before);
         if (!grown) return std::unexpected(grown.error());
         if (*grown) {
             // Solved again with the new size of the frame inside it.

@@ -236,7 +236,7 @@ std::vector<NodeId> edit(PageMaker& maker, Scene& scene) {
 TEST(SettleRandom, EditsOnNestedFlowsNeverTripTheSelfChecks) {
     ASSERT_TRUE(installed);
     vorlin_foundation::set_fatal_handler(&stop_with_seed);
-    for (const std::uint32_t seed : {11u, 29u, 47u, 83u}) {
+    for (const std::uint32_t seed : {11u, 29u, 47u, 83u, 1361u}) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         PageMaker maker(seed);
         Scene scene = scene_of(maker.page());

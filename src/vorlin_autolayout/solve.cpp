@@ -59,21 +59,36 @@ fg::Dimension& size_on(EngineStyle& style, Axis axis) {
 }
 
 // True as soon as a tree node aligns something by baseline; the walk passes through the children
-// of flow frames only.
+// of flow frames only (and not into nested frames that are leaves of this tree). It reads the
+// scene's nodes in document order, where the root's subtree follows the root: an arrangement only
+// changes bounds and translations, never these settings nor the linear part of a transform.
 Result<bool> wants_baselines(const ArrangeContext& context, NodeId root) {
-    std::vector<NodeId> stack{root};
-    while (!stack.empty()) {
-        const NodeId id = stack.back();
-        stack.pop_back();
-        const Node* node = context.current(id);
-        if (node == nullptr) return fail(ErrorKind::MissingId);
-        const auto& props = node->properties();
-        if (props.flow_item.align_self == CrossAlign::Baseline) return true;
-        if (!props.flow) continue;
-        if (props.flow->cross_align == CrossAlign::Baseline) return true;
-        if (id != root && !order::is_pure_translation(node->transform())) continue;  // a leaf of this tree
-        const auto children = context.scene.children(id);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    const Node* root_node = context.current(root);
+    if (root_node == nullptr) return fail(ErrorKind::MissingId);
+    const auto& root_props = root_node->properties();
+    if (root_props.flow_item.align_self == CrossAlign::Baseline) return true;
+    if (!root_props.flow) return false;
+    if (root_props.flow->cross_align == CrossAlign::Baseline) return true;
+    const auto position = context.scene.position_of(root);
+    if (!position) return fail(ErrorKind::MissingId);
+    // The ancestors of the node at hand, each with whether the walk takes its children.
+    std::vector<std::pair<NodeId, bool>> chain{{root, true}};
+    const auto nodes = context.scene.nodes();
+    for (std::size_t p = *position + 1; p < nodes.size(); ++p) {
+        const Node& node = nodes[p];
+        const NodeId parent = node.parent().value_or(0);
+        while (!chain.empty() && chain.back().first != parent) chain.pop_back();
+        if (chain.empty()) break;  // past the root's subtree
+        bool walks_children = false;
+        if (chain.back().second) {
+            const auto& props = node.properties();
+            if (props.flow_item.align_self == CrossAlign::Baseline) return true;
+            if (props.flow) {
+                if (props.flow->cross_align == CrossAlign::Baseline) return true;
+                walks_children = order::is_pure_translation(node.transform());
+            }
+        }
+        chain.emplace_back(node.id(), walks_children);
     }
     return false;
 }
@@ -309,13 +324,23 @@ Result<void> solve_layout(ArrangeContext& context, NodeId root) {
             check_against_fresh(root, *boxes, *again);
         }
         bool turned_across = false;
+        // Siblings come one after the other in the build list: their parent is looked up once.
+        // Writing a child never replaces its parent's value, which comes later in the list.
+        std::optional<NodeId> parent_id;
+        const Node* parent = nullptr;
         for (const SolvedBox& box : *boxes) {
             const Node* node = context.current(box.id);
             if (node == nullptr) return fail(ErrorKind::MissingId);
+            if (box.parent && box.parent != parent_id) {
+                parent_id = box.parent;
+                parent = context.current(*box.parent);
+            }
             const FillTurn turn = box.parent ? fill_turn_of(*node) : FillTurn{};
             std::optional<Rect> before;
             if (turn.any()) before = box_size(*node);
-            if (auto written = write_solved_box(context, box, *node); !written) return written;
+            if (auto written = write_solved_box(context, box, *node, box.parent ? parent : nullptr); !written) {
+                return written;
+            }
             if (turn.any()) turned_across |= turn.changed_across(*before, box_size(*context.current(box.id)));
         }
         if (!turned_across || pass == max_rotated_passes) return {};

@@ -137,8 +137,10 @@ Result<void> follow_constraints(ArrangeContext& context, NodeId frame, Point old
 // Writes one solved box back into the context's node values. MissingId, NonFinite, InvalidRect,
 // CoordinateRange and node validation errors.
 Result<void> write_solved_box(ArrangeContext& context, const SolvedBox& box);
-// The same with the node's current value (from the context) already looked up.
-Result<void> write_solved_box(ArrangeContext& context, const SolvedBox& box, const Node& current);
+// The same with the node's current value (from the context) already looked up, and its parent's
+// when given (null: looked up here).
+Result<void> write_solved_box(ArrangeContext& context, const SolvedBox& box, const Node& current,
+                              const Node* parent = nullptr);
 
 // A node box of a stored solution.
 struct BoxValues {

@@ -74,8 +74,8 @@ Result<Node> root_value(const ArrangeContext& context, const Node& node, const R
     return Node::create(spec);
 }
 
-Result<Node> child_value(const ArrangeContext& context, const Node& node, const SolvedBox& box) {
-    const Node* parent = context.current(*box.parent);
+Result<Node> child_value(const ArrangeContext& context, const Node& node, const SolvedBox& box, const Node* parent) {
+    if (parent == nullptr) parent = context.current(*box.parent);
     if (parent == nullptr) return fail(ErrorKind::MissingId);
     Point target{box.x + parent->local_bounds().min_x, box.y + parent->local_bounds().min_y};
     const auto& t = node.transform();
@@ -160,12 +160,13 @@ Result<void> write_solved_box(ArrangeContext& context, const SolvedBox& box) {
     return write_solved_box(context, box, *found);
 }
 
-Result<void> write_solved_box(ArrangeContext& context, const SolvedBox& box, const Node& current) {
+Result<void> write_solved_box(ArrangeContext& context, const SolvedBox& box, const Node& current,
+                              const Node* parent) {
     const Node node = current;  // staging below may replace the context's entry
     auto old_box = transformed_box(node.transform(), node.local_bounds());
     if (!old_box) return std::unexpected(old_box.error());
 
-    auto next = box.parent ? child_value(context, node, box) : root_value(context, node, *old_box, box);
+    auto next = box.parent ? child_value(context, node, box, parent) : root_value(context, node, *old_box, box);
     if (!next) return std::unexpected(next.error());
     if (*next == node) return {};
 
