@@ -31,11 +31,13 @@ Result<bool> is_layout_root(const ArrangeContext& context, NodeId id);
 Result<std::optional<NodeId>> grown_root(const ArrangeContext& context, NodeId id);
 
 // The arranged values of every node whose placement changes when every flow of the scene is laid
-// out, in the scene's node order. Nothing is applied.
+// out, in the scene's node order. Nothing is applied. After each solve, the root above a nested
+// frame whose size changed (from the scene's, or in its own solve) is solved again, and so is a
+// nested root that a later solve resized (at most four more times each).
 Result<std::vector<Node>> arrange(const Scene& scene, Baselines& baselines);
 
 // The same for the flows around the given nodes: their layout roots, and those that the solves
-// reach, parents before descendants. Nothing is applied.
+// reach, parents before descendants, with the same solving again. Nothing is applied.
 Result<std::vector<Node>> arrange_around(const Scene& scene, std::span<const NodeId> ids, Baselines& baselines);
 
 }  // namespace vorlin_autolayout::arrange

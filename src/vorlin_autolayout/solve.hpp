@@ -91,7 +91,7 @@ struct StretchFix {
     Axis axis = Axis::Width;
 };
 
-// The state of one build of a layout tree.
+// The state of one build of a layout tree, made and used by the solve on its thread.
 struct TreeBuild {
     TreeBuild(ArrangeContext& context_in, Kept& kept_in)
         : context(context_in), tree(kept_in.tree), kept(kept_in.nodes) {}
@@ -190,8 +190,10 @@ void keep_solution(Solution solution);
 Result<std::vector<SolvedBox>> build_layout_tree(ArrangeContext& context, NodeId root, Kept& kept, bool reuse);
 
 // Lays out the layout root `root` and the flow frames nested in it that their parents place, and
-// writes the results into the context. The root's kept tree is dropped when its build fails; what
-// was written before an error stays in the context.
+// writes the results into the context. A nested flow frame that is more than translated is a leaf
+// here (it is a layout root of its own). While a rotated child that fills changes its box across,
+// the root is solved again, four passes at most. The root's kept tree is dropped when its build
+// fails; what was written before an error stays in the context.
 Result<void> solve_layout(ArrangeContext& context, NodeId root);
 
 // Stops the process when the two box lists differ in length, in a parent or an id, or by more
