@@ -2,11 +2,24 @@
 // exactly once, and leaves the scene untouched on every error.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "vorlin_foundation/env.hpp"
+
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
 namespace vorlin_scene::scene {
 namespace {
+
+// Every edit that goes through the splice is also compared with a full build.
+[[maybe_unused]] const bool checks_on = [] {
+    vorlin_foundation::env::set_lookup([](std::string_view name) -> std::optional<std::string> {
+        if (name == "VORLIN_SCENE_PATCH_CHECK" || name == "VORLIN_SPLICE_CHECK") return "";
+        return std::nullopt;
+    });
+    return true;
+}();
 
 using testing::make_node;
 using testing::table_difference;
@@ -417,6 +430,22 @@ TEST_F(SceneEdits, CopySubtrees) {
     const CopyRequest unknown[] = {{404, Affine::identity()}};
     EXPECT_EQ(scene.copy_subtrees(unknown).error(), ErrorKind::MissingId);
     expect_untouched();
+}
+
+TEST_F(SceneEdits, CopiesOfNestedSourcesTakeFreshIdsAndStayInsideTheirParents) {
+    // Group 3 and its last child 5 end together: the copy of 5 stays inside group 3, the copy of
+    // the group follows it; no two nodes share an id.
+    const CopyRequest requests[] = {{3, Affine::translate(0, 150)}, {5, Affine::translate(30, 0)}};
+    auto copied = scene.copy_subtrees(requests);
+    ASSERT_TRUE(copied) << copied.error().debug_string();
+    expect_one_commit();
+    EXPECT_EQ(copied->nodes, (std::vector<NodeCopy>{{3, 10}, {4, 11}, {5, 12}, {5, 13}}));
+    EXPECT_EQ(ids(scene.children(3)), (std::vector<NodeId>{4, 5, 13}));
+    EXPECT_EQ(ids(scene.children(1)), (std::vector<NodeId>{2, 3, 10, 6}));
+    EXPECT_EQ(ids(scene.children(10)), (std::vector<NodeId>{11, 12}));
+    std::set<NodeId> seen;
+    for (const Node& n : scene.nodes()) EXPECT_TRUE(seen.insert(n.id()).second) << n.id();
+    expect_built_from({scene.nodes().begin(), scene.nodes().end()});
 }
 
 TEST_F(SceneEdits, ReplaceText) {

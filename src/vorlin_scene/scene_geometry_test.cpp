@@ -4,11 +4,21 @@
 
 #include <random>
 
+#include "vorlin_foundation/env.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
 namespace vorlin_scene::scene {
 namespace {
+
+// Edits and replays that go through the splice are also compared with a full build.
+[[maybe_unused]] const bool checks_on = [] {
+    vorlin_foundation::env::set_lookup([](std::string_view name) -> std::optional<std::string> {
+        if (name == "VORLIN_SCENE_PATCH_CHECK" || name == "VORLIN_SPLICE_CHECK") return "";
+        return std::nullopt;
+    });
+    return true;
+}();
 
 using testing::make_node;
 using testing::table_difference;
