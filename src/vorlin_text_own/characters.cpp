@@ -5,6 +5,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -87,8 +89,25 @@ static_assert(std::size(serif_families) == 16);
 
 }  // namespace
 
+// The marks below U+0A00, where most scripts that have them lie, as a bitmap from U+0300 built
+// from the table: one look-up instead of a search.
+constexpr char32_t mark_bitmap_start = 0x0300;
+constexpr char32_t mark_bitmap_end = 0x0A00;
+constexpr auto mark_bitmap = [] {
+    std::array<std::uint64_t, (mark_bitmap_end - mark_bitmap_start) / 64> bits{};
+    for (const Range& r : combining_marks) {
+        for (char32_t c = r.first; c <= r.last && c < mark_bitmap_end; ++c) {
+            bits[(c - mark_bitmap_start) / 64] |= std::uint64_t{1} << ((c - mark_bitmap_start) % 64);
+        }
+    }
+    return bits;
+}();
+
 bool is_combining_mark(char32_t c) {
     if (c < 0x0300 || c > 0xFE2F) return false;
+    if (c < mark_bitmap_end) {
+        return (mark_bitmap[(c - mark_bitmap_start) / 64] >> ((c - mark_bitmap_start) % 64)) & 1;
+    }
     // The ranges are sorted and apart: the last range starting at or before c decides.
     const auto* after = std::upper_bound(std::begin(combining_marks), std::end(combining_marks), c,
                                          [](char32_t v, const Range& r) { return v < r.first; });

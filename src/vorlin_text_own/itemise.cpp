@@ -32,6 +32,14 @@ void decode(std::string_view text, std::vector<Char>& out) {
             ++at;
             continue;
         }
+        // Two-byte sequences (Latin supplements, Greek, Cyrillic, Hebrew, Arabic) decoded here.
+        if (byte >= 0xC2 && byte <= 0xDF && at + 1 < text.size() &&
+            (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
+            const auto value = static_cast<hb_codepoint_t>(((byte & 0x1F) << 6) | (text[at + 1] & 0x3F));
+            out.push_back({at, at + 2, value});
+            at += 2;
+            continue;
+        }
         Char c;
         c.start = at;
         c.value = characters::decode_utf8(text, at).value_or(0xFFFD);
@@ -68,12 +76,16 @@ private:
     UBiDi* bidi_ = nullptr;
 };
 
+// Bidirectional classes the quick resolution below takes.
+enum class Quick : std::uint8_t { Strong, Arabic, European, ArabicNumber, Separator, Terminator, Common, Neutral, Mark };
+
 // Working lists of one call, kept by each thread so that calls do not allocate them anew.
 struct Scratch {
     std::vector<Char> chars;
     std::vector<std::uint8_t> rtl;  // per character
     std::vector<UChar> units;
     std::vector<std::size_t> first_unit;
+    std::vector<Quick> types;
     Bidi bidi;
 };
 
@@ -82,43 +94,89 @@ Scratch& scratch() {
     return s;
 }
 
-// True when the text is one paragraph whose first strong character is right to left and that
-// holds nothing but right-to-left letters and neutrals: no left-to-right letter, no number, no
-// explicit embedding, override or isolate and no paragraph separator. The algorithm then puts
-// every character at level 1: weak types and brackets settle to R or stay neutral, and neutrals
-// between R and the R of the paragraph's edges become R.
-bool all_right_to_left(const std::vector<Char>& chars) {
+// Directions of a text that is one paragraph whose first strong character is right to left and
+// that holds nothing but right-to-left letters, numbers and neutrals: no left-to-right letter, no
+// explicit embedding, override or isolate and no paragraph separator (nor, beside numbers, a
+// non-spacing mark or boundary neutral). Its paragraph level is 1, every neutral, bracket and
+// separator that stays one resolves to R (numbers count as R beside them), and only numbers rise
+// to level 2 (rules W2-W6, N0-N2, I2). False, with `rtl` unspecified, for any other text.
+bool quick_directions(const std::vector<Char>& chars, std::vector<Quick>& types, std::vector<std::uint8_t>& rtl) {
+    types.resize(chars.size());
     bool strong = false;
-    for (const Char& c : chars) {
-        switch (u_charDirection(static_cast<UChar32>(c.value))) {
-            case U_RIGHT_TO_LEFT:
-            case U_RIGHT_TO_LEFT_ARABIC:
-                strong = true;
-                break;
-            case U_EUROPEAN_NUMBER_SEPARATOR:
-            case U_EUROPEAN_NUMBER_TERMINATOR:
-            case U_COMMON_NUMBER_SEPARATOR:
+    bool numbers = false;
+    bool marks = false;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        Quick type = Quick::Neutral;
+        switch (u_charDirection(static_cast<UChar32>(chars[i].value))) {
+            case U_RIGHT_TO_LEFT: type = Quick::Strong; break;
+            case U_RIGHT_TO_LEFT_ARABIC: type = Quick::Arabic; break;
+            case U_EUROPEAN_NUMBER: type = Quick::European; break;
+            case U_ARABIC_NUMBER: type = Quick::ArabicNumber; break;
+            case U_EUROPEAN_NUMBER_SEPARATOR: type = Quick::Separator; break;
+            case U_EUROPEAN_NUMBER_TERMINATOR: type = Quick::Terminator; break;
+            case U_COMMON_NUMBER_SEPARATOR: type = Quick::Common; break;
             case U_SEGMENT_SEPARATOR:
             case U_WHITE_SPACE_NEUTRAL:
-            case U_OTHER_NEUTRAL:
+            case U_OTHER_NEUTRAL: type = Quick::Neutral; break;
             case U_DIR_NON_SPACING_MARK:
-            case U_BOUNDARY_NEUTRAL:
-                break;
-            default:
-                return false;
+            case U_BOUNDARY_NEUTRAL: type = Quick::Mark; break;
+            default: return false;
+        }
+        strong = strong || type == Quick::Strong || type == Quick::Arabic;
+        numbers = numbers || type == Quick::European || type == Quick::ArabicNumber;
+        marks = marks || type == Quick::Mark;
+        types[i] = type;
+    }
+    if (!strong || (numbers && marks)) return false;
+    rtl.assign(chars.size(), 1);
+    if (!numbers) return true;
+    const std::size_t n = types.size();
+    // W2, W3: a European number after an Arabic letter (the paragraph's start counts as R) is an
+    // Arabic number; Arabic letters count as R from here on.
+    bool after_arabic = false;
+    for (Quick& type : types) {
+        if (type == Quick::Strong) after_arabic = false;
+        if (type == Quick::Arabic) {
+            after_arabic = true;
+            type = Quick::Strong;
+        }
+        if (type == Quick::European && after_arabic) type = Quick::ArabicNumber;
+    }
+    // W4: one separator between two European numbers, or one common separator between two numbers
+    // of one kind, takes their kind.
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const Quick before = types[i - 1];
+        if (before != types[i + 1]) continue;
+        if ((types[i] == Quick::Separator && before == Quick::European) ||
+            (types[i] == Quick::Common && (before == Quick::European || before == Quick::ArabicNumber))) {
+            types[i] = before;
         }
     }
-    return strong;
+    // W5: terminators next to a European number become European numbers.
+    for (std::size_t i = 0; i < n;) {
+        if (types[i] != Quick::Terminator) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < n && types[end] == Quick::Terminator) ++end;
+        if ((i > 0 && types[i - 1] == Quick::European) || (end < n && types[end] == Quick::European)) {
+            for (std::size_t k = i; k < end; ++k) types[k] = Quick::European;
+        }
+        i = end;
+    }
+    // W6 leaves the other separators and terminators neutral; numbers rise to level 2.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (types[i] == Quick::European || types[i] == Quick::ArabicNumber) rtl[i] = 0;
+    }
+    return true;
 }
 
 // Right to left per character of `chars`, into `rtl`.
 void directions_of(const std::vector<Char>& chars, Scratch& work, std::vector<std::uint8_t>& rtl) {
     rtl.assign(chars.size(), 0);
     if (std::none_of(chars.begin(), chars.end(), [](const Char& c) { return c.value >= 0x0590; })) return;
-    if (all_right_to_left(chars)) {
-        rtl.assign(chars.size(), 1);
-        return;
-    }
+    if (quick_directions(chars, work.types, rtl)) return;
     std::vector<UChar>& units = work.units;
     std::vector<std::size_t>& first_unit = work.first_unit;
     units.clear();
@@ -208,7 +266,7 @@ Itemised itemise(const OwnShaper& shaper, std::string_view text, std::uint16_t w
             std::optional<FaceId> face;
             if (c < 0x00AD && !selector_follows && primary_model.covers(chars[i].value)) {
                 face = primary;  // the common case, decided without the tables below
-            } else if (characters::is_invisible(c) && previous) {
+            } else if ((c == 0x00AD || c >= 0x200B) && characters::is_invisible(c) && previous) {
                 face = out.runs.back().face;
             } else if (characters::is_combining_mark(c) && previous && previous->font_model().covers(c)) {
                 face = out.runs.back().face;
@@ -234,16 +292,26 @@ Itemised itemise(const OwnShaper& shaper, std::string_view text, std::uint16_t w
         }
     }
 
+    // Runs mostly share a face: each face is looked up once for a row of runs that have it.
+    FaceId known_id = primary;
+    const Face* known = primary_face;
+    const auto face_of = [&](FaceId id) {
+        if (id != known_id) {
+            known_id = id;
+            known = shaper.face_at(id);
+        }
+        return known;
+    };
     const bool system_font = exact && characters::equal_ignoring_ascii_case(primary_face->family, "System Font");
     if (!system_font) {
         for (auto& run : out.runs) {
-            const Face* face = shaper.face_at(run.face);
+            const Face* face = face_of(run.face);
             if (!face || !face->has_sbix || face->named_family_emoji) continue;
             if (auto named = shaper.instantiate_face(face->database_id, std::nullopt, face->size, true)) run.face = *named;
         }
     }
     for (const auto& run : out.runs) {
-        const Face* face = shaper.face_at(run.face);
+        const Face* face = face_of(run.face);
         if (face && face->has_sbix && std::find(out.emoji_faces.begin(), out.emoji_faces.end(), run.face) == out.emoji_faces.end()) {
             out.emoji_faces.push_back(run.face);
         }

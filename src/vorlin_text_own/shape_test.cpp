@@ -113,15 +113,19 @@ TEST(Shape, RightToLeftClustersStayInTextOrder) {
 // Directions per byte agree with the platform's bidirectional algorithm run in full, also on
 // texts of right-to-left letters and neutrals only, which take a shorter way; seeded random texts.
 TEST(Shape, DirectionsAgreeWithTheFullBidirectionalAlgorithm) {
-    const char* pieces[] = {"\u0627", "\u0644", "\u05D0", " ", "\t", "\u060C", ".", "(", ")", "[", "\u064E",
-                            "\u200D", "%", "+", "-", "!", "\u00A0", "\u2028", "1", "\u0661", "a", "\u202B", "\u2067"};
+    // Right-to-left letters and neutrals, then numbers and their separators, then the rest.
+    const char* pieces[] = {"\u0627", "\u0644", "\u05D0", " ",  "\t", "\u060C", ".",      "(",      ")",
+                            "[",      "%",      "+",      "-",  "!",  "\u00A0", "\u2028", ",",      ":",
+                            "/",      "#",      "1",      "2",  "\u0661", "\u0662", "\u066A", "\u064E", "\u200D",
+                            "a",      "\u202B", "\u2067", "\u2029"};
+    const std::size_t neutrals_end = 20, numbers_end = 25;
     const unsigned seed = 90210;
     std::mt19937 random(seed);
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 4000; ++round) {
         std::string text;
         const int length = 1 + static_cast<int>(random() % 12);
-        // Most texts draw only from the right-to-left letters and neutrals before the "1".
-        const std::size_t alphabet = random() % 4 == 0 ? std::size(pieces) : 18;
+        const auto pick = random() % 4;
+        const std::size_t alphabet = pick == 0 ? neutrals_end : pick == 3 ? std::size(pieces) : numbers_end;
         for (int i = 0; i < length; ++i) text += pieces[random() % alphabet];
         SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " text " << text);
 
