@@ -125,7 +125,8 @@ TEST(ClusterFolding, QuickFoldAgreesWithConvertingAndFolding) {
         ClusterFolder folder;
         const bool folded = folder.fold(converted, place, general);
 
-        const QuickFold result = fold_left_to_right(infos, positions, scale, place, quick);
+        double non_finite = 0.0;
+        const QuickFold result = fold_left_to_right(infos, positions, scale, place, quick, non_finite);
         if (result == QuickFold::OutOfOrder) {
             // Nothing appended: the general way decides.
             EXPECT_EQ(quick.clusters.size(), 1u);
@@ -135,6 +136,7 @@ TEST(ClusterFolding, QuickFoldAgreesWithConvertingAndFolding) {
         EXPECT_EQ(result == QuickFold::Done, folded);
         if (folded) {
             EXPECT_EQ(quick, general);
+            EXPECT_EQ(non_finite, 0.0);
         }
     }
 }

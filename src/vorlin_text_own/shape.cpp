@@ -68,6 +68,11 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
     hb_buffer_t* const buffer = thread_buffer();
     std::vector<detail::RunGlyph> glyphs;
     thread_local detail::ClusterFolder folder;
+    // Every run so far folded in one pass and tiled its text, up to `tiled_to`; `non_finite`
+    // stays 0 while every glyph position and cluster advance of those runs is finite.
+    bool tiled = true;
+    std::size_t tiled_to = 0;
+    double non_finite = 0.0;
     for (const auto& run : items.runs) {
         const Face* face = face_at(run.face);
         if (!face || !face->font_model().readable()) return fail(TextError::shaping("the font could not be read"));
@@ -115,14 +120,27 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
         detail::RunPlace place{run.start, run.end, run.face, run.rtl, false, items.emoji_advance, request.size};
         place.emoji = std::find(items.emoji_faces.begin(), items.emoji_faces.end(), run.face) != items.emoji_faces.end();
         if (!run.rtl && !place.emoji) {
-            const auto quick = detail::fold_left_to_right(run_infos, run_positions, s, place, out);
-            if (quick == detail::QuickFold::Done) continue;
+            const auto quick = detail::fold_left_to_right(run_infos, run_positions, s, place, out, non_finite);
+            if (quick == detail::QuickFold::Done) {
+                // Cluster values rise from 0 to below the run's end: its clusters tile its text.
+                tiled = tiled && run.start == tiled_to && count > 0 && infos[0].cluster == 0;
+                tiled_to = run.end;
+                continue;
+            }
             if (quick == detail::QuickFold::Outside) return fail(TextErrorKind::InvalidShaping);
         }
+        tiled = false;
         detail::convert_run(run_infos, run_positions, s, glyphs);
         if (!folder.fold(glyphs, place, out)) return fail(TextErrorKind::InvalidShaping);
     }
-    if (auto invalid = out.validate(request.text.size())) return fail(*invalid);
+    // Clusters that tile the text by construction leave the check only their finiteness and the
+    // metrics (a result without clusters checks just those); anything else is checked in full.
+    ShapedText metrics_only;
+    metrics_only.metrics = out.metrics;
+    const bool checked = tiled && tiled_to == request.text.size() && non_finite == 0.0 && !metrics_only.validate(0);
+    if (!checked) {
+        if (auto invalid = out.validate(request.text.size())) return fail(*invalid);
+    }
     return out;
 }
 

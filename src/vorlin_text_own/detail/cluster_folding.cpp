@@ -101,7 +101,7 @@ void convert_run(std::span<const hb_glyph_info_t> infos, std::span<const hb_glyp
 }
 
 QuickFold fold_left_to_right(std::span<const hb_glyph_info_t> infos, std::span<const hb_glyph_position_t> positions,
-                             double scale, const RunPlace& run, ShapedText& out) {
+                             double scale, const RunPlace& run, ShapedText& out, double& non_finite) {
     const std::size_t count = infos.size();
     if (count == 0) return QuickFold::Done;
     const std::size_t run_start = run.start;
@@ -110,6 +110,8 @@ QuickFold fold_left_to_right(std::span<const hb_glyph_info_t> infos, std::span<c
     const vorlin_text::shaping::FaceId face = run.face;
     const std::size_t glyph_base = out.glyphs.size();
     const std::size_t cluster_base = out.clusters.size();
+    // Every cluster has a glyph: both lists grow by `count` once, are written in place, and the
+    // clusters are then cut to what was written.
     out.glyphs.resize(glyph_base + count);
     out.clusters.resize(cluster_base + count);
     ShapedGlyph* const glyphs = out.glyphs.data() + glyph_base;
@@ -119,6 +121,7 @@ QuickFold fold_left_to_right(std::span<const hb_glyph_info_t> infos, std::span<c
     double pen = 0.0;
     double here = pen + positions[0].x_offset * scale;
     pen += positions[0].x_advance * scale;
+    double unfinite = 0.0;
     std::size_t i = 0;
     std::size_t written = 0;
     QuickFold result = QuickFold::Done;
@@ -135,10 +138,12 @@ QuickFold fold_left_to_right(std::span<const hb_glyph_info_t> infos, std::span<c
         do {
             const double next = i + 1 < count ? pen + positions[i + 1].x_offset * scale : pen;
             ShapedGlyph& glyph = glyphs[i];
+            const double y = -(positions[i].y_offset * scale);
             glyph.x = x;
-            glyph.y = -(positions[i].y_offset * scale);
+            glyph.y = y;
             glyph.face = face;
             glyph.glyph = infos[i].codepoint >= 65536 ? 0 : static_cast<std::uint16_t>(infos[i].codepoint);
+            unfinite += y - y;
             x += next - here;
             here = next;
             ++i;
@@ -148,6 +153,8 @@ QuickFold fold_left_to_right(std::span<const hb_glyph_info_t> infos, std::span<c
             result = QuickFold::OutOfOrder;
             break;
         }
+        // Glyph x values are partial sums of the advance: finite when the advance is.
+        unfinite += x - x;
         cluster.text_end = i == count ? run_end : run_start + infos[i].cluster;
         cluster.advance = x;
         cluster.glyph_end = glyph_base + i;
@@ -158,6 +165,7 @@ QuickFold fold_left_to_right(std::span<const hb_glyph_info_t> infos, std::span<c
         return result;
     }
     out.clusters.resize(cluster_base + written);
+    non_finite += unfinite;
     return QuickFold::Done;
 }
 

@@ -43,9 +43,11 @@ enum class QuickFold : std::uint8_t { Done, Outside, OutOfOrder };
 // For a left-to-right run without emoji scaling: the clusters and glyphs that `convert_run` then
 // `ClusterFolder::fold` append, in one pass over the shaper's output. Outside: a cluster value
 // lies outside the run (the fold fails). OutOfOrder: the values are not monotone and nothing was
-// appended; the caller takes the general way.
+// appended; the caller takes the general way. On Done, `non_finite` grows by v - v over every
+// glyph x and y and cluster advance (so it stays 0 exactly when they are all finite).
 QuickFold fold_left_to_right(std::span<const hb_glyph_info_t> infos, std::span<const hb_glyph_position_t> positions,
-                             double scale, const RunPlace& run, vorlin_text::shaping::ShapedText& out);
+                             double scale, const RunPlace& run, vorlin_text::shaping::ShapedText& out,
+                             double& non_finite);
 
 // Keeps its scratch arrays between runs and calls; used by one thread at a time.
 class ClusterFolder {
