@@ -52,6 +52,19 @@ std::string masks_text(const std::map<std::size_t, OptionalNodeId>& masks, const
     return out + "]";
 }
 
+// The index in a new child list of the child at new position `position` (the list is in
+// document order).
+std::size_t index_in(const Work& work, std::span<const NodeId> list, std::size_t position) {
+    std::size_t lo = 0;
+    std::size_t hi = list.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (work.present_position(list[mid]) < position) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
 // The state after the old child `id`, from the scene as it was.
 OptionalNodeId old_state_after(const Work& work, NodeId id) {
     const std::uint32_t at = *work.scene.id_lookup().find(id);
@@ -73,13 +86,18 @@ void compute_masks(Work& work) {
             // the last one.
             const std::span<const NodeId> stored =
                 parent == top_level ? work.scene.roots() : work.scene.children(parent);
-            const auto same = [&](NodeId a, NodeId b) { return a == b && !work.inserted_ids.contains(a); };
-            while (from < list.size() && from < stored.size() && same(list[from], stored[from])) ++from;
+            while (from < list.size() && from < stored.size() && list[from] == stored[from]) ++from;
+            // A child put back in its own place keeps its id there, but not necessarily its value.
+            std::size_t last_added = 0;
+            if (const auto added = work.added_children.find(parent); added != work.added_children.end()) {
+                from = std::min(from, index_in(work, list, added->second.front().first));
+                last_added = index_in(work, list, added->second.back().first) + 1;
+            }
             std::size_t tail = 0;
             while (tail < list.size() - from && tail < stored.size() - from &&
-                   same(list[list.size() - 1 - tail], stored[stored.size() - 1 - tail]))
+                   list[list.size() - 1 - tail] == stored[stored.size() - 1 - tail])
                 ++tail;
-            settled = list.size() - tail;
+            settled = std::max(list.size() - tail, last_added);
         }
         if (from == 0 && settled == list.size()) {
             evaluate_masks(work, list, 0, {}, {work.new_masks, work.mask_changed}, settled);
