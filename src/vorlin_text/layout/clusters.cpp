@@ -242,6 +242,89 @@ void append_ascii_clusters(std::string_view content, const ShapedText& shaped, c
     }
 }
 
+// Cursive and white-space tests with the common two-byte characters answered inline: the
+// cursive ranges below U+0800 are U+0600 to U+077F and U+07C0 to U+07FF, and the white space
+// there is U+0085 and U+00A0.
+bool cursive_char(char32_t c) {
+    if (c < 0x0600) return false;
+    if (c < 0x0800) return c < 0x0780 || c >= 0x07C0;
+    return is_cursive(c);
+}
+
+bool white_space_char(char32_t c) {
+    if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || c == 0x20;
+    if (c < 0x0800) return c == 0x85 || c == 0xA0;
+    return is_white_space(c);
+}
+
+// The clusters of an item of well-formed text shaped as it is, whose spans pad no background: a
+// shaped offset is the same offset from the item's start (an offset inside a character standing
+// for the character's start). The same values as the general path, in fewer steps.
+void append_plain_clusters(std::string_view content, const ShapedText& shaped, const ItemFrame& frame,
+                           Paragraph& paragraph) {
+    const auto* const text = reinterpret_cast<const unsigned char*>(content.data());
+    const std::size_t shaped_length = frame.end - frame.start;
+    const auto offset_of = [&](std::size_t k) {
+        if (k >= shaped_length) return frame.end;
+        std::size_t at = frame.start + k;
+        while ((text[at] & 0xC0) == 0x80) --at;
+        return at;
+    };
+    std::size_t cluster_run = frame.first_run;
+    RunFacts facts = run_facts(frame.runs, cluster_run, shaped.metrics);
+    std::size_t run_end = frame.runs[cluster_run].range.end;
+    note_metrics(paragraph, paragraph.clusters.size(), facts.metrics);
+    paragraph.clusters.reserve(paragraph.clusters.size() + shaped.clusters.size());
+    std::size_t start = offset_of(shaped.clusters.empty() ? 0 : shaped.clusters.front().text_start);
+    for (const shaping::ShapedCluster& sc : shaped.clusters) {
+        const std::size_t end = offset_of(sc.text_end);
+        if (cluster_run < frame.last_run && run_end <= start) {
+            while (cluster_run < frame.last_run && frame.runs[cluster_run].range.end <= start) ++cluster_run;
+            run_end = frame.runs[cluster_run].range.end;
+            facts = run_facts(frame.runs, cluster_run, shaped.metrics);
+            note_metrics(paragraph, paragraph.clusters.size(), facts.metrics);
+        }
+        std::size_t chars = 0;
+        std::size_t tabs = 0;
+        bool cursive = false;
+        bool whitespace = true;
+        bool spaces = true;
+        char32_t first_char = U' ';
+        for (std::size_t at = start; at < end;) {
+            char32_t ch = 0;
+            const unsigned char lead = text[at];
+            if (lead < 0x80) {
+                ch = lead;
+                ++at;
+            } else if (lead >= 0xC2 && lead <= 0xDF && at + 1 < end && (text[at + 1] & 0xC0) == 0x80) {
+                ch = static_cast<char32_t>(((lead & 0x1F) << 6) | (text[at + 1] & 0x3F));
+                at += 2;
+            } else {
+                ch = decode_at(content, at);
+            }
+            if (chars == 0) first_char = ch;
+            ++chars;
+            tabs += ch == U'\t' ? 1 : 0;
+            cursive = cursive || cursive_char(ch);
+            whitespace = whitespace && white_space_char(ch) && ch != 0xA0;
+            spaces = spaces && ch == U' ';
+        }
+        const std::size_t length = end - start;
+        const bool hyphen = (length == 1 && text[start] == '-') ||
+                            (length == 3 && text[start] == 0xE2 && text[start + 1] == 0x80 && text[start + 2] == 0x90);
+        const double letter_spacing = cursive ? 0.0 : facts.letter_spacing;
+        double advance = sc.advance;
+        if (tabs > 0) advance = tab_widened(advance, tabs, chars);
+        const double no_padding = 0.0;
+        paragraph.clusters.emplace_back(
+            IndexRange{frame.glyph_base + sc.glyph_start, frame.glyph_base + sc.glyph_end}, ByteRange{start, end},
+            advance + letter_spacing + no_padding + no_padding, letter_spacing, cluster_run,
+            facts.metrics.line_height, facts.metrics.above, facts.metrics.below, frame.item, first_char, whitespace,
+            spaces, hyphen);
+        start = end;
+    }
+}
+
 }  // namespace
 
 std::uint8_t Paragraph::level_at(std::size_t offset) const {
@@ -366,9 +449,13 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
                                         runs.begin() + static_cast<std::ptrdiff_t>(last_run) + 1, [](const StyleSpan& span) {
                                             return span.style.background && span.style.background->padding[0] > 0.0;
                                         });
-        if (shown_text == ShownText::Ascii && !padded) {
-            append_ascii_clusters(content, *shaped,
-                                  ItemFrame{runs, run, last_run, item_start, item_end, glyph_base, item}, paragraph);
+        if (identity && !padded) {
+            const ItemFrame frame{runs, run, last_run, item_start, item_end, glyph_base, item};
+            if (shown_text == ShownText::Ascii) {
+                append_ascii_clusters(content, *shaped, frame, paragraph);
+            } else {
+                append_plain_clusters(content, *shaped, frame, paragraph);
+            }
             run = last_run + 1;
             continue;
         }
