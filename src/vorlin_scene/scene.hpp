@@ -173,7 +173,8 @@ struct BoxSize {
 // Refits a text layer's local bounds to its new text.
 using TextFitter = std::function<Result<Rect>(const TextValue& text, const Rect& bounds)>;
 
-// Internal access for the scene's incremental splice, which patches the tables in place.
+// Access to the private tables, for tests that must make a scene differ from its rebuild in one
+// place; never defined by the library.
 struct SceneAccess;
 
 class Scene {
@@ -490,8 +491,15 @@ private:
     class BoundsCache {
     public:
         BoundsCache() = default;
+        // A copy starts empty: the cached union belongs to the tables it was computed from, and
+        // an assignment replaces those tables.
         BoundsCache(const BoundsCache&) {}
-        BoundsCache& operator=(const BoundsCache&) { return *this; }
+        BoundsCache& operator=(const BoundsCache&) {
+            std::lock_guard lock(mutex);
+            valid = false;
+            value.reset();
+            return *this;
+        }
         std::mutex mutex;
         bool valid = false;
         std::optional<Rect> value;
