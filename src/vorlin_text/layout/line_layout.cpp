@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "vorlin_text/detail/utf8.hpp"
 #include "vorlin_text/layout/breaking.hpp"
@@ -34,21 +35,31 @@ std::vector<Piece> split_pieces(std::string_view content) {
     std::vector<Piece> pieces;
     std::size_t start = 0;
     bool soft = false;
-    // Only a line feed or the lead byte 0xE2 of U+2028 can start a separator.
     const char* const data = content.data();
     const std::size_t size = content.size();
-    for (std::size_t at = 0; at < size; ++at) {
-        const char byte = data[at];
-        if (byte == '\n') {
-            pieces.push_back({start, at, soft});
-            start = at + 1;
-            soft = false;
-        } else if (byte == '\xE2' && content.compare(at, line_separator.size(), line_separator) == 0) {
-            pieces.push_back({start, at, soft});
-            start = at + line_separator.size();
-            soft = true;
-            at = start - 1;
+    std::size_t at = 0;
+    while (true) {
+        // The next line feed, and any U+2028 before it (its lead byte 0xE2 found first).
+        const auto* feed = static_cast<const char*>(std::memchr(data + at, '\n', size - at));
+        const std::size_t limit = feed ? static_cast<std::size_t>(feed - data) : size;
+        while (at < limit) {
+            const auto* lead = static_cast<const char*>(std::memchr(data + at, '\xE2', limit - at));
+            if (!lead) break;
+            const auto found = static_cast<std::size_t>(lead - data);
+            if (content.compare(found, line_separator.size(), line_separator) == 0) {
+                pieces.push_back({start, found, soft});
+                start = found + line_separator.size();
+                soft = true;
+                at = start;
+            } else {
+                at = found + 1;
+            }
         }
+        if (!feed) break;
+        pieces.push_back({start, limit, soft});
+        start = limit + 1;
+        soft = false;
+        at = start;
     }
     pieces.push_back({start, content.size(), soft});
     return pieces;
@@ -328,8 +339,10 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
     out.lines.reserve(shown);
     std::size_t shown_clusters = 0;
     std::size_t shown_glyphs = 0;
+    bool loose_glyphs = ellipsis;  // an inserted hyphen or the ellipsis adds glyphs of no cluster
     for (std::size_t i = 0; i < shown; ++i) {
         shown_clusters += lines[i].clusters.size();
+        loose_glyphs = loose_glyphs || lines[i].hyphen;
         const Paragraph& paragraph = paragraphs[lines[i].paragraph];
         if (!lines[i].clusters.empty()) {
             shown_glyphs += paragraph.clusters[lines[i].clusters.end - 1].glyphs.end -
@@ -337,7 +350,9 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         }
     }
     out.clusters.reserve(shown_clusters);
-    out.glyphs.reserve(shown_glyphs + 8);  // room for a hyphen or the ellipsis before growing
+    // Room for a hyphen or the ellipsis before growing, only when one may come: otherwise the
+    // list is already at its final length and the closing shrink copies nothing.
+    out.glyphs.reserve(shown_glyphs + (loose_glyphs ? 8 : 0));
     std::size_t column = 0;
     for (std::size_t i = 0; i < shown; ++i) {
         while (column + 1 < split.starts.size() && split.starts[column + 1] <= i) ++column;
