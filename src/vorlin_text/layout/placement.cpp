@@ -179,15 +179,35 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
     if (paragraph.levels) {
         std::vector<std::uint8_t>& levels = context.scratch.levels;
         levels.resize(count);
+        const std::vector<std::uint8_t>& byte_levels = *paragraph.levels;
+        bool uniform = true;
         for (std::size_t i = first; i < last; ++i) {
-            levels[i - first] = i >= trailing ? paragraph.base_level : paragraph.level_at(all[i].text.start);
+            std::uint8_t level = paragraph.base_level;
+            if (i < trailing) {
+                const std::size_t offset = all[i].text.start;
+                if (offset >= paragraph.start && offset - paragraph.start < byte_levels.size()) {
+                    level = byte_levels[offset - paragraph.start];
+                }
+            }
+            levels[i - first] = level;
+            uniform = uniform && level == levels[0];
         }
-        std::vector<std::size_t>& order = context.scratch.order;
-        order = visual_order(levels);
         xs.resize(count);
-        for (const std::size_t k : order) {
-            xs[k] = pen;
-            pen += all[first + k].advance + stretch(k);
+        if (uniform) {
+            // One level throughout: text order when it is even, reversed when it is odd.
+            const bool reversed = count > 0 && (levels[0] & 1) != 0;
+            for (std::size_t n = 0; n < count; ++n) {
+                const std::size_t k = reversed ? count - 1 - n : n;
+                xs[k] = pen;
+                pen += all[first + k].advance + stretch(k);
+            }
+        } else {
+            std::vector<std::size_t>& order = context.scratch.order;
+            order = visual_order(levels);
+            for (const std::size_t k : order) {
+                xs[k] = pen;
+                pen += all[first + k].advance + stretch(k);
+            }
         }
     }
 
