@@ -68,8 +68,8 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
     hb_buffer_t* const buffer = thread_buffer();
     std::vector<detail::RunGlyph> glyphs;
     thread_local detail::ClusterFolder folder;
-    // Every run so far folded in one pass and tiled its text, up to `tiled_to`; `non_finite`
-    // stays 0 while every glyph position and cluster advance of those runs is finite.
+    // Every run so far had its clusters tile its text, up to `tiled_to`; `non_finite` stays 0
+    // while every glyph position and cluster advance is finite.
     bool tiled = true;
     std::size_t tiled_to = 0;
     double non_finite = 0.0;
@@ -129,12 +129,25 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
             }
             if (quick == detail::QuickFold::Outside) return fail(TextErrorKind::InvalidShaping);
         }
-        tiled = false;
+        const std::size_t cluster_base = out.clusters.size();
+        const std::size_t glyph_base = out.glyphs.size();
         detail::convert_run(run_infos, run_positions, s, glyphs);
         if (!folder.fold(glyphs, place, out)) return fail(TextErrorKind::InvalidShaping);
+        // A fold's clusters tile the run's text from the start of its first one to the run's end,
+        // their glyphs one after another.
+        tiled = tiled && run.start == tiled_to && out.clusters.size() > cluster_base &&
+                out.clusters[cluster_base].text_start == run.start;
+        tiled_to = run.end;
+        for (std::size_t c = cluster_base; c < out.clusters.size(); ++c) {
+            non_finite += out.clusters[c].advance - out.clusters[c].advance;
+        }
+        for (std::size_t g = glyph_base; g < out.glyphs.size(); ++g) {
+            non_finite += (out.glyphs[g].x - out.glyphs[g].x) + (out.glyphs[g].y - out.glyphs[g].y);
+        }
     }
     // Clusters that tile the text by construction leave the check only their finiteness and the
     // metrics (a result without clusters checks just those); anything else is checked in full.
+    // Either way a result passes exactly when `ShapedText::validate` passes it.
     ShapedText metrics_only;
     metrics_only.metrics = out.metrics;
     const bool checked = tiled && tiled_to == request.text.size() && non_finite == 0.0 && !metrics_only.validate(0);
