@@ -45,6 +45,12 @@ public:
         if (c < 0x10000) return (bmp_coverage_[c >> 6] >> (c & 63)) & 1;
         return covers_beyond_bmp(c);
     }
+    // Covers every character from U+0020 to U+007E.
+    bool covers_printable_ascii() const {
+        constexpr std::uint64_t from_space = ~std::uint64_t{0} << 32;   // U+0020 to U+003F
+        constexpr std::uint64_t to_tilde = ~std::uint64_t{0} >> 1;      // U+0040 to U+007E
+        return (bmp_coverage_[0] & from_space) == from_space && (bmp_coverage_[1] & to_tilde) == to_tilde;
+    }
 
     FontModel() = default;
 

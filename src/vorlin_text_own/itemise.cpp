@@ -214,9 +214,23 @@ void add_run(Itemised& out, std::size_t start, std::size_t end, FaceId face, boo
 // covers it or it is white space, else to its fallback face.
 void itemise_ascii(const OwnShaper& shaper, std::string_view text, std::uint16_t weight, FaceId primary,
                    const FontModel& primary_model, Itemised& out) {
+    // With every printable character covered, eight bytes from U+0020 to U+007E at a time need no
+    // look-up.
+    const bool printable_covered = primary_model.covers_printable_ascii();
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = at;
+        if (printable_covered) {
+            for (; end + 8 <= text.size(); end += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, text.data() + end, 8);
+                constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+                const std::uint64_t deletes = word ^ (0x7F * ones);
+                const bool control = ((word - 0x20 * ones) & ~word & highs) != 0;  // a byte below 0x20
+                const bool del = ((deletes - ones) & ~deletes & highs) != 0;       // a byte 0x7F
+                if (control || del) break;
+            }
+        }
         while (end < text.size() && primary_model.covers(static_cast<unsigned char>(text[end]))) ++end;
         if (end > at) {
             add_run(out, at, end, primary, false);
