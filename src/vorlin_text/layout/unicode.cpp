@@ -136,9 +136,20 @@ BidiLevels bidi_levels(std::string_view text, BaseDirection direction) {
     starts.clear();
     chars.reserve(text.size());
     starts.reserve(text.size() + 1);
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t at = 0; at < text.size();) {
         starts.push_back(at);
-        chars.push_back(detail::decode_utf8(text, at).value_or(replacement_char));
+        const unsigned char lead = bytes[at];
+        if (lead < 0x80) {
+            chars.push_back(lead);
+            ++at;
+        } else if (lead >= 0xC2 && lead <= 0xDF && at + 1 < text.size() && (bytes[at + 1] & 0xC0) == 0x80) {
+            // A two-byte sequence, decoded in place.
+            chars.push_back(static_cast<FriBidiChar>(((lead & 0x1F) << 6) | (bytes[at + 1] & 0x3F)));
+            at += 2;
+        } else {
+            chars.push_back(detail::decode_utf8(text, at).value_or(replacement_char));
+        }
     }
     starts.push_back(text.size());
     const auto count = static_cast<FriBidiStrIndex>(chars.size());
