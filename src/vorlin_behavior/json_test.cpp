@@ -1,5 +1,6 @@
 // Tests of the behaviour JSON reader and writer, and its agreement with the JSONTestSuite cases.
 #include "vorlin_behavior/json.hpp"
+#include "vorlin_behavior/detail/testdata.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -226,7 +227,7 @@ TEST(JsonTestSuite, AgreesExceptForTheListedDepartures) {
         {"n_structure_100000_opening_arrays.json", false},
         {"n_structure_open_array_object.json", false},
     };
-    const auto dir = std::filesystem::path(__FILE__).parent_path() / "testdata" / "json_test_suite";
+    const auto dir = testdata_folder() / "json_test_suite";
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     int files = 0;
     std::vector<std::string> disagreements;

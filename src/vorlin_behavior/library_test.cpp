@@ -1,6 +1,7 @@
 // Tests of the behaviour library: stored form round trip, decoding faults, versions, put, lookups
 // and the resolution of parts.
 #include "vorlin_behavior/library.hpp"
+#include "vorlin_behavior/detail/testdata.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,7 @@ namespace {
 using json::Json;
 
 std::string fixture() {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "testdata" / "library.json";
+    const auto path = testdata_folder() / "library.json";
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
