@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <unordered_set>
 
 #include "vorlin_snapping/sort.hpp"
 
@@ -151,12 +153,33 @@ PointAnswer AxisIndex::query(const PointQuery& q) const {
     if (want_vertical) collect(vertical_, q.point.x, q.threshold, q.window, verticals);
     if (want_horizontal) collect(horizontal_, q.point.y, q.threshold, q.window, horizontals);
 
-    for (const auto& c : verticals) {
-        reduce(running, {{c.line->guide_id}, std::fabs(c.offset), {c.offset, 0.0}, scalar::status_line});
-    }
-    for (const auto& c : horizontals) {
-        reduce(running, {{c.line->guide_id}, std::fabs(c.offset), {0.0, c.offset}, scalar::status_line});
-    }
+    // The fold of `reduce`, with the running guides also kept in a set: on an aligned page hundreds
+    // of lines, and tens of thousands of crossings, lie at one spot and all merge into one answer.
+    // One candidate answer is reused, so a candidate costs no allocation either.
+    PointAnswer candidate;
+    std::unordered_set<GuideId> running_guides;
+    const auto fold = [&](std::initializer_list<GuideId> ids, double distance, Point offset, std::int32_t status) {
+        candidate.guide_ids.assign(ids);
+        candidate.distance = distance;
+        candidate.offset = offset;
+        candidate.status = status;
+        switch (fold_step(running, candidate)) {
+            case FoldStep::Keep: break;
+            case FoldStep::Take:
+                running = candidate;
+                running_guides.clear();
+                running_guides.insert(ids);
+                break;
+            case FoldStep::Merge:
+                for (GuideId id : ids) {
+                    if (running_guides.insert(id).second) running.guide_ids.push_back(id);
+                }
+                running.distance = std::min(running.distance, distance);
+                break;
+        }
+    };
+    for (const auto& c : verticals) fold({c.line->guide_id}, std::fabs(c.offset), {c.offset, 0.0}, scalar::status_line);
+    for (const auto& c : horizontals) fold({c.line->guide_id}, std::fabs(c.offset), {0.0, c.offset}, scalar::status_line);
     if (verticals.empty() || horizontals.empty()) return running;
 
     // The best crossings pair the nearest lines of each axis, so each axis keeps its nearest ones:
@@ -172,7 +195,7 @@ PointAnswer AxisIndex::query(const PointQuery& q) const {
         for (const auto& h : horizontals) {
             const double distance = std::hypot(v.offset, h.offset);
             if (!(distance < q.threshold)) continue;
-            reduce(running, {{v.line->guide_id, h.line->guide_id}, distance, {v.offset, h.offset}, status_crossing});
+            fold({v.line->guide_id, h.line->guide_id}, distance, {v.offset, h.offset}, status_crossing);
         }
     }
     return running;

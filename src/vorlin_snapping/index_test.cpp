@@ -102,6 +102,11 @@ ScalarQuery along_x(std::vector<Anchor> anchors, double threshold = 5, bool stri
 
 Anchor at_x(double x, AnchorClass c = AnchorClass::Other) { return {{x, 0}, c}; }
 
+// One anchor of class Other, threshold 5, no window to speak of.
+ScalarQuery toward(Point direction, Point anchor) {
+    return {{{anchor, AnchorClass::Other}}, direction, 5, everywhere, false};
+}
+
 TEST(AxisIndexQueryScalar, FindsTheNearestAgreeingLine) {
     using enum AnchorClass;
     const AxisIndex index = build(
@@ -124,10 +129,10 @@ TEST(AxisIndexQueryScalar, FindsTheNearestAgreeingLine) {
         {"two anchors agreeing give both guide lists", along_x({at_x(92), at_x(112)}), {1, 4, 5}, -2, 1.9999995},
         {"the nearer anchor wins", along_x({at_x(93), at_x(108.5)}), {4, 5}, 1.5, 1.5},
         {"equal distances keep the earlier anchor", along_x({at_x(92), at_x(95)}), {1}, -2, 2},
-        {"horizontal lines along y", {{{{0, 50}, Other}}, {0, 1}, 5, everywhere, false}, {21}, 2, 2},
-        {"a negated direction", {{{{0, 50}, Other}}, {0, -1}, 5, everywhere, false}, {21}, 2, 2},
-        {"a negated x direction", {{{{96, 0}, Other}}, {-1, 0}, 5, everywhere, false}, {2}, 1, 1},
-        {"a direction off by 1e-7", {{{{96, 0}, Other}}, {1, 1e-7}, 5, everywhere, false}, {2}, 1, 1},
+        {"horizontal lines along y", toward({0, 1}, {0, 50}), {21}, 2, 2},
+        {"a negated direction", toward({0, -1}, {0, 50}), {21}, 2, 2},
+        {"a negated x direction", toward({-1, 0}, {96, 0}), {2}, 1, 1},
+        {"a direction off by 1e-7", toward({1, 1e-7}, {96, 0}), {2}, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,10 +151,10 @@ TEST(AxisIndexQueryScalar, UnusableQueriesAnswerNothing) {
         {"threshold 0", along_x({at_x(100)}, 0)},
         {"negative threshold", along_x({at_x(100)}, -1)},
         {"NaN threshold", along_x({at_x(100)}, nan)},
-        {"diagonal direction", {{at_x(100)}, {1, 1}, 5, everywhere, false}},
-        {"direction 2e-6 off", {{at_x(100)}, {1, 2e-6}, 5, everywhere, false}},
-        {"zero direction", {{at_x(100)}, {0, 0}, 5, everywhere, false}},
-        {"NaN direction", {{at_x(100)}, {nan, 0}, 5, everywhere, false}},
+        {"diagonal direction", toward({1, 1}, {100, 0})},
+        {"direction 2e-6 off", toward({1, 2e-6}, {100, 0})},
+        {"zero direction", toward({0, 0}, {100, 0})},
+        {"NaN direction", toward({nan, 0}, {100, 0})},
         {"NaN anchor", along_x({at_x(nan)})},
         {"no anchors", along_x({})},
     };

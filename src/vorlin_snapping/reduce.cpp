@@ -6,23 +6,26 @@
 
 namespace vorlin_snapping {
 
-void reduce(PointAnswer& running, const PointAnswer& answer) {
-    if (answer.guide_ids.empty()) return;
-    if (running.guide_ids.empty()) {
-        if (answer.distance < running.distance) running = answer;
-        return;
-    }
-    if (answer.status != running.status) {
-        if (answer.status > running.status) running = answer;
-        return;
-    }
+FoldStep fold_step(const PointAnswer& running, const PointAnswer& answer) {
+    if (answer.guide_ids.empty()) return FoldStep::Keep;
+    if (running.guide_ids.empty()) return answer.distance < running.distance ? FoldStep::Take : FoldStep::Keep;
+    if (answer.status != running.status) return answer.status > running.status ? FoldStep::Take : FoldStep::Keep;
     if (std::fabs(answer.offset.x - running.offset.x) < scalar::offset_margin &&
         std::fabs(answer.offset.y - running.offset.y) < scalar::offset_margin) {
-        scalar::unite_guides(running.guide_ids, answer.guide_ids);
-        running.distance = std::min(running.distance, answer.distance);
-        return;
+        return FoldStep::Merge;
     }
-    if (answer.distance < running.distance) running = answer;
+    return answer.distance < running.distance ? FoldStep::Take : FoldStep::Keep;
+}
+
+void reduce(PointAnswer& running, const PointAnswer& answer) {
+    switch (fold_step(running, answer)) {
+        case FoldStep::Keep: break;
+        case FoldStep::Take: running = answer; break;
+        case FoldStep::Merge:
+            scalar::unite_guides(running.guide_ids, answer.guide_ids);
+            running.distance = std::min(running.distance, answer.distance);
+            break;
+    }
 }
 
 }  // namespace vorlin_snapping

@@ -33,4 +33,10 @@ struct PointAnswer {
 // else the strictly smaller distance wins, so a tie keeps the answer met first.
 void reduce(PointAnswer& running, const PointAnswer& answer);
 
+// What `reduce` does with an answer: keep the running answer, take the new one in its place, or
+// merge the new one's guides into it (keeping the smaller distance). For folds that track the
+// running guides themselves.
+enum class FoldStep : std::uint8_t { Keep, Take, Merge };
+FoldStep fold_step(const PointAnswer& running, const PointAnswer& answer);
+
 }  // namespace vorlin_snapping
