@@ -23,8 +23,8 @@ constexpr std::array<Modifier, 5> modifier_names = {{
     {"RIGHTALT", NumericChord::RIGHTALT},
 }};
 
-std::uint32_t modifier_bit(std::string_view piece) {
-    const std::string upper = NumericChord::upper_key_name(piece);
+std::uint32_t modifier_bit(std::string_view segment) {
+    const std::string upper = NumericChord::upper_key_name(segment);
     for (const auto& m : modifier_names) {
         if (upper == m.name) return m.bit;
     }
@@ -36,40 +36,40 @@ std::uint32_t modifier_bit(std::string_view piece) {
 std::expected<ShortcutDescriptor, ParseFailure> ShortcutDescriptor::parse(std::string_view chord,
                                                                           std::optional<std::string_view> presentation) {
     if (chord.empty()) return std::unexpected(ParseFailure::MissingKey);
-    std::vector<std::string_view> pieces;
+    std::vector<std::string_view> segments;
     for (std::size_t from = 0;;) {
         const std::size_t plus = chord.find('+', from);
         if (plus == std::string_view::npos) {
-            pieces.push_back(chord.substr(from));
+            segments.push_back(chord.substr(from));
             break;
         }
-        pieces.push_back(chord.substr(from, plus - from));
+        segments.push_back(chord.substr(from, plus - from));
         from = plus + 1;
     }
 
     std::optional<std::string_view> key;
-    if (pieces.size() > 1 && pieces.back().empty()) {
+    if (segments.size() > 1 && segments.back().empty()) {
         // The text ends in "+": that "+" is (part of) the key.
-        pieces.pop_back();
-        std::string_view before = pieces.back();
+        segments.pop_back();
+        std::string_view before = segments.back();
         if (!before.empty() && before.back() == ' ') {
             key = std::string_view(before.data(), before.size() + 1);  // "Num +"
-            pieces.pop_back();
+            segments.pop_back();
         } else {
             key = chord.substr(chord.size() - 1);
-            if (before.empty()) pieces.pop_back();  // the separator of "Meta++", or "+" alone
+            if (before.empty()) segments.pop_back();  // the separator of "Meta++", or "+" alone
         }
     }
 
     std::uint32_t modifiers = 0;
-    for (std::string_view piece : pieces) {
-        if (piece.empty()) return std::unexpected(ParseFailure::EmptyPiece);
-        if (const std::uint32_t bit = modifier_bit(piece)) {
+    for (std::string_view segment : segments) {
+        if (segment.empty()) return std::unexpected(ParseFailure::EmptySegment);
+        if (const std::uint32_t bit = modifier_bit(segment)) {
             if (modifiers & bit) return std::unexpected(ParseFailure::RepeatedModifier);
             modifiers |= bit;
         } else {
             if (key) return std::unexpected(ParseFailure::SecondKey);
-            key = piece;
+            key = segment;
         }
     }
     if (!key) return std::unexpected(ParseFailure::MissingKey);

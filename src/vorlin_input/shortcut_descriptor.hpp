@@ -16,7 +16,7 @@ enum class ParseFailure : std::uint8_t {
     MissingKey = 0,        // only modifiers, or nothing
     RepeatedModifier = 1,  // "Meta+Shift+Meta+Z"
     SecondKey = 2,         // "A+B"
-    EmptyPiece = 3,        // "Meta++Z", "+Z": a "+" with nothing on one side
+    EmptySegment = 3,      // "Meta++Z", "+Z": a "+" with nothing on one side
 };
 
 // A parsed chord. Plain data: copied freely, from any thread.
@@ -26,10 +26,10 @@ struct ShortcutDescriptor {
     std::optional<std::string> presentation;  // how people see it; takes no part in matching
     std::uint32_t modifiers = 0;              // NumericChord modifier bits
 
-    // Splits the chord at "+". Pieces that read ALT, META, SHIFT, CONTROL or RIGHTALT once
-    // upper-cased are modifiers, in any order; the one other piece is the key. A "+" at the end is
+    // Splits the chord at "+". Segments that read ALT, META, SHIFT, CONTROL or RIGHTALT once
+    // upper-cased are modifiers, in any order; the one other segment is the key. A "+" at the end is
     // the key "+" itself: "Meta++" (or "Meta+") is Meta with "+", and "+" alone is the key "+";
-    // after a piece ending in a space it completes a key name, as in "Control+Num +".
+    // after a segment ending in a space it completes a key name, as in "Control+Num +".
     static std::expected<ShortcutDescriptor, ParseFailure> parse(
         std::string_view chord, std::optional<std::string_view> presentation = std::nullopt);
 

@@ -67,10 +67,10 @@ TEST(ShortcutDescriptorParse, RefusesWhatIsNotOneChord) {
         {"Meta", ParseFailure::MissingKey},
         {"Shift+Control", ParseFailure::MissingKey},
         {"", ParseFailure::MissingKey},
-        {"Meta++Z", ParseFailure::EmptyPiece},
-        {"+Z", ParseFailure::EmptyPiece},
-        {"++", ParseFailure::EmptyPiece},
-        {"Meta+++", ParseFailure::EmptyPiece},
+        {"Meta++Z", ParseFailure::EmptySegment},
+        {"+Z", ParseFailure::EmptySegment},
+        {"++", ParseFailure::EmptySegment},
+        {"Meta+++", ParseFailure::EmptySegment},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chord);
