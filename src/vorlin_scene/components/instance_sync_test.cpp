@@ -222,6 +222,43 @@ TEST(NestedMirroring, AnEditOfTheInnermostMainReachesThreeLevelsInOneCallAndOver
     EXPECT_EQ(sync(scene, components), false);
 }
 
+// Main A 100 { rect 101 }, main B 150 { rect 151 }, main M 200 { instance 210 of A at (30, 40),
+// rect 220 at (30, 40) }; page instance 400 of M at scale 2 swaps 210 for B. The swapped child
+// sits in the instance's coordinates like its sibling, whatever its own scale.
+TEST(NestedMirroring, ASwappedNestedInstancePlacesLikeItsSiblingsAtAnyOwnScale) {
+    for (const double nested_scale : {0.5, 0.25, 1.0, 4.0}) {
+        SCOPED_TRACE(nested_scale);
+        Scene scene = testing::scene_of(
+            {make_node(100, std::nullopt, NodeKind::Frame, Rect{0, 0, 40, 40}),
+             make_node(101, 100, NodeKind::Rectangle, Rect{0, 0, 10, 10}),
+             make_node(150, std::nullopt, NodeKind::Frame, Rect{0, 0, 40, 40}),
+             make_node(151, 150, NodeKind::Rectangle, Rect{5, 5, 15, 15}),
+             make_node(200, std::nullopt, NodeKind::Frame, Rect{0, 0, 200, 200}),
+             make_node(210, 200, NodeKind::Frame, Rect{0, 0, 40, 40}, Affine::translate(30, 40)),
+             make_node(220, 200, NodeKind::Rectangle, Rect{0, 0, 10, 10}, Affine::translate(30, 40)),
+             make_node(400, std::nullopt, NodeKind::Frame, Rect{0, 0, 1, 1}, Affine::translate(500, 0))});
+        Instance nested = Instance::create(100, 210);
+        nested.scale = nested_scale;
+        Instance page = Instance::create(200, 400);
+        page.scale = 2.0;
+        page.swaps[210] = 150;
+        Components components = Components::from_parts({{100, {}}, {150, {}}, {200, {}}}, {},
+                                                        {{210, nested}, {400, page}});
+        ASSERT_EQ(sync(scene, components), true);
+        const auto& layers = components.instance(400)->layers;
+        const scene::Node& swapped = *scene.find(layers.at(210));
+        const scene::Node& sibling = *scene.find(layers.at(220));
+        EXPECT_EQ(sibling.transform().tx, 60.0);
+        EXPECT_EQ(sibling.transform().ty, 80.0);
+        EXPECT_EQ(swapped.transform().tx, 60.0);
+        EXPECT_EQ(swapped.transform().ty, 80.0);
+        // The replacement's layer inside takes the product of the two scales.
+        const scene::Node& inner = *scene.find(scene.children(swapped.id()).front());
+        EXPECT_EQ(inner.local_bounds(), (Rect{5 * 2 * nested_scale, 5 * 2 * nested_scale, 15 * 2 * nested_scale,
+                                              15 * 2 * nested_scale}));
+    }
+}
+
 TEST(SyncLimits, InstancesThatKeepChangingStopAtTheSweepLimit) {
     for (const int extra_mains : {4, 8}) {
         SCOPED_TRACE(extra_mains);

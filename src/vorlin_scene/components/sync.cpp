@@ -223,22 +223,21 @@ Result<void> build_layer(MirrorBuild& b, NodeId key, const Node& source, NodeSpe
     if (text_changed && source_text)
         if (auto r = fit(*source_text); !r) return r;
 
-    // Scale.
+    // Scale. A scaled nested instance sits in its parent's coordinates: its translation takes the
+    // outer factor only, also when its own scale cancels the outer one and the product is 1.
+    if (!is_root && outer_scale) {
+        const double tx = spec.transform.tx;
+        const double ty = spec.transform.ty;
+        if (b.scale != 1.0)
+            if (auto r = scaling::scale_geometry(spec, b.scale); !r) return r;
+        spec.transform.tx = tx * *outer_scale;
+        spec.transform.ty = ty * *outer_scale;
+        if (!std::isfinite(spec.transform.tx) || !std::isfinite(spec.transform.ty)) return fail(ErrorKind::NonFinite);
+    } else if (!is_root && b.scale != 1.0) {
+        if (auto r = scaling::scale_geometry(spec, b.scale); !r) return r;
+    }
     if (b.scale != 1.0) {
         scaling::scale_lengths(spec, b.scale);
-        if (!is_root) {
-            const double tx = spec.transform.tx;
-            const double ty = spec.transform.ty;
-            if (auto r = scaling::scale_geometry(spec, b.scale); !r) return r;
-            if (outer_scale) {
-                // A scaled nested instance sits in its parent's coordinates: its translation
-                // takes the outer factor only.
-                spec.transform.tx = tx * *outer_scale;
-                spec.transform.ty = ty * *outer_scale;
-                if (!std::isfinite(spec.transform.tx) || !std::isfinite(spec.transform.ty))
-                    return fail(ErrorKind::NonFinite);
-            }
-        }
         if (text) {
             auto scaled = text->scaled(b.scale);
             if (!scaled) return fail(text_error(scaled.error()));
