@@ -43,7 +43,7 @@ ComponentIndex ComponentIndex::build(const InstanceMap& instances) {
 }
 
 ComponentIndex ComponentIndex::patch(const ComponentIndex& base, const InstanceMap& instances,
-                                     const std::map<NodeId, std::shared_ptr<const Instance>>& changed) {
+                                     const std::map<NodeId, SharedInstance>& changed) {
     ComponentIndex index;
     index.scales_ = base.scales_;
     index.more_owners_ = base.more_owners_;
@@ -181,7 +181,7 @@ std::shared_ptr<const ComponentIndex> IndexCache::get(const InstanceMap& instanc
     return cell_;
 }
 
-void IndexCache::before_change(NodeId id, const std::shared_ptr<const Instance>& current) {
+void IndexCache::before_change(NodeId id, const SharedInstance& current) {
     std::lock_guard lock(mutex_);
     if (cell_) {
         base_ = std::move(cell_);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "vorlin_foundation/cow.hpp"
 #include "vorlin_scene/components/records.hpp"
 
 namespace vorlin_scene::components {
@@ -30,7 +31,9 @@ struct Claim {
     friend bool operator==(const Claim&, const Claim&) = default;
 };
 
-using InstanceMap = std::map<NodeId, std::shared_ptr<const Instance>>;
+// An instance record shared copy-on-write between copies of a components state.
+using SharedInstance = vorlin_foundation::cow::Shared<Instance>;
+using InstanceMap = std::map<NodeId, SharedInstance>;
 
 class ComponentIndex {
 public:
@@ -52,7 +55,7 @@ public:
     // `base` patched for the instances of `changed` (their records when `base` was built, null
     // for an instance that did not exist then); equal to a fresh build of `instances`.
     static ComponentIndex patch(const ComponentIndex& base, const InstanceMap& instances,
-                                const std::map<NodeId, std::shared_ptr<const Instance>>& changed);
+                                const std::map<NodeId, SharedInstance>& changed);
 
     // The first claim on a layer (the lowest instance id), or none.
     std::optional<Claim> owner(NodeId layer) const;
@@ -99,20 +102,20 @@ public:
     // changed). With VORLIN_COMPONENTS_CHECK set every build is compared with a fresh one.
     std::shared_ptr<const ComponentIndex> get(const InstanceMap& instances) const;
     // Records `id`'s record before a change (exclusive access).
-    void before_change(NodeId id, const std::shared_ptr<const Instance>& current);
+    void before_change(NodeId id, const SharedInstance& current);
     // Forgets the built index and the patch base (exclusive access).
     void discard();
 
     // For tests and readers: the built index, or null.
     std::shared_ptr<const ComponentIndex> built() const;
     bool has_pending() const { return base_ != nullptr; }
-    const std::map<NodeId, std::shared_ptr<const Instance>>& changed() const { return changed_; }
+    const std::map<NodeId, SharedInstance>& changed() const { return changed_; }
 
 private:
     mutable std::mutex mutex_;
     mutable std::shared_ptr<const ComponentIndex> cell_;
     std::shared_ptr<const ComponentIndex> base_;
-    std::map<NodeId, std::shared_ptr<const Instance>> changed_;
+    std::map<NodeId, SharedInstance> changed_;
 };
 
 }  // namespace vorlin_scene::components
