@@ -1,6 +1,7 @@
 // The component index: for every instance layer, the instance that owns it and the main-side
-// layer it mirrors, the further claims on it, and the scaled instances; built from scratch or
-// patched from an earlier index, and the cache that holds it inside a components state.
+// layer it mirrors, the further claims on it, the scaled instances, and the instances that show
+// each main; built from scratch or patched from an earlier index, and the cache that holds it
+// inside a components state.
 //
 // A built ComponentIndex is immutable and shared by reference count between states, their
 // copies and readers on any thread. An IndexCache belongs to one components state: its index
@@ -44,6 +45,14 @@ public:
 
         friend bool operator==(const Owned&, const Owned&) = default;
     };
+    // An instance that shows a main: as its own main, through a swap, or by an instance-swap
+    // value it sets (its derived swaps come from those values or from nested instances' swaps).
+    struct Shown {
+        NodeId main = 0;
+        NodeId instance = 0;
+
+        friend auto operator<=>(const Shown&, const Shown&) = default;
+    };
     // Set on a patched index: the serial of the base and the layers whose claims were re-derived.
     struct PatchedFrom {
         std::uint64_t serial = 0;
@@ -68,6 +77,10 @@ public:
     // was patched straight from `older`, else the symmetric difference of the owned layers, those
     // only in `newer` first, each part ascending.
     static std::vector<NodeId> relisted(const ComponentIndex& newer, const ComponentIndex& older);
+    // The instances that show `main`, ascending.
+    std::span<const Shown> showing(NodeId main) const;
+    // Every (main, instance) pair of `showing`, ascending.
+    const std::vector<Shown>& shown_table() const { return shown_; }
 
     const std::vector<Owned>& owner_table() const { return owner_; }
     const std::map<NodeId, std::vector<Claim>>& more_owners() const { return more_owners_; }
@@ -85,6 +98,7 @@ private:
     std::vector<Owned> owner_;
     std::map<NodeId, std::vector<Claim>> more_owners_;
     std::map<NodeId, double> scales_;
+    std::vector<Shown> shown_;
     std::uint64_t serial_ = 0;
 };
 
