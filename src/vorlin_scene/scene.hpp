@@ -409,6 +409,11 @@ public:
     // installed whole. Answers true (also when nothing changed) or an error: MissingId for a
     // parent not in the scene, and the errors of the splice or of the installation.
     Result<bool> splice_reordered(const std::map<NodeId, std::vector<Node>>& request);
+    // The same with `tables` in the scene's place (a null one keeps the scene's): tables holding
+    // every entry of the scene's under the same ids, plus new entries that the request's nodes
+    // name, so that interned texts, paths and paints go in through the splice too. On an error,
+    // or when nothing changes (the new entries then name nothing), the scene keeps its own.
+    Result<bool> splice_reordered(const std::map<NodeId, std::vector<Node>>& request, SceneTables tables);
     // The position just after the last node of the subtree of `id`. MissingId.
     Result<std::size_t> subtree_end(NodeId id) const;
     // The number of nodes of the subtree rooted at `position`, itself included; 0 past the end.

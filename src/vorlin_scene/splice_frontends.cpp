@@ -268,4 +268,24 @@ Result<bool> Scene::splice_reordered(const std::map<NodeId, std::vector<Node>>& 
     return fallback();
 }
 
+Result<bool> Scene::splice_reordered(const std::map<NodeId, std::vector<Node>>& request, SceneTables tables) {
+    if (!tables.texts) tables.texts = tables_.texts;
+    if (!tables.paths) tables.paths = tables_.paths;
+    if (!tables.paints) tables.paints = tables_.paints;
+    // Extended tables never hold fewer entries or hand out smaller ids than the scene's.
+    vorlin_foundation::check(tables.texts->size() >= tables_.texts->size() &&
+                                 tables.texts->next_id() >= tables_.texts->next_id() &&
+                                 tables.paths->size() >= tables_.paths->size() &&
+                                 tables.paths->next_id() >= tables_.paths->next_id() &&
+                                 tables.paints->size() >= tables_.paints->size() &&
+                                 tables.paints->next_id() >= tables_.paints->next_id(),
+                             "tables that extend the scene's");
+    // The splice and its fallback read the scene's tables: they see the extended ones.
+    const SceneRevision before = revision_;
+    SceneTables own = std::exchange(tables_, std::move(tables));
+    auto done = splice_reordered(request);
+    if (!done || revision_ == before) tables_ = std::move(own);
+    return done;
+}
+
 }  // namespace vorlin_scene::scene

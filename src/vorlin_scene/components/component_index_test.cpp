@@ -120,7 +120,7 @@ TEST(ComponentIndex, RemovingAnAbsentInstanceRecordsOnlyItsAbsence) {
     EXPECT_FALSE(state.remove_instance(999));
     EXPECT_EQ(state.instances().size(), 4u);
     ASSERT_EQ(state.index_cache().changed().size(), 1u);
-    EXPECT_EQ(state.index_cache().changed().at(999), nullptr);
+    EXPECT_FALSE(state.index_cache().changed().at(999));
 }
 
 TEST(ComponentIndex, ARemovedRecordSharedWithACloneIsCopied) {
