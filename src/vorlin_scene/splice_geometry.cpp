@@ -34,11 +34,12 @@ std::set<std::size_t> groups_to_refit(const Work& work) {
 
 // Re-fits groups from the largest position down. False when a re-fit would change a node's kind.
 Result<bool> refit_groups(Work& work) {
-    // A node put in that is not a group has geometry, whatever the node it replaces had; its
-    // parent's re-fit must already count it so (as the full build does).
+    // Every node put in gets its status written, as the full build computes it for every node: a
+    // leaf has geometry whatever the node it replaces had (its parent's re-fit must already count
+    // it so), and an inserted group takes its re-fit's status below, also when that equals the
+    // status of the node it replaces; the table's placeholder must never stand for either.
     for (const PlacedNode& record : work.inserted)
-        if (record.node.kind() != NodeKind::Group && work.status_at(record.index) == GeometryStatus::Unavailable)
-            work.new_statuses[record.index] = GeometryStatus::Available;
+        if (record.node.kind() != NodeKind::Group) work.new_statuses[record.index] = GeometryStatus::Available;
     std::set<std::size_t> groups = groups_to_refit(work);
     while (!groups.empty()) {
         const std::size_t p = *groups.rbegin();
@@ -54,6 +55,7 @@ Result<bool> refit_groups(Work& work) {
         });
         if (!fit) return std::unexpected(fit.error());
         const GeometryStatus status = work.status_at(p);
+        if (work.record_at(p)) work.new_statuses[p] = fit->status;
         bool climb = false;
         if (work.keep_groups) {
             if (fit->status != status) {
