@@ -428,9 +428,11 @@ public:
     Result<void> set_geometry(NodeId id, const Affine& transform);
     // Stores every update in one commit, or none. MissingId, DuplicateId, geometry errors.
     Result<void> apply_geometries(std::span<const GeometryUpdate> updates);
-    // Publishes one node's geometry in place, without a commit or journal entry: the derived
-    // world data follows (patched, or rebuilt when a group re-fit is reached), the move records
-    // are emptied and a new generation is drawn. MissingId; geometry errors.
+    // Publishes one node's geometry: patched in place when no group re-fit is reached (its
+    // subtree's world data follows), else built whole. Either way it counts as one change:
+    // revision + 1, both stamps new, the move records emptied and one journal entry with the
+    // node's before and after records, so every "since" query sees it. Nothing happens when the
+    // geometry is the stored one. MissingId, Capacity; geometry errors.
     Result<void> publish_geometry(NodeId id, const LocalGeometry& geometry);
     // Moves the node by a world delta. MissingId; geometry errors.
     Result<void> move_by(NodeId id, Point delta);
