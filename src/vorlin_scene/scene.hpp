@@ -320,8 +320,10 @@ public:
     // The delta from the snapshot to now. StaleRevision when it cannot be answered.
     Result<SceneDelta> changes_since(const SceneSnapshot& snapshot) const;
     // The same, the listed nodes included even when nothing recorded changed them (empty: no
-    // restriction). For a snapshot of this scene's lineage a capture that cannot be answered is
-    // a broken invariant ("unrestricted change capture"); StaleRevision for another scene's.
+    // restriction). For a snapshot of this scene's lineage whose journal entries no longer reach
+    // back to it, a broken invariant ("unrestricted change capture"); StaleRevision for another
+    // scene's (a clone's, or its source's, included) and when a change since it was committed
+    // without its delta.
     Result<SceneDelta> changes_since_including(const SceneSnapshot& snapshot, std::span<const NodeId> extra) const;
 
     // ---- Structural edits (each all or nothing, one commit) ------------------------------------
@@ -575,7 +577,8 @@ private:
 
 // A copy whose edits never reach the source: the node list and the other shared records are
 // shared (the node list is copied at the first write to either side), the per-node tables, id
-// map, child lists and index are copied. The copy gets its own identity.
+// map, child lists and index are copied. The copy gets its own identity and its own table of
+// marks: snapshots of the one are foreign to the other.
 Scene clone_scene(const Scene& scene);
 
 // Interns `text` in the scene's text table, points the Text layer at it, sets the box size when
