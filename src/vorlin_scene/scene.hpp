@@ -409,7 +409,8 @@ public:
     // by all its descendants in the new document order (nodes may come in from elsewhere in the
     // page). Never declines: when the splice cannot take the request, the edited list is
     // installed whole. Answers true (also when nothing changed) or an error: MissingId for a
-    // parent not in the scene, and the errors of the splice or of the installation.
+    // parent not in the scene, InvalidDocument for an empty list (nothing is changed), and the
+    // errors of the splice or of the installation.
     Result<bool> splice_reordered(const std::map<NodeId, std::vector<Node>>& request);
     // The position just after the last node of the subtree of `id`. MissingId.
     Result<std::size_t> subtree_end(NodeId id) const;
