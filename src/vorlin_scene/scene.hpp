@@ -193,7 +193,8 @@ public:
     // from parent links, siblings in list order). Refuses, in this order: more than 2,000,000
     // nodes (Capacity); per node in list order an id of 0 or 2^64 - 1 (InvalidDocument), a
     // repeated id (DuplicateId), a text, path or paint id missing from its table
-    // (InvalidDocument), a paint record refused by PaintRecord::validated for the node's kind;
+    // (InvalidDocument), a paint record refused by PaintRecord::validated for the node's kind
+    // (a record it accepts is stored as it returns it, in a copy of the paint table);
     // then per node in list order a missing parent (MissingParent) or a parent that cannot hold
     // children (UnsupportedBehavior); then a cycle (HierarchyCycle); then the geometry errors of
     // the group re-fit, world transforms and bounds. Statuses carry over from `previous` by id
