@@ -34,12 +34,13 @@ std::set<std::size_t> groups_to_refit(const Work& work) {
 
 // Re-fits groups from the largest position down. False when a re-fit would change a node's kind.
 Result<bool> refit_groups(Work& work) {
-    // Every node put in gets its status written, as the full build computes it for every node: a
-    // leaf has geometry whatever the node it replaces had (its parent's re-fit must already count
-    // it so), and an inserted group takes its re-fit's status below, also when that equals the
-    // status of the node it replaces; the table's placeholder must never stand for either.
+    // A node put in ends with the status the full build gives it: a leaf is Available whatever
+    // the node it replaces was (its parent's re-fit must already count it so; the table's
+    // placeholder says Available too), and a group takes its re-fit's status, written below even
+    // when it equals the status of the node it replaces, which the placeholder does not carry.
     for (const PlacedNode& record : work.inserted)
-        if (record.node.kind() != NodeKind::Group) work.new_statuses[record.index] = GeometryStatus::Available;
+        if (record.node.kind() != NodeKind::Group && work.status_at(record.index) == GeometryStatus::Unavailable)
+            work.new_statuses[record.index] = GeometryStatus::Available;
     std::set<std::size_t> groups = groups_to_refit(work);
     while (!groups.empty()) {
         const std::size_t p = *groups.rbegin();
