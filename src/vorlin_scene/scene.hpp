@@ -193,7 +193,8 @@ public:
     // from parent links, siblings in list order). Refuses, in this order: more than 2,000,000
     // nodes (Capacity); per node in list order an id of 0 or 2^64 - 1 (InvalidDocument), a
     // repeated id (DuplicateId), a text, path or paint id missing from its table
-    // (InvalidDocument), a paint record refused by PaintRecord::validated for the node's kind;
+    // (InvalidDocument), a paint record refused by PaintRecord::validated for the node's kind
+    // (a record it accepts is stored as it returns it, in a copy of the paint table);
     // then per node in list order a missing parent (MissingParent) or a parent that cannot hold
     // children (UnsupportedBehavior); then a cycle (HierarchyCycle); then the geometry errors of
     // the group re-fit, world transforms and bounds. Statuses carry over from `previous` by id
@@ -320,8 +321,10 @@ public:
     // The delta from the snapshot to now. StaleRevision when it cannot be answered.
     Result<SceneDelta> changes_since(const SceneSnapshot& snapshot) const;
     // The same, the listed nodes included even when nothing recorded changed them (empty: no
-    // restriction). For a snapshot of this scene's lineage a capture that cannot be answered is
-    // a broken invariant ("unrestricted change capture"); StaleRevision for another scene's.
+    // restriction). For a snapshot of this scene's lineage whose journal entries no longer reach
+    // back to it, a broken invariant ("unrestricted change capture"); StaleRevision for another
+    // scene's (a clone's, or its source's, included) and when a change since it was committed
+    // without its delta.
     Result<SceneDelta> changes_since_including(const SceneSnapshot& snapshot, std::span<const NodeId> extra) const;
 
     // ---- Structural edits (each all or nothing, one commit) ------------------------------------
@@ -407,7 +410,8 @@ public:
     // by all its descendants in the new document order (nodes may come in from elsewhere in the
     // page). Never declines: when the splice cannot take the request, the edited list is
     // installed whole. Answers true (also when nothing changed) or an error: MissingId for a
-    // parent not in the scene, and the errors of the splice or of the installation.
+    // parent not in the scene, InvalidDocument for an empty list (nothing is changed), and the
+    // errors of the splice or of the installation.
     Result<bool> splice_reordered(const std::map<NodeId, std::vector<Node>>& request);
     // The same with `tables` in the scene's place (a null one keeps the scene's): tables holding
     // every entry of the scene's under the same ids, plus new entries that the request's nodes
@@ -433,9 +437,11 @@ public:
     Result<void> set_geometry(NodeId id, const Affine& transform);
     // Stores every update in one commit, or none. MissingId, DuplicateId, geometry errors.
     Result<void> apply_geometries(std::span<const GeometryUpdate> updates);
-    // Publishes one node's geometry in place, without a commit or journal entry: the derived
-    // world data follows (patched, or rebuilt when a group re-fit is reached), the move records
-    // are emptied and a new generation is drawn. MissingId; geometry errors.
+    // Publishes one node's geometry: patched in place when no group re-fit is reached (its
+    // subtree's world data follows), else built whole. Either way it counts as one change:
+    // revision + 1, both stamps new, the move records emptied and one journal entry with the
+    // node's before and after records, so every "since" query sees it. Nothing happens when the
+    // geometry is the stored one. MissingId, Capacity; geometry errors.
     Result<void> publish_geometry(NodeId id, const LocalGeometry& geometry);
     // Moves the node by a world delta. MissingId; geometry errors.
     Result<void> move_by(NodeId id, Point delta);
@@ -578,7 +584,8 @@ private:
 
 // A copy whose edits never reach the source: the node list and the other shared records are
 // shared (the node list is copied at the first write to either side), the per-node tables, id
-// map, child lists and index are copied. The copy gets its own identity.
+// map, child lists and index are copied. The copy gets its own identity and its own table of
+// marks: snapshots of the one are foreign to the other.
 Scene clone_scene(const Scene& scene);
 
 // Interns `text` in the scene's text table, points the Text layer at it, sets the box size when
