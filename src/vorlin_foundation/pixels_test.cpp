@@ -190,9 +190,11 @@ TEST(ImagePixels, TiledPixelsLoadOnlyTheTilesAskedFor) {
 // Decoders over a tiny made-up format: four bytes of width and height (two each, little end
 // first), then the RGBA bytes.
 std::vector<std::uint8_t> encode(std::uint16_t width, std::uint16_t height, std::uint8_t value) {
-    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
-                                  static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8)};
-    out.resize(4 + std::size_t{width} * height * 4, value);
+    std::vector<std::uint8_t> out(4 + std::size_t{width} * height * 4, value);
+    out[0] = static_cast<std::uint8_t>(width);
+    out[1] = static_cast<std::uint8_t>(width >> 8);
+    out[2] = static_cast<std::uint8_t>(height);
+    out[3] = static_cast<std::uint8_t>(height >> 8);
     return out;
 }
 

@@ -269,11 +269,24 @@ Result<void> Scene::plan_reusing(const Camera& camera, PlanScratch& scratch, std
     index_.query(*cull, 0.0, scratch.positions, scratch.stack);
 
     const bool reusing = reuse != nullptr && !reuse->previous.empty();
-    if (reusing) {
-        scratch.previous.clear();
-        scratch.previous.reserve(reuse->previous.size());
-        for (std::size_t i = 0; i < reuse->previous.size(); ++i) scratch.previous.emplace(reuse->previous[i].id, i);
-    }
+    // Both plans run in document order, so the previous item of a node is usually the one after
+    // the last item found; the lookup by id is built only when that guess fails.
+    std::size_t cursor = 0;
+    bool indexed = false;
+    const auto previous_item = [&](NodeId id) -> const DrawItem* {
+        const auto& previous = reuse->previous;
+        if (cursor < previous.size() && previous[cursor].id == id) return &previous[cursor++];
+        if (!indexed) {
+            scratch.previous.clear();
+            scratch.previous.reserve(previous.size());
+            for (std::size_t i = 0; i < previous.size(); ++i) scratch.previous.emplace(previous[i].id, i);
+            indexed = true;
+        }
+        const auto found = scratch.previous.find(id);
+        if (found == scratch.previous.end()) return nullptr;
+        cursor = found->second + 1;
+        return &previous[found->second];
+    };
     out.reserve(scratch.positions.size());
     for (const std::size_t p : scratch.positions) {
         if (!plans_position(*this, p)) continue;
@@ -284,13 +297,11 @@ Result<void> Scene::plan_reusing(const Camera& camera, PlanScratch& scratch, std
         }
         if (reusing) {
             const NodeId id = (*nodes_)[p].id();
-            if (!std::ranges::binary_search(reuse->changed, id)) {
-                const auto found = scratch.previous.find(id);
-                if (found != scratch.previous.end() &&
-                    still_current(reuse->previous[found->second], *this, p, *view, *chain)) {
-                    out.push_back(reuse->previous[found->second]);
-                    continue;
-                }
+            const DrawItem* before = previous_item(id);  // also for a changed node: keeps the cursor in step
+            if (before != nullptr && !std::ranges::binary_search(reuse->changed, id) &&
+                still_current(*before, *this, p, *view, *chain)) {
+                out.push_back(*before);
+                continue;
             }
         }
         auto item = plan_item(*this, p, *view, *chain);

@@ -35,7 +35,7 @@ struct PlanView {
 // each ancestor's local bounds placed in world space and carried to the screen, and the same
 // ancestor as a rounded clip (its corner radii, and the map from screen points into its local
 // space). The root chain, of nodes without a clipping ancestor, is empty. Lists are shared by
-// every item that gets the chain.
+// every item that gets the chain, through atomic counts: items travel to other threads.
 struct ClipChain {
     SharedList<ClipQuad> clips;
     SharedList<RoundedClip> rounded_clips;

@@ -114,8 +114,10 @@ void BM_PlanWholePage(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanWholePage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A view planned again after one node in it was recoloured, reusing the previous plan.
-void BM_PlanViewReusing(benchmark::State& state) {
+// A view planned again after one node in it was recoloured: afresh (argument 0) or reusing the
+// previous plan (argument 1). The edit itself is not timed.
+void BM_PlanViewAfterEdit(benchmark::State& state) {
+    const bool reusing = state.range(0) != 0;
     Scene scene = clone_scene(page());
     std::mt19937_64 rng(9);
     const Camera camera = view_camera(rng);
@@ -136,11 +138,12 @@ void BM_PlanViewReusing(benchmark::State& state) {
         const auto changed = scene.changed_since(stamp);
         state.ResumeTiming();
         const PlanReuse reuse{previous, *changed};
-        if (!scene.plan_reusing(camera, scratch, items, &reuse)) state.SkipWithError("planning failed");
+        if (!scene.plan_reusing(camera, scratch, items, reusing ? &reuse : nullptr))
+            state.SkipWithError("planning failed");
         std::swap(previous, items);
     }
 }
-BENCHMARK(BM_PlanViewReusing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlanViewAfterEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorlin_scene::scene

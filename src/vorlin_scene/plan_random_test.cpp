@@ -310,7 +310,9 @@ void random_run(std::uint64_t seed, int edits, RunTotals& totals) {
         const bool texts = e % 8 == 0 || e == edits - 1;
         for (std::size_t i = 0; i < fresh.size(); ++i) {
             ASSERT_EQ(reused[i], fresh[i]) << "item " << i;
-            if (texts) ASSERT_EQ(reused[i].debug_string(), fresh[i].debug_string()) << "item " << i;
+            if (texts) {
+                ASSERT_EQ(reused[i].debug_string(), fresh[i].debug_string()) << "item " << i;
+            }
             if (reused[i].text && reused[i].text.get() != fresh[i].text.get()) ++totals.copied;
         }
         previous = std::move(reused);
