@@ -289,7 +289,8 @@ public:
     // unknown id, a Group, a Text (its glyphs are its fill) and an empty outline.
     std::optional<std::vector<std::vector<Point>>> fill_outline(NodeId id, double tolerance) const;
 
-    // Empties `out` and fills it with one item per drawn node the camera shows, in drawing order:
+    // Empties `out` and fills it with one item per drawn node the camera shows, in drawing order
+    // (items, the scratch and the reuse input are declared in plan.hpp):
     // the positions the spatial index finds in the cull rectangle (the visible rectangle grown by
     // the largest world outset), without hidden nodes, Groups and nodes without geometry, each
     // planned by `plan_item`. With `reuse`, an item of the previous plan is copied instead when
