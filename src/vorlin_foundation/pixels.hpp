@@ -69,8 +69,9 @@ using TileLoader = std::function<std::optional<Scaled>(std::uint32_t level, std:
 //
 // Shared read-only through SharedPixels (atomic counts) and readable from any thread: reads take
 // the record's read lock; loading and releasing take the record's load lock, so one image is
-// decoded once at a time and never released in the middle of a load. Loaders run under the load
-// lock and must not call back into the same record.
+// decoded once at a time and never released in the middle of a load. The whole loader runs under
+// the load lock and must not call back into the same record; the tile loader takes no lock and
+// may run on several threads at once.
 class ImagePixels {
     struct Passkey {};
 

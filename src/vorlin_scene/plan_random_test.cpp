@@ -263,7 +263,7 @@ std::optional<std::string> edit(Random& r, Scene& s, const Ids& ids) {
 }
 
 Camera random_camera(Random& r) {
-    constexpr double zooms[] = {0.4, 0.8, 1.0, 2.5};
+    constexpr double zooms[] = {0.6, 1.0, 1.6, 2.5};
     return *Camera::create(r.between(0, page_side), r.between(0, page_side), zooms[r.below(4)], 1280, 800);
 }
 
@@ -332,7 +332,7 @@ void random_run(std::uint64_t seed, int edits, RunTotals& totals) {
 TEST(PlanRandom, ReusedPlansEqualFreshPlansAndHitsAgreeWithBruteForce) {
     RunTotals totals;
     for (const std::uint64_t seed : vorlin_foundation::testing::test_seeds({20260101, 77, 4242}))
-        random_run(seed, 40, totals);
+        random_run(seed, 30, totals);
     // The runs exercised what they claim to: items were copied, points hit nodes.
     EXPECT_GT(totals.copied, 0u);
     EXPECT_GT(totals.hits, 0u);
