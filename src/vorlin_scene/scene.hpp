@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "vorlin_foundation/affine.hpp"
+#include "vorlin_foundation/camera.hpp"
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_foundation/geometry.hpp"
 #include "vorlin_scene/geometry.hpp"
@@ -173,6 +174,16 @@ struct BoxSize {
 // Refits a text layer's local bounds to its new text.
 using TextFitter = std::function<Result<Rect>(const TextValue& text, const Rect& bounds)>;
 
+// The lists a hit test reuses between calls; owned by one caller at a time.
+struct HitScratch {
+    std::vector<std::size_t> candidates;
+    std::vector<index::Slot> stack;
+};
+
+struct DrawItem;
+struct PlanReuse;
+struct PlanScratch;
+
 // Access to the private tables, for tests that must make a scene differ from its rebuild in one
 // place; never defined by the library.
 struct SceneAccess;
@@ -259,6 +270,51 @@ public:
     // Empties the content-bounds entry of each position, then of each ancestor in turn,
     // stopping at the first entry already empty.
     void reset_content_bounds(std::span<const std::size_t> positions);
+
+    // The topmost node under the world point, or none. NonFinite or CoordinateRange (beyond 1e12)
+    // for a bad point. Candidates come from the spatial index; from the top of the drawing order
+    // down, a node is hit when:
+    // - it is drawn: neither it nor an ancestor hidden, with geometry, not a Group (its children
+    //   are hit instead); locked nodes are hit, the caller filters them;
+    // - its own shape holds the point, borders included: Rectangle, Frame and Text by their local
+    //   bounds, Ellipse by the inscribed ellipse, Path by the nonzero fill of its outline (its fill
+    //   outline at 0.1 local units);
+    // - every clipping ancestor's local bounds hold it (what a clip cuts away is not there);
+    // - for every mask that masks it or an ancestor, the mask's shape holds it (masked content
+    //   shows only inside its mask; a Group mask counts by its bounds). A mask node is hit by its
+    //   own shape like any node, beneath what it masks.
+    Result<std::optional<NodeId>> hit_test(HitScratch& scratch, Point point) const;
+    // The node's filled outline as polygons in its local units, curves flattened to `tolerance`:
+    // the rounded rectangle of a Rectangle or Frame (with its corner radii), the ellipse of an
+    // Ellipse, one bridged polygon whose nonzero fill covers a Path's contours. None for an
+    // unknown id, a Group, a Text (its glyphs are its fill) and an empty outline.
+    std::optional<std::vector<std::vector<Point>>> fill_outline(NodeId id, double tolerance) const;
+
+    // Empties `out` and fills it with one item per drawn node the camera shows, in drawing order
+    // (items, the scratch and the reuse input are declared in plan.hpp):
+    // the positions the spatial index finds in the cull rectangle (the visible rectangle grown by
+    // the largest world outset), without hidden nodes, Groups and nodes without geometry, each
+    // planned by `plan_item`. With `reuse`, an item of the previous plan is copied instead when
+    // its node is not among the changed ids and everything the item is made of is unchanged (its
+    // screen transform, node values, clip chain and the very records it shares), so a copy always
+    // equals the item planned anew. The camera's errors and those of `plan_item` and of the clip
+    // chains; `out` is empty then.
+    Result<void> plan_reusing(const vorlin_foundation::camera::Camera& camera, PlanScratch& scratch,
+                              std::vector<DrawItem>& out, const PlanReuse* reuse) const;
+
+    // The story threads of the page: each the ids of text boxes that continue one another through
+    // their paint records' `continues`, first box first, in the document order of their first
+    // boxes. A link counts when both boxes are distinct live Text nodes. When several boxes
+    // continue one box, the first of them in document order continues it and the others start
+    // threads of their own; a loop of links starts at its box first in document order. Every box
+    // is in at most one thread, and a thread has at least two boxes.
+    std::vector<std::vector<NodeId>> text_threads() const;
+    // After a copy, given its (source, copy) pairs: each copied text box whose source continues a
+    // copied box now continues that box's copy; one whose source continues a box left behind no
+    // longer continues anything (the original keeps its story). Each relinked copy gets a paint
+    // record of its own under a new paint id (the record stays shared with its source otherwise).
+    // One commit when anything changed. MissingId for a copy that is not in the scene.
+    Result<void> relink_copied_threads(std::span<const NodeCopy> copies);
 
     // The storage walk: every node in document order (a node's position is its index).
     std::span<const Node> nodes() const { return *nodes_; }
