@@ -124,12 +124,37 @@ std::shared_ptr<OwnShaper> OwnShaper::create_with_folders(const std::vector<std:
 }
 
 TextResult<std::size_t> OwnShaper::register_font_file(const std::string& path) {
+    return register_file(path, std::nullopt);
+}
+
+TextResult<std::size_t> OwnShaper::register_font_file_as(const std::string& path, std::string_view family) {
+    return register_file(path, family);
+}
+
+TextResult<std::size_t> OwnShaper::register_file(const std::string& path, std::optional<std::string_view> family) {
     std::size_t added = 0;
     {
+        // The faces, the alias and the new count appear together: a reader that sees one sees all.
         std::unique_lock lock(database_mutex_);
         auto loaded = database_.load_file(path);
         if (!loaded) return vorlin_text::error::fail(TextError::shaping(loaded.error()));
         added = *loaded;
+        if (family) {
+            std::vector<std::string_view> names;
+            for (const auto& face : database_.faces()) {
+                if (face.source.kind == database::FaceSource::Kind::Memory) continue;
+                if (!font_file::same_path(face.source.path, path)) continue;
+                for (const auto& name : face.families) names.push_back(name.name);
+            }
+            const bool named = std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+                return characters::equal_ignoring_ascii_case(name, *family);
+            });
+            if (!names.empty() && !named) {
+                std::unique_lock alias_lock(aliases_mutex_);
+                aliases_[characters::unicode_lower(*family)] = std::string(names.front());
+            }
+        }
+        generation_.fetch_add(1);
     }
     {
         std::unique_lock lock(faces_mutex_);
@@ -141,27 +166,6 @@ TextResult<std::size_t> OwnShaper::register_font_file(const std::string& path) {
         std::unique_lock lock(listing_mutex_);
         listing_.reset();
     }
-    return added;
-}
-
-TextResult<std::size_t> OwnShaper::register_font_file_as(const std::string& path, std::string_view family) {
-    auto added = register_font_file(path);
-    if (!added) return added;
-    std::vector<std::string> names;
-    {
-        std::shared_lock lock(database_mutex_);
-        for (const auto& face : database_.faces()) {
-            if (face.source.kind == database::FaceSource::Kind::Memory) continue;
-            if (!font_file::same_path(face.source.path, path)) continue;
-            for (const auto& name : face.families) names.push_back(name.name);
-        }
-    }
-    if (names.empty()) return added;
-    for (const auto& name : names) {
-        if (characters::equal_ignoring_ascii_case(name, family)) return added;
-    }
-    std::unique_lock lock(aliases_mutex_);
-    aliases_[characters::unicode_lower(family)] = names.front();
     return added;
 }
 
@@ -290,8 +294,10 @@ std::shared_ptr<const Listing> OwnShaper::listing() const {
     auto built = std::make_shared<Listing>();
     std::unordered_map<std::string, std::string> display;
     std::vector<std::string> display_order;
+    std::uint64_t built_at = 0;
     {
         std::shared_lock lock(database_mutex_);
+        built_at = generation();
         for (const auto& face : database_.faces()) {
             const bool italic = face.style != database::FaceStyle::Normal;
             const auto weights = listed_weights(face);
@@ -320,7 +326,7 @@ std::shared_ptr<const Listing> OwnShaper::listing() const {
         if (built->families.empty() || built->families.back() != shown) built->families.push_back(std::move(shown));
     }
     std::unique_lock lock(listing_mutex_);
-    listing_ = built;
+    if (still_current(built_at)) listing_ = built;
     return built;
 }
 

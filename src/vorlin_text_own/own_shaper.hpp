@@ -2,6 +2,7 @@
 // shaping interfaces.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -172,6 +173,13 @@ private:
     friend struct ShapingAccess;
 
     std::optional<SharedBytes> face_bytes(DatabaseFaceId id, std::uint32_t& index) const;
+    TextResult<std::size_t> register_file(const std::string& path, std::optional<std::string_view> family);
+    // The registration count, read under the `database` lock together with what an answer is
+    // computed from. A cache stores an answer only while the count it was computed at is still
+    // current (checked under the cache's write lock): a registration raises the count before it
+    // empties the caches, so an answer from the older fonts is never stored after that.
+    std::uint64_t generation() const { return generation_.load(); }
+    bool still_current(std::uint64_t generation) const { return generation_.load() == generation; }
 
     mutable std::mutex plan_cache_mutex_;
     std::unique_ptr<detail::PlanCache> plan_cache_;
@@ -184,6 +192,8 @@ private:
     std::unique_ptr<detail::FaceStore> faces_;
     mutable std::shared_mutex listing_mutex_;
     mutable std::shared_ptr<const Listing> listing_;
+    // Raised under the write lock of `database` by every registration.
+    std::atomic<std::uint64_t> generation_{0};
 };
 
 }  // namespace vorlin_text_own

@@ -83,8 +83,10 @@ std::optional<ResolvedFace> OwnShaper::resolve_face(const FaceRequest& request) 
     }
     std::optional<QueryResult> found;
     bool exact = false;
+    std::uint64_t computed_at = 0;
     {
         std::shared_lock lock(database_mutex_);
+        computed_at = generation();
         const auto registered = registered_family(request.family);
         const auto w = request.weight;
         const auto i = request.italic;
@@ -110,7 +112,7 @@ std::optional<ResolvedFace> OwnShaper::resolve_face(const FaceRequest& request) 
         }
     }
     std::unique_lock lock(faces_mutex_);
-    faces_->resolved[std::move(key)] = result;
+    if (still_current(computed_at)) faces_->resolved[std::move(key)] = result;
     return result;
 }
 
@@ -132,8 +134,10 @@ FaceId OwnShaper::fallback_face(char32_t c, FaceId primary, std::uint16_t weight
     if (cached) {
         chosen = *cached;
     } else {
+        std::uint64_t computed_at = 0;
         {
             std::shared_lock lock(database_mutex_);
+            computed_at = generation();
             for (auto family : characters::fallback_families(characters::script_class(c), serif)) {
                 std::vector<const database::DatabaseFace*> candidates;
                 for (const auto& face : database_.faces()) {
@@ -161,7 +165,7 @@ FaceId OwnShaper::fallback_face(char32_t c, FaceId primary, std::uint16_t weight
             }
         }
         std::unique_lock lock(faces_mutex_);
-        faces_->char_fallbacks[{c, serif, weight}] = chosen;
+        if (still_current(computed_at)) faces_->char_fallbacks[{c, serif, weight}] = chosen;
     }
     if (!chosen) return primary;
     return instantiate_face(*chosen, weight, size, false).value_or(primary);
@@ -216,8 +220,10 @@ std::optional<DatabaseFaceId> OwnShaper::emoji_face_for(char32_t c) const {
         if (found != faces_->emoji_faces.end()) return found->second;
     }
     std::optional<DatabaseFaceId> answer;
+    std::uint64_t computed_at = 0;
     {
         std::shared_lock lock(database_mutex_);
+        computed_at = generation();
         for (auto family : characters::emoji_families()) {
             for (const auto& face : database_.faces()) {
                 if (!face.has_family(family)) continue;
@@ -231,7 +237,7 @@ std::optional<DatabaseFaceId> OwnShaper::emoji_face_for(char32_t c) const {
         }
     }
     std::unique_lock lock(faces_mutex_);
-    faces_->emoji_faces[c] = answer;
+    if (still_current(computed_at)) faces_->emoji_faces[c] = answer;
     return answer;
 }
 
