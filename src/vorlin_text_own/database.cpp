@@ -4,6 +4,7 @@
 #include "vorlin_text_own/characters.hpp"
 #include "vorlin_text_own/detail/freetype.hpp"
 #include "vorlin_text_own/font_file.hpp"
+#include "vorlin_text_own/font_model.hpp"
 
 #include FT_TRUETYPE_TABLES_H
 #include FT_SFNT_NAMES_H
@@ -158,6 +159,7 @@ std::size_t FontDatabase::add_faces(const SharedBytes& bytes, FaceSource source)
                                f.table_length(tag('s', 'b', 'i', 'x')) || f.table_length(tag('C', 'B', 'D', 'T')) ||
                                (!FT_IS_SFNT(face) && FT_IS_SCALABLE(face));
         entry.wght_axis = axis_range(face, tag('w', 'g', 'h', 't'));
+        entry.usable_for_lines = metric_units_of(opened.face).usable_for_lines();
         faces_.push_back(std::move(entry));
         ++added;
     }

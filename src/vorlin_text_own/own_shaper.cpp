@@ -76,14 +76,6 @@ std::vector<VariationSetting> Face::variations() const {
     return out;
 }
 
-const FontModel& Face::font_model() const {
-    std::call_once(model_once_, [this] {
-        const auto settings = variations();
-        model_ = FontModel::build(data, index, settings, size);
-    });
-    return *model_;
-}
-
 OwnShaper::OwnShaper()
     : plan_cache_(std::make_unique<detail::PlanCache>()), faces_(std::make_unique<detail::FaceStore>()) {}
 
@@ -279,6 +271,7 @@ std::optional<FaceId> OwnShaper::instantiate_face(DatabaseFaceId id, std::option
         face->index = index;
         face->has_sbix = has_sbix;
         face->named_family_emoji = named;
+        face->model = faces_->shared_model(*face);
         faces_->instances.push_back(std::move(face));
         faces_->instance_keys.emplace(key, face_id);
     }

@@ -44,7 +44,8 @@ inline float to_float(double v) {
 }
 
 // One face instance: one database face at one weight-axis value and one size. Never changes after
-// it is appended to the engine's list, except for the one-time building of its font model.
+// it is appended to the engine's list. Its font model is shared with every instance of the same face
+// at the same variation settings, whatever their sizes, and built on first use.
 struct Face {
     std::string family;
     std::optional<float> wght;
@@ -55,16 +56,15 @@ struct Face {
     std::uint32_t index = 0;
     bool has_sbix = false;
     bool named_family_emoji = false;
+    std::shared_ptr<const SharedModel> model;
 
     // `wght` when set, then `opsz` at the size clamped into its range when the font has that axis.
     std::vector<VariationSetting> variations() const;
     // Built on first use, once, whichever thread comes first; "unreadable" for good when the bytes
     // do not open.
-    const FontModel& font_model() const;
-
-private:
-    mutable std::once_flag model_once_;
-    mutable std::unique_ptr<const FontModel> model_;
+    const FontModel& font_model() const { return model->get(); }
+    // The line metrics at the instance's size.
+    FontMetrics metrics() const { return font_model().metrics(size); }
 };
 
 // A style of a family in the catalogue.

@@ -21,13 +21,14 @@ struct QueryResult {
     bool italic = false;
 };
 
-// The face of `family` for the weight and style, among the faces with glyph data. Caller holds a read
-// lock of the database.
+// The face of `family` for the weight and style, among the faces with glyph data and usable line
+// metrics: a face whose metrics fail the shaping checks is passed over like one that does not parse,
+// so that it fails neither its family nor its requests. Caller holds a read lock of the database.
 std::optional<QueryResult> query_family(const FontDatabase& database, std::uint16_t weight, bool italic,
                                         std::string_view family) {
     std::vector<const DatabaseFace*> candidates;
     for (const auto& face : database.faces()) {
-        if (face.has_glyph_data && face.has_family(family)) candidates.push_back(&face);
+        if (face.has_glyph_data && face.usable_for_lines && face.has_family(family)) candidates.push_back(&face);
     }
     if (candidates.empty()) return std::nullopt;
     const bool any_slanted = std::any_of(candidates.begin(), candidates.end(),
@@ -100,7 +101,10 @@ std::optional<ResolvedFace> OwnShaper::resolve_face(const FaceRequest& request) 
         } else if ((found = query_family(database_, w, i, "Helvetica"))) {
             exact = false;
         } else if (!database_.faces().empty()) {
-            const auto& first = database_.faces().front();
+            // The first face whose line metrics are usable, when there is one.
+            const auto faces = database_.faces();
+            const auto usable = std::find_if(faces.begin(), faces.end(), [](const auto& f) { return f.usable_for_lines; });
+            const auto& first = usable != faces.end() ? *usable : faces.front();
             found = QueryResult{first.id, first.weight, first.style != FaceStyle::Normal};
             exact = false;
         }
