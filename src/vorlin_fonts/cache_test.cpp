@@ -198,6 +198,16 @@ TEST(CacheManifest, ReadingIsLenientOnlyWhereSafe) {
     EXPECT_EQ(read_manifest(dir.path()), std::nullopt);
 }
 
+// A FIFO in the place of the manifest is no manifest, and looking at it does not wait for a writer
+// (one that writes a valid manifest as soon as a reader opens it stands by).
+TEST(CacheManifest, AFifoIsNoManifest) {
+    TempDir dir;
+    write_text(dir / "A.ttf", testing::font_bytes());
+    testing::FifoWriter fifo(dir / "font.json", R"({"family":"F","files":["A.ttf"]})");
+    ASSERT_TRUE(fifo.made());
+    EXPECT_EQ(read_manifest(dir.path()), std::nullopt);
+}
+
 TEST(CacheLock, SecondOpenIsBusyInTheSameProcess) {
     TempDir dir;
     const path family = dir / "fonts" / "Fam";
