@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_text/layout/unicode.hpp"
 #include "vorlin_text_own/characters.hpp"
 #include "vorlin_text_own/picture.hpp"
 
 namespace vorlin_text_own::itemise {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 namespace {
 
@@ -20,28 +23,15 @@ struct Char {
     hb_codepoint_t value = 0xFFFD;  // a scalar value, in the shaper's type for batch look-ups
 };
 
+// Malformed bytes are U+FFFD each, as the shaper draws them.
 void decode(std::string_view text, std::vector<Char>& out) {
     out.clear();
     out.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x80) {
-            out.push_back({at, at + 1, byte});
-            ++at;
-            continue;
-        }
-        // Two-byte sequences (Latin supplements, Greek, Cyrillic, Hebrew, Arabic) decoded here.
-        if (byte >= 0xC2 && byte <= 0xDF && at + 1 < text.size() &&
-            (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
-            const auto value = static_cast<hb_codepoint_t>(((byte & 0x1F) << 6) | (text[at + 1] & 0x3F));
-            out.push_back({at, at + 2, value});
-            at += 2;
-            continue;
-        }
         Char c;
         c.start = at;
-        c.value = characters::decode_utf8(text, at).value_or(0xFFFD);
+        c.value = utf8::next_or_replacement(text, at, utf8::Replacement::each_byte);
         c.end = at;
         out.push_back(c);
     }
@@ -124,7 +114,7 @@ void itemise_ascii(const OwnShaper& shaper, std::string_view text, std::uint16_t
             continue;
         }
         const char32_t c = static_cast<unsigned char>(text[at]);
-        const FaceId face = characters::is_white_space(c) ? primary : shaper.fallback_face(c, primary, weight);
+        const FaceId face = utf8::is_white_space(c) ? primary : shaper.fallback_face(c, primary, weight);
         add_run(out, at, at + 1, face, false);
         ++at;
     }
@@ -175,7 +165,7 @@ Itemised itemise(const OwnShaper& shaper, std::string_view text, std::uint16_t w
                     if (auto emoji = shaper.emoji_face_for(c)) face = shaper.instantiate_face(*emoji, std::nullopt, primary_face->size, false);
                 }
                 if (!face) {
-                    if (primary_model.covers(chars[i].value) || characters::is_white_space(c)) {
+                    if (primary_model.covers(chars[i].value) || utf8::is_white_space(c)) {
                         face = primary;
                     } else {
                         face = shaper.fallback_face(c, primary, weight);

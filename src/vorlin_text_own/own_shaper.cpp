@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_text_own/characters.hpp"
 #include "vorlin_text_own/detail/face_store.hpp"
 #include "vorlin_text_own/detail/freetype.hpp"
@@ -22,20 +23,6 @@ namespace vorlin_text_own {
 namespace {
 
 using detail::tag;
-
-bool valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 std::vector<std::string> sorted_subfolders(const std::string& folder, std::string_view prefix) {
     std::vector<std::string> out;
@@ -91,13 +78,13 @@ std::vector<std::string> OwnShaper::system_font_folders() {
     }
     folders.push_back("/Network/Library/Fonts");
     const char* home = std::getenv("HOME");
-    const bool home_ok = home && *home && valid_utf8(home);
+    const bool home_ok = home && *home && vorlin_foundation::utf8::is_valid(home);
     if (home_ok) folders.push_back(std::string(home) + "/Library/Fonts");
     // This system's own font folders, in the place of the ones above.
     folders.push_back("/usr/share/fonts");
     folders.push_back("/usr/local/share/fonts");
     const char* data_home = std::getenv("XDG_DATA_HOME");
-    if (data_home && *data_home == '/' && valid_utf8(data_home)) {
+    if (data_home && *data_home == '/' && vorlin_foundation::utf8::is_valid(data_home)) {
         folders.push_back(std::string(data_home) + "/fonts");
     } else if (home_ok) {
         folders.push_back(std::string(home) + "/.local/share/fonts");

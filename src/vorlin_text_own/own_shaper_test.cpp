@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "vorlin_text_own/detail/test_fonts.hpp"
 
 namespace vorlin_text_own {
@@ -35,6 +42,38 @@ TEST(OwnShaper, SystemFoldersKeepTheirOrder) {
     EXPECT_EQ(folders.front(), "/Library/Fonts");
     EXPECT_NE(std::find(folders.begin(), folders.end(), "/usr/share/fonts"), folders.end());
     EXPECT_TRUE(folders.back().ends_with("/Resources/Reserved"));
+}
+
+// Home folders come from the environment: only a home that is valid UTF-8 (no overlong form, no
+// surrogate) adds its font folders.
+TEST(OwnShaper, HomeFontFoldersNeedAValidHome) {
+    struct Case {
+        const char* name;
+        std::string home;
+        bool used;
+    };
+    const Case cases[] = {
+        {"plain", "/home/fixture", true},
+        {"non-ASCII", "/home/fixt\xC3\xBCre", true},
+        {"overlong slash", "/home/a\xC0\xAF..", false},
+        {"surrogate", "/home/\xED\xA0\x80x", false},
+        {"cut short", "/home/x\xE2\x82", false},
+    };
+    const char* saved = std::getenv("HOME");
+    const std::optional<std::string> old_home = saved ? std::optional<std::string>(saved) : std::nullopt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("HOME", c.home.c_str(), 1);
+        const auto folders = OwnShaper::system_font_folders();
+        const bool used = std::any_of(folders.begin(), folders.end(),
+                                      [&](const std::string& folder) { return folder.starts_with(c.home); });
+        EXPECT_EQ(used, c.used);
+    }
+    if (old_home) {
+        ::setenv("HOME", old_home->c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
 }
 
 TEST(OwnShaper, ListingSortsFamiliesAndSpellsThemAsFirstLoaded) {

@@ -2,6 +2,7 @@
 // characters the primary face cannot draw and the colour emoji face of a character.
 #include <algorithm>
 
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_text/weight.hpp"
 #include "vorlin_text_own/characters.hpp"
 #include "vorlin_text_own/detail/face_store.hpp"
@@ -185,10 +186,10 @@ std::vector<CharFallback> OwnShaper::fallbacks(std::string_view family, std::uin
     std::vector<char32_t> seen;
     std::size_t at = 0;
     while (at < text.size()) {
-        const auto decoded = characters::decode_utf8(text, at);
+        const auto decoded = vorlin_foundation::utf8::next_scalar(text, at);
         if (!decoded) continue;
         const char32_t c = *decoded;
-        if (c <= 0x20 || (c >= 0x7F && c <= 0x9F) || characters::is_white_space(c)) continue;
+        if (c <= 0x20 || (c >= 0x7F && c <= 0x9F) || vorlin_foundation::utf8::is_white_space(c)) continue;
         if (characters::is_invisible(c) || characters::is_combining_mark(c)) continue;
         if (primary_face && primary_face->font_model().covers(c)) continue;
         if (std::find(seen.begin(), seen.end(), c) != seen.end()) continue;

@@ -9,6 +9,7 @@
 #include <fribidi/fribidi.h>
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_text_own/characters.hpp"
 #include "vorlin_text_own/detail/test_fonts.hpp"
 #include "vorlin_text_own/itemise.hpp"
@@ -119,7 +120,7 @@ std::vector<bool> full_algorithm_directions(std::string_view text) {
     std::vector<std::size_t> starts;
     for (std::size_t at = 0; at < text.size();) {
         starts.push_back(at);
-        chars.push_back(characters::decode_utf8(text, at).value_or(0xFFFD));
+        chars.push_back(vorlin_foundation::utf8::next_or_replacement(text, at, vorlin_foundation::utf8::Replacement::each_byte));
     }
     starts.push_back(text.size());
     std::vector<FriBidiCharType> types(chars.size());

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "vorlin_text/detail/utf8.hpp"
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_text/layout/unicode.hpp"
 
 namespace vorlin_text::layout::bidi_test_files {
@@ -55,7 +55,7 @@ inline std::vector<std::string> words(const std::string& text) {
 inline void encode(const std::vector<char32_t>& chars, Case& out) {
     for (const char32_t c : chars) {
         out.starts.push_back(out.text.size());
-        vorlin_text::detail::append_utf8(out.text, c);
+        vorlin_foundation::utf8::append(out.text, c);
     }
 }
 

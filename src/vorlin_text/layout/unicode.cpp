@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "vorlin_text/detail/utf8.hpp"
+#include "vorlin_text/detail/characters.hpp"
 
 namespace vorlin_text::layout {
 
-namespace {
+namespace utf8 = vorlin_foundation::utf8;
 
-constexpr char32_t replacement_char = 0xFFFD;
+namespace {
 
 // A UTF-16 copy of UTF-8 text with, for every UTF-16 unit, the byte offset of its character.
 struct Utf16Text {
@@ -31,7 +31,7 @@ Utf16Text to_utf16(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t start = at;
-        const char32_t c = detail::decode_utf8(text, at).value_or(replacement_char);
+        const char32_t c = utf8::next_or_replacement(text, at, utf8::Replacement::each_byte);
         if (c >= 0x10000) {
             out.units.push_back(static_cast<UChar>(0xD800 + ((c - 0x10000) >> 10)));
             out.units.push_back(static_cast<UChar>(0xDC00 + ((c - 0x10000) & 0x3FF)));
@@ -87,20 +87,9 @@ void classify(std::string_view text, BidiScratch& scratch) {
     starts.clear();
     chars.reserve(text.size());
     starts.reserve(text.size() + 1);
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t at = 0; at < text.size();) {
         starts.push_back(at);
-        const unsigned char lead = bytes[at];
-        if (lead < 0x80) {
-            chars.push_back(lead);
-            ++at;
-        } else if (lead >= 0xC2 && lead <= 0xDF && at + 1 < text.size() && (bytes[at + 1] & 0xC0) == 0x80) {
-            // A two-byte sequence, decoded in place.
-            chars.push_back(static_cast<FriBidiChar>(((lead & 0x1F) << 6) | (bytes[at + 1] & 0x3F)));
-            at += 2;
-        } else {
-            chars.push_back(detail::decode_utf8(text, at).value_or(replacement_char));
-        }
+        chars.push_back(utf8::next_or_replacement(text, at, utf8::Replacement::each_byte));
     }
     starts.push_back(text.size());
     classify_types(scratch);
@@ -400,7 +389,7 @@ std::size_t grapheme_end(std::string_view text, std::size_t start) {
     if (U_FAILURE(status)) {
         // One character: the smallest cluster there is.
         std::size_t at = 0;
-        detail::decode_utf8(rest, at);
+        utf8::next_scalar(rest, at);
         return start + at;
     }
     const std::int32_t next = ubrk_following(it.get(), 0);
@@ -408,7 +397,7 @@ std::size_t grapheme_end(std::string_view text, std::size_t start) {
     return start + utf16.byte_of_unit[static_cast<std::size_t>(next)];
 }
 
-bool is_white_space(char32_t c) { return detail::is_white_space(c); }
+bool is_white_space(char32_t c) { return utf8::is_white_space(c); }
 
 bool is_cursive(char32_t c) {
     if (c < 0x0600) return false;

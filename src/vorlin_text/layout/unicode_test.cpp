@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "vorlin_text/detail/utf8.hpp"
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_text/layout/bidi_test_files.hpp"
 
 namespace vorlin_text::layout {
@@ -104,7 +104,7 @@ TEST(GraphemeConformance, EveryCaseOfGraphemeBreakTestPasses) {
             if (token == "\xC3\xB7") {  // ÷: a boundary
                 if (!text.empty()) expected.push_back(text.size());
             } else if (token != "\xC3\x97") {  // ×: none
-                detail::append_utf8(text, static_cast<char32_t>(std::stoul(token, nullptr, 16)));
+                vorlin_foundation::utf8::append(text, static_cast<char32_t>(std::stoul(token, nullptr, 16)));
             }
         }
         std::vector<std::size_t> got;
