@@ -110,7 +110,8 @@ struct FaceStore;
 // One engine, created by its owner and shared through std::shared_ptr by every user. Every operation
 // may run on any thread at the same time as any other; the engine guards itself with one mutex over
 // the shaping-plan cache and reader-writer locks over the alias table, the font database, the face
-// list and the catalogue snapshot. FaceIds stay valid, naming the same face, for the engine's life.
+// list and the catalogue snapshot. Every call that starts after a registration returns sees the
+// registered faces. FaceIds stay valid, naming the same face, for the engine's life.
 class OwnShaper final : public vorlin_text::shaping::GlyphSource,
                         public vorlin_text::shaping::FontCatalog,
                         public vorlin_text::shaping::FontData {
