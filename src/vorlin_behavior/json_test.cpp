@@ -2,6 +2,7 @@
 #include "vorlin_behavior/json.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -226,7 +227,11 @@ TEST(JsonTestSuite, AgreesExceptForTheListedDepartures) {
         {"n_structure_100000_opening_arrays.json", false},
         {"n_structure_open_array_object.json", false},
     };
-    const auto dir = std::filesystem::path(__FILE__).parent_path() / "testdata" / "json_test_suite";
+    // The suite's files are shared by the packages that read JSON, at the top of the tree.
+    const char* source = std::getenv("ORREL_SOURCE_DIR");
+    const auto dir = (source ? std::filesystem::path(source)
+                             : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path()) /
+                     "testdata" / "json_test_suite";
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     int files = 0;
     std::vector<std::string> disagreements;
