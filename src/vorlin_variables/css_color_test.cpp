@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+
+#include <fmt/core.h>
 
 #include "vorlin_variables/css_color.hpp"
 
@@ -156,6 +159,90 @@ TEST(CssColor, GamutMappingKeepsLightnessAndHue) {
     EXPECT_FALSE(inside.mapped);
     const GamutMapped nan = gamut_map(std::nan(""), 0, 0);
     EXPECT_TRUE(nan.mapped);
+}
+
+}  // namespace
+
+namespace {
+
+struct Generated {
+    std::string text;
+    Packed expected = 0;
+    bool mapped = false;
+};
+
+std::vector<Generated> generated_cases() {
+    const char* source = std::getenv("ORREL_SOURCE_DIR");
+    const auto file = (source ? std::filesystem::path(source)
+                              : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path()) /
+                      "src" / "vorlin_variables" / "testdata" / "css_color_cases.tsv";
+    std::ifstream in(file);
+    std::vector<Generated> cases;
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto tab1 = line.find('\t');
+        const auto tab2 = line.find('\t', tab1 + 1);
+        const unsigned long bytes = std::strtoul(line.substr(tab1 + 1, 8).c_str(), nullptr, 16);
+        cases.push_back({line.substr(0, tab1),
+                         rgba((bytes >> 24) & 0xFF, (bytes >> 16) & 0xFF, (bytes >> 8) & 0xFF, bytes & 0xFF),
+                         line.substr(tab2 + 1) == "1"});
+    }
+    return cases;
+}
+
+int channel_gap(Packed a, Packed b) {
+    int gap = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        gap = std::max(gap, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    }
+    return gap;
+}
+
+// Generated once by an independent colour library (tools/colors/make_css_color_cases.mjs): colours
+// inside sRGB agree to the byte; mapped colours agree within one step per channel; the few others are
+// listed with why they differ.
+TEST(CssColor, AgreesWithGeneratedCases) {
+    // Inside the chroma bisection a colour within half a step outside sRGB counts as inside (as at the
+    // start), where the library tests 0 to 1 exactly; for very dark, very saturated colours that one
+    // bisection step moves a channel by a few bytes.
+    const std::string half_step_tolerance = "in-gamut tolerance during bisection";
+    // Exactly half a step (0.7 x 255 = 178.5): every colour goes through OKLab, whose published
+    // ten-digit matrices do not round-trip exactly, so the half can land below.
+    const std::string exact_half = "exact half step through OKLab";
+    const std::map<std::string, std::string> listed = {
+        {"oklab(0.0193 -0.2832 -0.1207)", half_step_tolerance},
+        {"oklch(0.0582 0.3193 88.5)", half_step_tolerance},
+        {"oklab(0.0141 0.0506 -0.3399 / 0.31)", half_step_tolerance},
+        {"oklab(0.0018 0.3727 -0.2656)", half_step_tolerance},
+        {"oklch(0.0091 0.2269 245.87)", half_step_tolerance},
+        {"oklch(0.0378 0.2025 231.75 / 0.34)", half_step_tolerance},
+        {"oklch(0.0252 0.0703 309.45)", half_step_tolerance},
+        {"hwb(244.5 38.2% 30%)", exact_half},
+    };
+    const auto cases = generated_cases();
+    ASSERT_GE(cases.size(), 2000u);
+    std::vector<std::string> disagreements;
+    int mapped = 0;
+    for (const auto& c : cases) {
+        const auto read = c.text.starts_with("color-mix") ? mix(c.text, hex) : parse(c.text);
+        if (!read) {
+            disagreements.push_back(c.text + ": no result");
+            continue;
+        }
+        mapped += c.mapped ? 1 : 0;
+        const int gap = channel_gap(read->rgba, c.expected);
+        if (auto reason = listed.find(c.text); reason != listed.end()) {
+            // Still close, and still mapped exactly when the library mapped it.
+            if (read->mapped != c.mapped || gap > 4) disagreements.push_back(c.text + " (listed: " + reason->second + ")");
+            continue;
+        }
+        if (read->mapped != c.mapped || gap > (c.mapped ? 1 : 0)) {
+            disagreements.push_back(fmt::format("{}: {:08x} against {:08x}{}", c.text, read->rgba, c.expected,
+                                                read->mapped == c.mapped ? "" : " (mapped differs)"));
+        }
+    }
+    EXPECT_GT(mapped, 500);
+    EXPECT_TRUE(disagreements.empty()) << disagreements.size() << " disagree:\n" << ::testing::PrintToString(disagreements);
 }
 
 }  // namespace
