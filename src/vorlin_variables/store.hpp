@@ -18,6 +18,10 @@ namespace vorlin_variables::delta {
 class VariablesDelta;
 }
 
+namespace vorlin_variables::import {
+class Importer;
+}
+
 namespace vorlin_variables::store {
 
 using error::VariableError;
@@ -209,6 +213,9 @@ private:
     // Restores entries and bindings through the private writers, so that what it restores keeps the
     // lineages and the count of the chunk's size.
     friend class delta::VariablesDelta;
+    // Token import checks names and aliases against indexes of its own, so that a large file costs
+    // linear time, and writes through the steps below.
+    friend class import::Importer;
 
     // Private writers for the operations: they keep the lineages (and so the delta's shortcuts).
     Collection& collection_mut(Id id);
@@ -218,6 +225,10 @@ private:
     // A fresh id, or `Full` when the store holds `capacity - 1 + count` entries or more (`count` is how
     // many entries the operation adds in all) or the counter is spent.
     VariableResult<Id> take_id(std::uint64_t count = 1);
+    // `create_variable` after its name and value checks: `name` is normalised and free in the collection.
+    VariableResult<Id> add_variable(Id collection, std::string name, ValueType type, Value value);
+    // Replaces a mode's value of a variable without the checks of `set_value`, keeping count of bytes.
+    VariableResult<void> put_value(Id variable, Id mode, ModeValue value);
     // `Full` when the chunk would pass the size a reader accepts after `added` more bytes.
     VariableResult<void> check_room(std::int64_t added);
     void note_bytes(std::int64_t added);

@@ -45,8 +45,14 @@ VariableResult<Id> Variables::create_variable(Id collection_id, std::string_view
     auto literal = validate_value(value ? *value : default_value(type));
     if (!literal) return error::fail(std::move(literal.error()));
     if (literal->kind() != type) return error::fail(VariableError::type_mismatch(type, literal->kind()));
-    Variable created{std::move(*normal), collection_id, type, {}};
-    for (const auto& mode : owner->modes) created.values.emplace(mode.id, *literal);
+    return add_variable(collection_id, std::move(*normal), type, std::move(*literal));
+}
+
+VariableResult<Id> Variables::add_variable(Id collection_id, std::string name, ValueType type, Value value) {
+    const Collection* owner = collection(collection_id);
+    if (!owner) return error::fail(VariableError::unknown_collection(collection_id));
+    Variable created{std::move(name), collection_id, type, {}};
+    for (const auto& mode : owner->modes) created.values.emplace(mode.id, value);
     const std::int64_t added = signed_size(codec::record_size(created));
     if (auto room = check_room(added); !room) return error::fail(std::move(room.error()));
     auto id = take_id();
@@ -54,6 +60,16 @@ VariableResult<Id> Variables::create_variable(Id collection_id, std::string_view
     variable_mut(*id) = std::move(created);
     note_bytes(added);
     return *id;
+}
+
+VariableResult<void> Variables::put_value(Id id, Id mode, ModeValue value) {
+    const ModeValue& old = variables().at(id).values.at(mode);
+    if (old == value) return {};
+    const std::int64_t added = signed_size(codec::record_size(value)) - signed_size(codec::record_size(old));
+    if (auto room = check_room(added); !room) return room;
+    variable_mut(id).values.at(mode) = std::move(value);
+    note_bytes(added);
+    return {};
 }
 
 VariableResult<void> Variables::rename_variable(Id id, std::string_view name) {
@@ -105,12 +121,7 @@ VariableResult<void> Variables::set_value(Id id, Id mode, ModeValue value) {
         }
         value = std::move(*literal);
     }
-    if (slot->second == value) return {};
-    const std::int64_t added = signed_size(codec::record_size(value)) - signed_size(codec::record_size(slot->second));
-    if (auto room = check_room(added); !room) return room;
-    variable_mut(id).values.at(mode) = std::move(value);
-    note_bytes(added);
-    return {};
+    return put_value(id, mode, std::move(value));
 }
 
 }  // namespace vorlin_variables::store
