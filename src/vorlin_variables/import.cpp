@@ -11,6 +11,7 @@
 
 #include "vorlin_foundation/hash.hpp"
 #include "vorlin_foundation/utf8.hpp"
+#include "vorlin_variables/codec.hpp"
 #include "vorlin_variables/json.hpp"
 #include "vorlin_variables/resolve.hpp"
 #include "vorlin_variables/tokens.hpp"
@@ -432,10 +433,18 @@ private:
     // variables written later join the index.
     void index_store() {
         for (const auto& [id, collection] : store_.collections()) collections_.try_emplace(collection.name, id);
-        for (const auto& [id, variable] : store_.variables()) variables_.try_emplace({variable.collection, variable.name}, id);
+        for (const auto& [id, variable] : store_.variables()) {
+            variables_.try_emplace({variable.collection, variable.name}, Known{id, variable.type});
+        }
     }
 
-    std::optional<Id> lookup_variable(const std::vector<std::string>& names) const {
+    // A variable of the store, as the index knows it.
+    struct Known {
+        Id id = 0;
+        ValueType type = ValueType::Color;
+    };
+
+    std::optional<Known> lookup_variable(const std::vector<std::string>& names) const {
         if (names.size() < 2) return std::nullopt;
         for (std::size_t i = names.size() - 1; i >= 1; --i) {
             auto collection = collections_.find(join(names, 0, i, '.'));
@@ -487,7 +496,7 @@ private:
                     c.keys.emplace_back(join(*names, 0, k, '.'), join(*names, k, names->size(), '/'));
                 }
                 if (c.referring) {
-                    if (auto id = lookup_variable(*names)) c.stored = store_.variable(*id)->type;
+                    if (auto known = lookup_variable(*names)) c.stored = known->type;
                 }
                 break;
             }
@@ -592,16 +601,16 @@ private:
                 continue;
             }
             const Id collection = collections_.at(token.collection);
-            Id id = 0;
-            if (auto existing = variables_.find({collection, token.path}); existing != variables_.end()) {
-                const model::Variable* found = store_.variable(existing->second);
-                if (found->type != type) {
+            const model::Collection& owner = *store_.collection(collection);
+            auto existing = variables_.find({collection, token.path});
+            std::optional<std::string> created_name;
+            if (existing != variables_.end()) {
+                if (existing->second.type != type) {
                     summary_.skipped.push_back(fmt::format("{}/{}: exists as a {} variable", token.collection, token.path,
-                                                           model::type_name(found->type)));
+                                                           model::type_name(existing->second.type)));
                     continue;
                 }
                 ++summary_.variables_updated;
-                id = existing->second;
             } else {
                 ++summary_.variables_created;
                 auto normal = store::validate_name(token.path, true);
@@ -609,24 +618,73 @@ private:
                 if (variables_.contains({collection, *normal})) {
                     return std::unexpected(refused(VariableError::duplicate_name(*normal)));
                 }
-                auto created = store_.add_variable(collection, *normal, type, store::default_value(type));
-                if (!created) return std::unexpected(refused(created.error()));
-                id = *created;
-                variables_.emplace(std::pair{collection, std::move(*normal)}, id);
+                if (store_.size() >= store::capacity) return std::unexpected(refused(VariableErrorKind::Full));
+                created_name = std::move(*normal);
             }
-            const model::Collection& owner = *store_.collection(collection);
+            // Each written value with its mode's id; aliases wait until every variable is in.
+            std::vector<std::pair<Id, Value>> literals;
+            std::vector<DeferredAlias> token_aliases;
             for (auto& [mode_name, value] : written) {
                 auto mode = std::find_if(owner.modes.begin(), owner.modes.end(), [&](const model::Mode& m) { return m.name == mode_name; });
                 if (mode == owner.modes.end()) continue;
                 if (auto* reference = std::get_if<std::string>(&value)) {
-                    aliases_.push_back({id, mode->id, std::move(*reference)});
+                    token_aliases.push_back({0, type, mode->id, std::move(*reference)});
                     continue;
                 }
                 auto normal = store::validate_value(std::get<Value>(value));
                 if (!normal) return std::unexpected(refused(normal.error()));
-                if (auto r = store_.put_value(id, mode->id, std::move(*normal)); !r) return std::unexpected(refused(r.error()));
+                literals.emplace_back(mode->id, std::move(*normal));
+            }
+            Id id = 0;
+            if (!created_name) {
+                id = existing->second.id;
+                for (auto& [mode, literal] : literals) {
+                    if (auto r = put(id, mode, std::move(literal)); !r) return std::unexpected(refused(r.error()));
+                }
+            } else {
+                // Created with its values in place, in one insertion.
+                model::Variable created{*created_name, collection, type, {}};
+                for (const auto& m : owner.modes) created.values.emplace_hint(created.values.end(), m.id, store::default_value(type));
+                for (auto& [mode, literal] : literals) created.values.at(mode) = std::move(literal);
+                auto inserted = insert(std::move(created));
+                if (!inserted) return std::unexpected(refused(inserted.error()));
+                id = *inserted;
+                variables_.emplace(std::pair{collection, std::move(*created_name)}, Known{id, type});
+            }
+            for (auto& alias : token_aliases) {
+                alias.variable = id;
+                aliases_.push_back(std::move(alias));
             }
         }
+        return {};
+    }
+
+    // The variables map, written in place: the import forgets which keys it wrote (it writes many),
+    // and keeps count of the chunk's size and of entries as the store's operations do.
+    store::VariableMap& variables_map() {
+        if (!writing_) {
+            store_.variables_lineage_.forget();
+            writing_ = true;
+        }
+        return store_.variables_.write();
+    }
+
+    store::VariableResult<Id> insert(model::Variable variable) {
+        const auto bytes = static_cast<std::int64_t>(codec::record_size(variable));
+        if (auto room = store_.check_room(bytes); !room) return error::fail(room.error());
+        auto id = store_.take_id();
+        if (!id) return id;
+        variables_map().emplace_hint(variables_map().end(), *id, std::move(variable));
+        store_.note_bytes(bytes);
+        return id;
+    }
+
+    store::VariableResult<void> put(Id id, Id mode, ModeValue value) {
+        ModeValue& slot = variables_map().at(id).values.at(mode);
+        const auto bytes = static_cast<std::int64_t>(codec::record_size(value)) - static_cast<std::int64_t>(codec::record_size(slot));
+        if (auto room = store_.check_room(bytes); !room) return room;
+        slot = std::move(value);
+        store_.note_bytes(bytes);
         return {};
     }
 
@@ -635,8 +693,13 @@ private:
     // searched and reordered), in place of a search from every alias.
     class Order {
     public:
-        explicit Order(const Variables& store) : store_(store) {
-            for (const auto& [id, variable] : store.variables()) ids_.push_back(id);
+        explicit Order(const store::VariableMap& variables) {
+            ids_.reserve(variables.size());
+            records_.reserve(variables.size());
+            for (const auto& [id, variable] : variables) {
+                ids_.push_back(id);
+                records_.push_back(&variable);
+            }
             const std::size_t n = ids_.size();
             aliased_by_.resize(n);
             for (std::size_t u = 0; u < n; ++u) {
@@ -728,7 +791,7 @@ private:
 
         std::vector<std::size_t> targets(std::size_t node) const {
             std::vector<std::size_t> out;
-            for (const auto& [mode, value] : store_.variables().at(ids_[node]).values) {
+            for (const auto& [mode, value] : records_[node]->values) {
                 if (const auto* alias = std::get_if<Alias>(&value)) {
                     auto at = std::lower_bound(ids_.begin(), ids_.end(), alias->target);
                     if (at != ids_.end() && *at == alias->target) out.push_back(static_cast<std::size_t>(at - ids_.begin()));
@@ -742,7 +805,8 @@ private:
             return std::find(t.begin(), t.end(), to) != t.end();
         }
 
-        const Variables& store_;
+        // The records stay where they are while aliases are set: only values change.
+        std::vector<const model::Variable*> records_;
         std::vector<Id> ids_;
         std::vector<std::vector<std::size_t>> aliased_by_;
         std::vector<std::size_t> order_;
@@ -751,8 +815,8 @@ private:
 
     ImportResult<void> set_aliases() {
         if (aliases_.empty()) return {};
-        Order order(store_);
-        for (const auto& [variable, mode, text] : aliases_) {
+        Order order(variables_map());
+        for (const auto& [variable, own, mode, text] : aliases_) {
             std::vector<std::string> names;
             std::size_t start = 0;
             while (true) {
@@ -763,13 +827,11 @@ private:
             }
             auto target = lookup_variable(names);
             if (!target) return std::unexpected(ImportError::reference(fmt::format("The reference {{{}}} names no variable", text)));
-            const ValueType own = store_.variable(variable)->type;
-            const ValueType other = store_.variable(*target)->type;
-            if (own != other) return std::unexpected(refused(VariableError::type_mismatch(own, other)));
-            if (!order.admit(variable, *target)) {
+            if (own != target->type) return std::unexpected(refused(VariableError::type_mismatch(own, target->type)));
+            if (!order.admit(variable, target->id)) {
                 return std::unexpected(ImportError::reference(fmt::format("The reference {{{}}} forms a cycle", text)));
             }
-            if (auto r = store_.put_value(variable, mode, Alias{*target}); !r) return std::unexpected(refused(r.error()));
+            if (auto r = put(variable, mode, Alias{target->id}); !r) return std::unexpected(refused(r.error()));
         }
         return {};
     }
@@ -885,9 +947,9 @@ private:
         if (auto names = parse_reference(value)) {
             auto variable = lookup_variable(*names);
             if (!variable) return std::nullopt;
-            auto color = resolve::resolve_variable(store_, *variable, {});
+            auto color = resolve::resolve_variable(store_, variable->id, {});
             if (!color || !color->if_color()) return std::nullopt;
-            return StyleValue(PaintStyle{*color->if_color(), *variable});
+            return StyleValue(PaintStyle{*color->if_color(), variable->id});
         }
         auto color = read_color(value);
         if (!color) return std::nullopt;
@@ -900,13 +962,15 @@ private:
     std::vector<Token> tokens_;
     std::unordered_map<Key, ValueType, PairHash> types_;
     std::unordered_map<std::string, Id> collections_;
-    std::unordered_map<std::pair<Id, std::string>, Id, PairHash> variables_;
+    std::unordered_map<std::pair<Id, std::string>, Known, PairHash> variables_;
     struct DeferredAlias {
         Id variable;
+        ValueType type;
         Id mode;
         std::string text;
     };
     std::vector<DeferredAlias> aliases_;
+    bool writing_ = false;
 };
 
 ImportResult<ImportSummary> import(Variables& store, std::string_view text) {
