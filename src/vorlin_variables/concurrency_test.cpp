@@ -69,15 +69,26 @@ TEST(Concurrency, ReadersOfCopiesWhileTheOwnerEdits) {
     }
 
     detail::RandomEdits edits(7);
+    std::uint64_t handed = 0;
     for (int step = 0; step < 600; ++step) {
         edits.step(owned);
+        if (step % 3 != 0) continue;
         Variables copy = owned;
-        std::lock_guard guard(lock);
-        if (queue.size() < 16) queue.push_back(std::move(copy));
+        while (true) {
+            {
+                std::lock_guard guard(lock);
+                if (queue.size() < 16) {
+                    queue.push_back(std::move(copy));
+                    break;
+                }
+            }
+            std::this_thread::yield();
+        }
+        ++handed;
     }
     done.store(true);
     for (auto& reader : readers) reader.join();
-    EXPECT_GT(reads.load(), 16u);
+    EXPECT_EQ(reads.load(), handed);
     EXPECT_TRUE(owned.validate());
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 #include <fmt/core.h>
@@ -688,8 +689,8 @@ private:
         return {};
     }
 
-    // Alias cycles through a topological order of the alias graph kept up to date as each alias is
-    // set (dynamic ordering: only the stretch of the order between the two ends of a new alias is
+    // Alias cycles, when the file may close one: a topological order of the alias graph kept up to
+    // date as each alias is set (only the stretch of the order between the two ends of a new alias is
     // searched and reordered), in place of a search from every alias.
     class Order {
     public:
@@ -815,7 +816,16 @@ private:
 
     ImportResult<void> set_aliases() {
         if (aliases_.empty()) return {};
-        Order order(variables_map());
+        // Targets first, in order, up to the first that is missing or of another type: that one ends
+        // the import unless an earlier alias closes a cycle.
+        struct Resolved {
+            Id variable;
+            Id mode;
+            Id target;
+            const std::string* text;
+        };
+        std::vector<Resolved> resolved;
+        std::optional<ImportError> stop;
         for (const auto& [variable, own, mode, text] : aliases_) {
             std::vector<std::string> names;
             std::size_t start = 0;
@@ -826,14 +836,106 @@ private:
                 start = dot + 1;
             }
             auto target = lookup_variable(names);
-            if (!target) return std::unexpected(ImportError::reference(fmt::format("The reference {{{}}} names no variable", text)));
-            if (own != target->type) return std::unexpected(refused(VariableError::type_mismatch(own, target->type)));
-            if (!order.admit(variable, target->id)) {
-                return std::unexpected(ImportError::reference(fmt::format("The reference {{{}}} forms a cycle", text)));
+            if (!target) {
+                stop = ImportError::reference(fmt::format("The reference {{{}}} names no variable", text));
+                break;
             }
-            if (auto r = put(variable, mode, Alias{target->id}); !r) return std::unexpected(refused(r.error()));
+            if (own != target->type) {
+                stop = refused(VariableError::type_mismatch(own, target->type));
+                break;
+            }
+            resolved.push_back({variable, mode, target->id, &text});
         }
+        const store::VariableMap& variables = variables_map();
+        if (!closes_cycle(variables, resolved)) {
+            // No alias of the file, with or without those it replaces, can close a cycle.
+            for (const auto& alias : resolved) {
+                if (auto r = put(alias.variable, alias.mode, Alias{alias.target}); !r) return std::unexpected(refused(r.error()));
+            }
+        } else if (only_adds(variables, resolved)) {
+            // Each alias only adds to the graph, so the first one that closes a cycle is found by
+            // bisection over how many of them are set.
+            std::size_t low = 0;  // these many close no cycle
+            std::size_t high = resolved.size();  // these many do
+            while (high - low > 1) {
+                const std::size_t middle = low + (high - low) / 2;
+                if (closes_cycle(variables, std::span(resolved).first(middle))) {
+                    high = middle;
+                } else {
+                    low = middle;
+                }
+            }
+            return std::unexpected(ImportError::reference(fmt::format("The reference {{{}}} forms a cycle", *resolved[high - 1].text)));
+        } else {
+            Order order(variables);
+            for (const auto& alias : resolved) {
+                if (!order.admit(alias.variable, alias.target)) {
+                    return std::unexpected(ImportError::reference(fmt::format("The reference {{{}}} forms a cycle", *alias.text)));
+                }
+                if (auto r = put(alias.variable, alias.mode, Alias{alias.target}); !r) return std::unexpected(refused(r.error()));
+            }
+        }
+        if (stop) return std::unexpected(std::move(*stop));
         return {};
+    }
+
+    // Whether setting the aliases in order only adds to the alias graph: none replaces an alias the
+    // store holds, and no mode of a variable is set twice.
+    template <class Aliases>
+    static bool only_adds(const store::VariableMap& variables, const Aliases& added) {
+        std::set<std::pair<Id, Id>> slots;
+        for (const auto& alias : added) {
+            if (!slots.emplace(alias.variable, alias.mode).second) return false;
+            if (std::holds_alternative<Alias>(variables.at(alias.variable).values.at(alias.mode))) return false;
+        }
+        return true;
+    }
+
+    // Whether the aliases the store holds, together with the new ones, contain a cycle: when they do
+    // not, no order of setting the new ones can close one. One depth-first walk.
+    template <class Aliases>
+    static bool closes_cycle(const store::VariableMap& variables, const Aliases& added) {
+        std::vector<Id> ids;
+        ids.reserve(variables.size());
+        for (const auto& [id, variable] : variables) ids.push_back(id);
+        auto index = [&](Id id) {
+            auto at = std::lower_bound(ids.begin(), ids.end(), id);
+            return (at == ids.end() || *at != id) ? ids.size() : static_cast<std::size_t>(at - ids.begin());
+        };
+        std::vector<std::vector<std::size_t>> edges(ids.size());
+        std::size_t i = 0;
+        for (const auto& [id, variable] : variables) {
+            for (const auto& [mode, value] : variable.values) {
+                if (const auto* alias = std::get_if<Alias>(&value)) {
+                    if (auto t = index(alias->target); t < ids.size()) edges[i].push_back(t);
+                }
+            }
+            ++i;
+        }
+        for (const auto& alias : added) edges[index(alias.variable)].push_back(index(alias.target));
+        enum : std::uint8_t { unvisited, on_path, done };
+        std::vector<std::uint8_t> state(ids.size(), unvisited);
+        std::vector<std::pair<std::size_t, std::size_t>> path;
+        for (std::size_t s = 0; s < ids.size(); ++s) {
+            if (state[s] != unvisited) continue;
+            state[s] = on_path;
+            path.emplace_back(s, 0);
+            while (!path.empty()) {
+                auto& [node, next] = path.back();
+                if (next == edges[node].size()) {
+                    state[node] = done;
+                    path.pop_back();
+                    continue;
+                }
+                const std::size_t t = edges[node][next++];
+                if (state[t] == on_path) return true;
+                if (state[t] == unvisited) {
+                    state[t] = on_path;
+                    path.emplace_back(t, 0);
+                }
+            }
+        }
+        return false;
     }
 
     ImportResult<void> import_styles(const Json& object, std::vector<std::string>& path) {

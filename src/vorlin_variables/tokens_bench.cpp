@@ -48,6 +48,45 @@ void BM_ImportTypedTokens(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportTypedTokens)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// One chain of aliases written from its far end first, each token typed through the next: the order
+// in which checking every new alias by a search from its target costs quadratic time.
+void BM_ImportAliasChain(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::string text = "{\"C\": {\n";
+    for (int i = count - 1; i > 0; --i) text += fmt::format("\"t{}\": {{\"$value\": \"{{C.t{}}}\"}},\n", i, i - 1);
+    text += "\"t0\": {\"$type\": \"number\", \"$value\": 1}}}\n";
+    for (auto _ : state) {
+        Variables store;
+        auto summary = import::import(store, text);
+        if (!summary || summary->variables_created != static_cast<std::uint64_t>(count)) {
+            state.SkipWithError("the import failed");
+            break;
+        }
+        benchmark::DoNotOptimize(store);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ImportAliasChain)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same chain closed into a cycle by its last alias: the import fails, naming that reference.
+void BM_ImportAliasChainWithACycle(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::string text = "{\"C\": {\n";
+    for (int i = count - 1; i > 0; --i) text += fmt::format("\"t{}\": {{\"$value\": \"{{C.t{}}}\"}},\n", i, i - 1);
+    text += fmt::format("\"t0\": {{\"$type\": \"number\", \"$value\": \"{{C.t{}}}\"}}}}}}\n", count - 1);
+    for (auto _ : state) {
+        Variables store;
+        auto summary = import::import(store, text);
+        if (summary) {
+            state.SkipWithError("the import did not fail");
+            break;
+        }
+        benchmark::DoNotOptimize(summary);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ImportAliasChainWithACycle)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 void BM_ExportTokens(benchmark::State& state) {
     Variables store;
     (void)import::import(store, token_file(static_cast<int>(state.range(0))));

@@ -283,6 +283,29 @@ TEST(TokenImport, FailuresLeaveTheStoreAsItWas) {
     }
 }
 
+// Aliases are set in file order, each checked against the aliases already there: replacing an alias
+// before setting the one that would have closed a cycle through it succeeds, the other order fails.
+TEST(TokenImport, AliasCyclesFollowTheFileOrder) {
+    Variables store;
+    imported(store, R"({"C": {"a": {"$type": "number", "$value": "{C.b}"}, "b": {"$type": "number", "$value": 1},
+                              "c": {"$type": "number", "$value": 2}}})");
+    Variables replaced_first = store;
+    imported(replaced_first, R"({"C": {"a": {"$type": "number", "$value": "{C.c}"}, "b": {"$type": "number", "$value": "{C.a}"}}})");
+    EXPECT_EQ(resolve::resolve_variable(replaced_first, *replaced_first.variable_by_path("C/b"), {}), Value::number(2));
+    Variables closing_first = store;
+    auto failed = import::import(closing_first, R"({"C": {"b": {"$type": "number", "$value": "{C.a}"}, "a": {"$type": "number", "$value": "{C.c}"}}})");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().to_string(), "The reference {C.a} forms a cycle");
+    EXPECT_EQ(closing_first, store);
+    // A long chain closed by its last alias names that alias.
+    std::string chain = R"({"D": {)";
+    for (int i = 99; i > 0; --i) chain += "\"t" + std::to_string(i) + "\": {\"$value\": \"{D.t" + std::to_string(i - 1) + "}\"},";
+    chain += R"("t0": {"$type": "number", "$value": "{D.t50}"}}})";
+    auto cycle = import::import(store, chain);
+    ASSERT_FALSE(cycle);
+    EXPECT_EQ(cycle.error().to_string(), "The reference {D.t50} forms a cycle");
+}
+
 TEST(TokenImport, Styles) {
     Variables store;
     const auto summary = imported(store, R"j({
