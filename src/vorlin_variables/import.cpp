@@ -397,6 +397,8 @@ private:
             }
             ++summary_.collections_created;
         }
+        // By the group's key: a created collection holds the key's trimmed form.
+        ensured_.insert_or_assign(name, id);
         for (const std::string& mode : modes) {
             const auto& present = store_.collection(id)->modes;
             if (std::any_of(present.begin(), present.end(), [&](const model::Mode& m) { return m.name == mode; })) continue;
@@ -601,7 +603,7 @@ private:
                 summary_.skipped.push_back(fmt::format("{}/{}: a value is not a {}", token.collection, token.path, model::type_name(type)));
                 continue;
             }
-            const Id collection = collections_.at(token.collection);
+            const Id collection = ensured_.at(token.collection);
             const model::Collection& owner = *store_.collection(collection);
             auto existing = variables_.find({collection, token.path});
             std::optional<std::string> created_name;
@@ -1064,6 +1066,8 @@ private:
     std::vector<Token> tokens_;
     std::unordered_map<Key, ValueType, PairHash> types_;
     std::unordered_map<std::string, Id> collections_;
+    // The collection each group key (and "Tokens") was ensured as.
+    std::unordered_map<std::string, Id> ensured_;
     std::unordered_map<std::pair<Id, std::string>, Known, PairHash> variables_;
     struct DeferredAlias {
         Id variable;

@@ -162,6 +162,11 @@ TEST(TokenImport, CollectionsModesAndCounts) {
     EXPECT_EQ(themed.collection(*themed.collection_named("Theme"))->modes.back().name, "Default");
     EXPECT_EQ(themed.collection(*themed.collection_named("Other"))->modes.size(), 2u);
 
+    // A group key with spaces around it names the collection by its trimmed form.
+    Variables spaced;
+    imported(spaced, R"({" Spaced ": {"x": {"$type": "number", "$value": 3}}})");
+    EXPECT_EQ(first_value(spaced, "Spaced/x"), Value::number(3));
+
     Variables top;
     imported(top, R"({"radius": {"$type": "number", "$value": 4}})");
     EXPECT_EQ(first_value(top, "Tokens/radius"), Value::number(4));
