@@ -1,8 +1,8 @@
 // Tests of the behaviour JSON reader and writer, and its agreement with the JSONTestSuite cases.
 #include "vorlin_behavior/json.hpp"
-#include "vorlin_behavior/detail/testdata.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -227,7 +227,11 @@ TEST(JsonTestSuite, AgreesExceptForTheListedDepartures) {
         {"n_structure_100000_opening_arrays.json", false},
         {"n_structure_open_array_object.json", false},
     };
-    const auto dir = testdata_folder() / "json_test_suite";
+    // The suite's files are shared by the packages that read JSON, at the top of the tree.
+    const char* source = std::getenv("ORREL_SOURCE_DIR");
+    const auto dir = (source ? std::filesystem::path(source)
+                             : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path()) /
+                     "testdata" / "json_test_suite";
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     int files = 0;
     std::vector<std::string> disagreements;
