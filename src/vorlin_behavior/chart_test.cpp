@@ -169,12 +169,9 @@ TEST(ChartRead, TooManyScenariosAreRefused) {
 // none at all.
 TEST(ChartRead, AnEmptyAxisLeavesNoScenarioWhereverItStands) {
     std::string many;
-    for (int i = 0; i < 11; ++i) many += std::string(i > 0 ? "," : "") + "\"a" + std::to_string(i) + R"(":["x","y"])";
-    const std::string big_values = [] {
-        std::string values;
-        for (int i = 0; i < 2000; ++i) values += (i > 0 ? "," : "") + std::string("\"v") + std::to_string(i) + "\"";
-        return values;
-    }();
+    for (int i = 0; i < 11; ++i) many += fmt::format(R"({}"a{}":["x","y"])", i > 0 ? "," : "", i);
+    std::string big_values;
+    for (int i = 0; i < 2000; ++i) big_values += fmt::format(R"({}"v{}")", i > 0 ? "," : "", i);
     const std::string cases[] = {
         R"("axes":{)" + many + R"(,"empty":[]})",
         R"("axes":{"empty":[],)" + many + "}",

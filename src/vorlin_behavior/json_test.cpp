@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 namespace vorlin_behavior::json {
@@ -155,8 +156,8 @@ TEST(JsonRead, RepeatedKeysOfLargeObjects) {
             Json expected = Json::object();
             ObjectBuilder built;
             for (int i = 0; i < members; ++i) {
-                const std::string key = "k" + std::to_string(random() % pool);
-                text += (i > 0 ? "," : "") + std::string("\"") + key + "\":" + std::to_string(i);
+                const std::string key = fmt::format("k{}", random() % pool);
+                text += fmt::format(R"({}"{}":{})", i > 0 ? "," : "", key, i);
                 expected.set(key, Json(i));
                 built.set(key, Json(i));
             }
