@@ -15,6 +15,8 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include "vorlin_behavior/test_support.hpp"
+
 namespace vorlin_behavior::json {
 namespace {
 
@@ -264,7 +266,7 @@ TEST(JsonTestSuite, AgreesExceptForTheListedDepartures) {
         {"n_structure_100000_opening_arrays.json", false},
         {"n_structure_open_array_object.json", false},
     };
-    const auto dir = std::filesystem::path(__FILE__).parent_path() / "testdata" / "json_test_suite";
+    const auto dir = test_support::testdata() / "json_test_suite";
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     int files = 0;
     std::vector<std::string> disagreements;

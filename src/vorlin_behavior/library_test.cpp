@@ -18,7 +18,7 @@ namespace {
 using json::Json;
 
 std::string fixture() {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "testdata" / "library.json";
+    const auto path = test_support::testdata() / "library.json";
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();

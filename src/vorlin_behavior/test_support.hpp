@@ -1,9 +1,12 @@
-// Test support for the behaviour package: a stored library of a chosen size made of the shapes
-// that a reader looking names up one by one reads in quadratic time. Used by tests and benchmarks.
+// Test support for the behaviour package: the folder of its test files, and a stored library of a
+// chosen size made of the shapes that a reader looking names up one by one reads in quadratic
+// time. Used by tests and benchmarks.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <fmt/core.h>
@@ -11,6 +14,15 @@
 #include "vorlin_foundation/error.hpp"
 
 namespace vorlin_behavior::test_support {
+
+// The package's testdata folder: under ORREL_SOURCE_DIR, which the test runner sets, else beside
+// this file as the compiler names it (a build that rewrites paths may name it relatively).
+inline std::filesystem::path testdata() {
+    if (const char* source = std::getenv("ORREL_SOURCE_DIR")) {
+        return std::filesystem::path(source) / "src" / "vorlin_behavior" / "testdata";
+    }
+    return std::filesystem::path(__FILE__).parent_path() / "testdata";
+}
 
 // Counts of what wide_library put in, for checks of what was read.
 struct WideCounts {
