@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 namespace vorlin_behavior::expr {
@@ -332,6 +333,47 @@ TEST(ExprEval, FaultsAndTest) {
     EXPECT_TRUE(*Expr::parse("ok == 1")->test(scope));
     EXPECT_FALSE(*Expr::parse("missing")->test(scope));
     EXPECT_EQ(*Expr::parse("ok")->eval(scope), Json(1));
+}
+
+// Texts joined with + stop at max_text_bytes with an error, however the chain is written.
+TEST(ExprEval, JoinedTextsAreCapped) {
+    TestScope scope;
+    const std::size_t part = max_text_bytes / 1024;
+    scope.context = {{"s", Json(std::string(part, 'x'))}, {"list", Json::array({Json(std::string(part - 2, 'y')), Json(7)})}};
+    const auto joined = [](std::string_view term, std::size_t count, std::string_view glue) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += std::string(i > 0 ? glue : "") + std::string(term);
+        return text;
+    };
+    const std::string too_long = fmt::format("Text joined with + would be longer than {} bytes; join shorter texts", max_text_bytes);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t length;  // 0: the error
+    };
+    const Case cases[] = {
+        {"chain at the cap", joined("s", 1024, " + "), max_text_bytes},
+        {"chain past the cap", joined("s", 1025, " + "), 0},
+        {"nested past the cap", "(" + joined("s", 512, "+") + ") + (" + joined("s", 513, "+") + ")", 0},
+        {"arrays as text", joined("list", 1024, " + "), max_text_bytes},
+        {"a number first", "1 + " + joined("s", 1024, " + "), 0},
+        {"doubling", "s + s", 2 * part},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = Expr::parse(c.text);
+        ASSERT_TRUE(parsed);
+        const auto value = parsed->eval(scope);
+        if (c.length == 0) {
+            ASSERT_FALSE(value);
+            EXPECT_EQ(value.error(), too_long);
+        } else {
+            ASSERT_TRUE(value) << value.error();
+            EXPECT_EQ(value->as_string()->size(), c.length);
+        }
+    }
+    EXPECT_EQ(*Expr::parse("'a' + 1 + list + null + s.length")->eval(scope),
+              Json("a1" + std::string(part - 2, 'y') + ",7null" + std::to_string(part)));
 }
 
 TEST(ExprNames, PlainNamesOnly) {
