@@ -2,6 +2,7 @@
 #include "vorlin_behavior/json.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -12,6 +13,16 @@
 
 namespace vorlin_behavior::json {
 namespace {
+
+// The package's test data. ctest gives the source folder in ORREL_SOURCE_DIR; __FILE__ alone may be
+// a path relative to the build folder (ccache rewrites paths under its base folder), which the test's
+// working folder does not share.
+std::filesystem::path testdata() {
+    if (const char* root = std::getenv("ORREL_SOURCE_DIR")) {
+        return std::filesystem::path(root) / "src" / "vorlin_behavior" / "testdata";
+    }
+    return std::filesystem::path(__FILE__).parent_path() / "testdata";
+}
 
 std::string repeat(std::string_view s, int n) {
     std::string out;
@@ -226,7 +237,7 @@ TEST(JsonTestSuite, AgreesExceptForTheListedDepartures) {
         {"n_structure_100000_opening_arrays.json", false},
         {"n_structure_open_array_object.json", false},
     };
-    const auto dir = std::filesystem::path(__FILE__).parent_path() / "testdata" / "json_test_suite";
+    const auto dir = testdata() / "json_test_suite";
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     int files = 0;
     std::vector<std::string> disagreements;

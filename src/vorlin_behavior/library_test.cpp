@@ -2,6 +2,7 @@
 // and the resolution of parts.
 #include "vorlin_behavior/library.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,9 +14,20 @@ namespace {
 
 using json::Json;
 
+// The package's test data. ctest gives the source folder in ORREL_SOURCE_DIR; __FILE__ alone may be
+// a path relative to the build folder (ccache rewrites paths under its base folder), which the test's
+// working folder does not share.
+std::filesystem::path testdata() {
+    if (const char* root = std::getenv("ORREL_SOURCE_DIR")) {
+        return std::filesystem::path(root) / "src" / "vorlin_behavior" / "testdata";
+    }
+    return std::filesystem::path(__FILE__).parent_path() / "testdata";
+}
+
 std::string fixture() {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "testdata" / "library.json";
+    const auto path = testdata() / "library.json";
     std::ifstream in(path, std::ios::binary);
+    if (!in) ADD_FAILURE() << "cannot read " << path;
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
