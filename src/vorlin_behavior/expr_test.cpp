@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace vorlin_behavior::expr {
 namespace {
 
@@ -353,28 +355,30 @@ TEST(ExprNames, PlainNamesOnly) {
 // Random texts over the language's characters must give a tree or an error, never a crash; a
 // tree must evaluate to a value or an error. The seed is printed when a case fails.
 TEST(ExprFuzz, RandomTextsParseOrFail) {
-    const std::uint32_t seed = 20240611;
-    std::mt19937 random(seed);
-    static const std::vector<std::string> pieces = {
-        "a", "b", "in", "in_", "length", ".", "(", ")", "!", "-", "+", "*", "/", "%", "<", ">", "=", "==",
-        "===", "!=", "&&", "||", "??", "?", ":", ",", "'", "\"", "\\", "1", "0", "e", "5.", ".5", " ",
-        "true", "null", "undefined", "\xF0\x9F\x98\x80", "\xC3", "\xff", "[", "'x'", "in(", "s.length",
-    };
-    TestScope scope;
-    scope.context = {{"a", Json(1)}, {"b", Json("2")}, {"s", Json("xy")}, {"length", Json::array()}};
-    for (int round = 0; round < 20000; ++round) {
-        std::string text;
-        const int count = static_cast<int>(random() % 24);
-        for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " text " << text);
-        const auto parsed = Expr::parse(text);
-        if (!parsed) {
-            EXPECT_FALSE(parsed.error().message.empty());
-            continue;
-        }
-        const auto value = parsed->eval(scope);
-        if (!value) {
-            EXPECT_FALSE(value.error().empty());
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(seed.value);
+        static const std::vector<std::string> pieces = {
+            "a", "b", "in", "in_", "length", ".", "(", ")", "!", "-", "+", "*", "/", "%", "<", ">", "=", "==",
+            "===", "!=", "&&", "||", "??", "?", ":", ",", "'", "\"", "\\", "1", "0", "e", "5.", ".5", " ",
+            "true", "null", "undefined", "\xF0\x9F\x98\x80", "\xC3", "\xff", "[", "'x'", "in(", "s.length",
+        };
+        TestScope scope;
+        scope.context = {{"a", Json(1)}, {"b", Json("2")}, {"s", Json("xy")}, {"length", Json::array()}};
+        for (int round = 0; round < 20000; ++round) {
+            std::string text;
+            const int count = static_cast<int>(random() % 24);
+            for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+            SCOPED_TRACE(testing::Message() << "round " << round << " text " << text);
+            const auto parsed = Expr::parse(text);
+            if (!parsed) {
+                EXPECT_FALSE(parsed.error().message.empty());
+                continue;
+            }
+            const auto value = parsed->eval(scope);
+            if (!value) {
+                EXPECT_FALSE(value.error().empty());
+            }
         }
     }
 }

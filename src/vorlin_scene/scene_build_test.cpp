@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_scene/grid.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_testing.hpp"
@@ -394,35 +395,36 @@ TEST(SceneBuild, ContentBoundsCoverTheSubtreeAndFollowResets) {
 }
 
 TEST(SceneBuild, SameListBuildsIdenticalTablesTwice) {
-    // A random forest of frames, groups, masks and hidden nodes; fixed seed, printed on failure.
-    const unsigned seed = 20240611;
-    SCOPED_TRACE(seed);
-    std::mt19937 random(seed);
-    std::vector<Node> list;
-    std::vector<NodeId> containers;
-    for (NodeId id = 1; id <= 400; ++id) {
-        std::optional<NodeId> parent;
-        if (!containers.empty() && random() % 5 != 0) parent = containers[random() % containers.size()];
-        const unsigned pick = random() % 6;
-        const NodeKind kind = pick == 0 ? NodeKind::Group : pick == 1 ? NodeKind::Frame : NodeKind::Rectangle;
-        node::NodeProperties props;
-        props.hidden = random() % 9 == 0;
-        props.locked = random() % 9 == 0;
-        props.mask.enabled = random() % 11 == 0;
-        const double x = double(random() % 500), y = double(random() % 500);
-        const Affine t = random() % 4 == 0 ? Affine{0.5, -0.25, x, 0.25, 0.5, y} : Affine::translate(x, y);
-        list.push_back(make_node(id, parent, kind, Rect{0, 0, double(1 + random() % 90), double(1 + random() % 70)}, t, props));
-        if (kind.can_have_children()) containers.push_back(id);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        // A random forest of frames, groups, masks and hidden nodes.
+        std::mt19937 random(seed.value);
+        std::vector<Node> list;
+        std::vector<NodeId> containers;
+        for (NodeId id = 1; id <= 400; ++id) {
+            std::optional<NodeId> parent;
+            if (!containers.empty() && random() % 5 != 0) parent = containers[random() % containers.size()];
+            const unsigned pick = random() % 6;
+            const NodeKind kind = pick == 0 ? NodeKind::Group : pick == 1 ? NodeKind::Frame : NodeKind::Rectangle;
+            node::NodeProperties props;
+            props.hidden = random() % 9 == 0;
+            props.locked = random() % 9 == 0;
+            props.mask.enabled = random() % 11 == 0;
+            const double x = double(random() % 500), y = double(random() % 500);
+            const Affine t = random() % 4 == 0 ? Affine{0.5, -0.25, x, 0.25, 0.5, y} : Affine::translate(x, y);
+            list.push_back(make_node(id, parent, kind, Rect{0, 0, double(1 + random() % 90), double(1 + random() % 70)}, t, props));
+            if (kind.can_have_children()) containers.push_back(id);
+        }
+        std::shuffle(list.begin(), list.end(), random);
+        auto a = Scene::from_nodes(list);
+        auto b = Scene::from_nodes(list);
+        ASSERT_TRUE(a && b) << (a ? b.error() : a.error()).debug_string();
+        EXPECT_EQ(table_difference(*a, *b), std::nullopt);
+        // Building again from the built (already re-fitted) list changes nothing either.
+        auto c = Scene::from_nodes(a->nodes());
+        ASSERT_TRUE(c);
+        EXPECT_EQ(table_difference(*a, *c), std::nullopt);
     }
-    std::shuffle(list.begin(), list.end(), random);
-    auto a = Scene::from_nodes(list);
-    auto b = Scene::from_nodes(list);
-    ASSERT_TRUE(a && b) << (a ? b.error() : a.error()).debug_string();
-    EXPECT_EQ(table_difference(*a, *b), std::nullopt);
-    // Building again from the built (already re-fitted) list changes nothing either.
-    auto c = Scene::from_nodes(a->nodes());
-    ASSERT_TRUE(c);
-    EXPECT_EQ(table_difference(*a, *c), std::nullopt);
 }
 
 TEST(SceneBuild, ConstructorsFromShapesStorageAndGrid) {

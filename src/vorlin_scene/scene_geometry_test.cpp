@@ -5,6 +5,7 @@
 #include <random>
 
 #include "vorlin_foundation/env.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
@@ -106,19 +107,24 @@ TEST_F(SceneGeometry, ApplyGeometriesPatchesOrRebuildsAndCommitsOnce) {
 }
 
 TEST_F(SceneGeometry, RandomGeometryEditsMatchTheFullBuild) {
-    const unsigned seed = 99;
-    SCOPED_TRACE(seed);
-    std::mt19937 random(seed);
-    for (int step = 0; step < 60; ++step) {
-        SCOPED_TRACE(step);
-        const NodeId id = 1 + random() % 8;
-        const Node& nd = *scene.find(id);
-        const double w = 1 + double(random() % 40), h = 1 + double(random() % 40);
-        const Affine t = random() % 3 == 0 ? Affine{0.5, -0.5, double(random() % 90), 0.5, 0.5, double(random() % 90)}
-                                           : Affine::translate(double(random() % 90) - 45, double(random() % 90) - 45);
-        const GeometryUpdate update{Rect{0, 0, w, h}, t, nd.id()};
-        ASSERT_TRUE(scene.apply_geometries(std::span<const GeometryUpdate>(&update, 1)));
-        expect_matches_full_build(scene);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({99})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        // Each seed from the same page, so that VORLIN_TEST_SEED replays it alone.
+        auto built = Scene::from_nodes(page());
+        ASSERT_TRUE(built);
+        scene = std::move(*built);
+        std::mt19937 random(seed.value);
+        for (int step = 0; step < 60; ++step) {
+            SCOPED_TRACE(step);
+            const NodeId id = 1 + random() % 8;
+            const Node& nd = *scene.find(id);
+            const double w = 1 + double(random() % 40), h = 1 + double(random() % 40);
+            const Affine t = random() % 3 == 0 ? Affine{0.5, -0.5, double(random() % 90), 0.5, 0.5, double(random() % 90)}
+                                               : Affine::translate(double(random() % 90) - 45, double(random() % 90) - 45);
+            const GeometryUpdate update{Rect{0, 0, w, h}, t, nd.id()};
+            ASSERT_TRUE(scene.apply_geometries(std::span<const GeometryUpdate>(&update, 1)));
+            expect_matches_full_build(scene);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ubidi.h>
 
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_text_own/characters.hpp"
 #include "vorlin_text_own/detail/test_fonts.hpp"
 #include "vorlin_text_own/itemise.hpp"
@@ -113,42 +114,44 @@ TEST(Shape, RightToLeftClustersStayInTextOrder) {
 // Directions per byte agree with the platform's bidirectional algorithm run in full, also on
 // texts of right-to-left letters and neutrals only, which take a shorter way; seeded random texts.
 TEST(Shape, DirectionsAgreeWithTheFullBidirectionalAlgorithm) {
-    // Right-to-left letters and neutrals, then numbers and their separators, then the rest.
-    const char* pieces[] = {"\u0627", "\u0644", "\u05D0", " ",  "\t", "\u060C", ".",      "(",      ")",
-                            "[",      "%",      "+",      "-",  "!",  "\u00A0", "\u2028", ",",      ":",
-                            "/",      "#",      "1",      "2",  "\u0661", "\u0662", "\u066A", "\u064E", "\u200D",
-                            "a",      "\u202B", "\u2067", "\u2029"};
-    const std::size_t neutrals_end = 20, numbers_end = 25;
-    const unsigned seed = 90210;
-    std::mt19937 random(seed);
-    for (int round = 0; round < 4000; ++round) {
-        std::string text;
-        const int length = 1 + static_cast<int>(random() % 12);
-        const auto pick = random() % 4;
-        const std::size_t alphabet = pick == 0 ? neutrals_end : pick == 3 ? std::size(pieces) : numbers_end;
-        for (int i = 0; i < length; ++i) text += pieces[random() % alphabet];
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " text " << text);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({90210})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        // Right-to-left letters and neutrals, then numbers and their separators, then the rest.
+        const char* pieces[] = {"\u0627", "\u0644", "\u05D0", " ",  "\t", "\u060C", ".",      "(",      ")",
+                                "[",      "%",      "+",      "-",  "!",  "\u00A0", "\u2028", ",",      ":",
+                                "/",      "#",      "1",      "2",  "\u0661", "\u0662", "\u066A", "\u064E", "\u200D",
+                                "a",      "\u202B", "\u2067", "\u2029"};
+        const std::size_t neutrals_end = 20, numbers_end = 25;
+        std::mt19937 random(seed.value);
+        for (int round = 0; round < 4000; ++round) {
+            std::string text;
+            const int length = 1 + static_cast<int>(random() % 12);
+            const auto pick = random() % 4;
+            const std::size_t alphabet = pick == 0 ? neutrals_end : pick == 3 ? std::size(pieces) : numbers_end;
+            for (int i = 0; i < length; ++i) text += pieces[random() % alphabet];
+            SCOPED_TRACE(testing::Message() << "round " << round << " text " << text);
 
-        std::vector<UChar> units;
-        std::vector<std::size_t> byte_of_unit;
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t start = at;
-            const auto c = characters::decode_utf8(text, at).value_or(0xFFFD);
-            units.push_back(static_cast<UChar>(c));  // every piece is in the Basic Multilingual Plane
-            byte_of_unit.push_back(start);
+            std::vector<UChar> units;
+            std::vector<std::size_t> byte_of_unit;
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t start = at;
+                const auto c = characters::decode_utf8(text, at).value_or(0xFFFD);
+                units.push_back(static_cast<UChar>(c));  // every piece is in the Basic Multilingual Plane
+                byte_of_unit.push_back(start);
+            }
+            UErrorCode status = U_ZERO_ERROR;
+            UBiDi* bidi = ubidi_open();
+            ubidi_setPara(bidi, units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+            ASSERT_TRUE(U_SUCCESS(status));
+            const UBiDiLevel* levels = ubidi_getLevels(bidi, &status);
+            std::vector<bool> expected(text.size(), false);
+            for (std::size_t u = 0; u < units.size(); ++u) {
+                const std::size_t end = u + 1 < units.size() ? byte_of_unit[u + 1] : text.size();
+                for (std::size_t b = byte_of_unit[u]; b < end; ++b) expected[b] = (levels[u] & 1) != 0;
+            }
+            ubidi_close(bidi);
+            EXPECT_EQ(itemise::directions(text), expected);
         }
-        UErrorCode status = U_ZERO_ERROR;
-        UBiDi* bidi = ubidi_open();
-        ubidi_setPara(bidi, units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
-        ASSERT_TRUE(U_SUCCESS(status));
-        const UBiDiLevel* levels = ubidi_getLevels(bidi, &status);
-        std::vector<bool> expected(text.size(), false);
-        for (std::size_t u = 0; u < units.size(); ++u) {
-            const std::size_t end = u + 1 < units.size() ? byte_of_unit[u + 1] : text.size();
-            for (std::size_t b = byte_of_unit[u]; b < end; ++b) expected[b] = (levels[u] & 1) != 0;
-        }
-        ubidi_close(bidi);
-        EXPECT_EQ(itemise::directions(text), expected);
     }
 }
 
