@@ -413,7 +413,12 @@ void random_run(std::uint64_t seed, int edits, std::string& failure) {
 TEST(SpliceRandomRun, EveryAppliedSpliceEqualsAFullBuild) {
     vorlin_foundation::env::set_lookup(&switches);
     const auto seeds = vorlin_foundation::test_seed::seeds({20261217, 4711, 90210, 31337});
+#if defined(__SANITIZE_THREAD__)
+    // Under ThreadSanitizer only what the runs share across their threads is in question.
+    constexpr int edits = 25;
+#else
     constexpr int edits = 250;
+#endif
     std::vector<std::string> failures(seeds.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seeds.size(); ++i)
