@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 
+#include "vorlin_foundation/env.hpp"
 #include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_text/layout/test_shaper.hpp"
 
@@ -20,6 +21,12 @@ using runs::StyleSpan;
 using style::TextAlign;
 using testing::TestShaper;
 using value::TextValue;
+
+// Every switch reads as unset, whatever the process environment holds.
+[[maybe_unused]] const bool switches_unset = [] {
+    vorlin_foundation::env::set_lookup([](std::string_view) -> std::optional<std::string> { return std::nullopt; });
+    return true;
+}();
 
 constexpr std::uint16_t ellipsis_glyph = 0x2026;
 constexpr std::uint16_t hyphen_glyph = '-';
