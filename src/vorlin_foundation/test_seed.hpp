@@ -46,8 +46,7 @@ inline std::uint64_t fresh() {
     return seed;
 }
 
-// The value of VORLIN_TEST_SEED: decimal, or hexadecimal after "0x". Outside the tests' control,
-// so a value that is no such number is answered as none.
+// A value of VORLIN_TEST_SEED as a seed: decimal, or hexadecimal after "0x"; none for anything else.
 inline std::optional<std::uint64_t> parse(std::string_view text) {
     int base = 10;
     if (text.starts_with("0x") || text.starts_with("0X")) {
@@ -84,7 +83,8 @@ inline thread_local const Seed* running_seed = nullptr;
     std::fprintf(stderr, "fatal: %.*s\n", static_cast<int>(message.size()), message.data());
     if (const Seed* seed = running_seed) {
         const auto value = static_cast<unsigned long long>(seed->value);
-        std::fprintf(stderr, "while running seed %llu (%s=%llu replays it)\n", value, replay_variable.data(), value);
+        std::fprintf(stderr, "while running seed %llu (%.*s=%llu replays it)\n", value,
+                     static_cast<int>(replay_variable.size()), replay_variable.data(), value);
     }
     std::fflush(stderr);
     std::abort();
