@@ -104,9 +104,9 @@ Result<void> Editor::refresh_pending(const Scene& scene) {
 void Editor::end(const Scene& scene) {
     // The gesture's alignment counts only for the scene state it was taken at.
     const std::uint64_t stamp = scene.change_stamp().value;
-    std::optional<StampedAlignment> alignment = std::move(gesture_alignment_);
+    std::shared_ptr<const alignment::RetainedAlignment> alignment;
+    if (gesture_alignment_ && gesture_alignment_->stamp == stamp) alignment = gesture_alignment_->alignment;
     gesture_alignment_.reset();
-    if (alignment && alignment->stamp != stamp) alignment.reset();
     guides_.clear();
 
     if (!refresh_pending(scene)) alignment.reset();
@@ -132,7 +132,7 @@ void Editor::end(const Scene& scene) {
                 auto change = std::make_shared<const Change>(Change{record.scope, record.pending, record.selection});
                 const std::weak_ptr<const Change> link = change;
                 push_change(std::move(change));
-                if (alignment) alignment_history_ = AlignmentHistory{stamp, std::nullopt, link, alignment->alignment};
+                if (alignment) alignment_history_ = AlignmentHistory{stamp, std::nullopt, link, alignment};
             }
         }
     }

@@ -78,10 +78,11 @@ public:
         groups.clear();
         // Groups are measured by their children without recursion, so deep trees cannot exhaust
         // the call stack: a group waits on the stack while its children are measured in order.
-        std::optional<double> delivered;
+        bool has_delivered = false;
+        double delivered = skipped;
         NodeId next = id;
         for (;;) {
-            if (!delivered) {
+            if (!has_delivered) {
                 auto pre = prelude(next, !groups.empty());
                 if (!pre) return std::unexpected(pre.error());
                 if (pre->kind == Prelude::Kind::Group) {
@@ -89,18 +90,22 @@ public:
                 } else {
                     if (pre->kind == Prelude::Kind::Done) scratch_.memo.insert_or_assign(next, pre->distance);
                     delivered = pre->distance;
+                    has_delivered = true;
                 }
             }
-            if (delivered) {
-                if (groups.empty()) return *delivered;
-                groups.back().best = std::min(groups.back().best, *delivered);
-                delivered.reset();
+            if (has_delivered) {
+                if (groups.empty()) return delivered;
+                groups.back().best = std::min(groups.back().best, delivered);
+                has_delivered = false;
             }
             GroupMeasure& g = groups.back();
             const auto children = scene_.children(g.id);
             if (g.next_child < children.size()) {
                 next = children[g.next_child++];
-                if (const auto it = scratch_.memo.find(next); it != scratch_.memo.end()) delivered = it->second;
+                if (const auto it = scratch_.memo.find(next); it != scratch_.memo.end()) {
+                    delivered = it->second;
+                    has_delivered = true;
+                }
                 continue;
             }
             // Kept at single precision.
@@ -108,6 +113,7 @@ public:
             scratch_.memo.insert_or_assign(g.id, d);
             groups.pop_back();
             delivered = d;
+            has_delivered = true;
         }
     }
 

@@ -30,9 +30,11 @@ Result<bool> box_hits(const Scene& scene, NodeId id, const Rect& box, BoxPickScr
     auto& groups = scratch.groups;
     groups.clear();
     NodeId next = id;
-    std::optional<bool> delivered;
+    bool has_delivered = false;
+    bool delivered = false;
     for (;;) {
-        if (!delivered) {
+        if (!has_delivered) {
+            has_delivered = true;
             if (const auto it = scratch.hits.find(next); it != scratch.hits.end()) {
                 delivered = it->second;
             } else {
@@ -42,6 +44,7 @@ Result<bool> box_hits(const Scene& scene, NodeId id, const Rect& box, BoxPickScr
                     delivered = false;  // not cached: the layer is passed over, not measured
                 } else if (scene.nodes()[*p].kind() == NodeKind::Group) {
                     groups.emplace_back(next, 0);
+                    has_delivered = false;
                 } else {
                     ++scratch.measured;
                     auto hit = vorlin_geometry::box_overlap::rectangle_box_overlap(
@@ -52,14 +55,14 @@ Result<bool> box_hits(const Scene& scene, NodeId id, const Rect& box, BoxPickScr
                 }
             }
         }
-        if (delivered) {
-            if (groups.empty()) return *delivered;
-            if (*delivered) {
+        if (has_delivered) {
+            if (groups.empty()) return delivered;
+            if (delivered) {
                 // The innermost group hits, and so does every group waiting on it.
                 for (const auto& [group, child] : groups) scratch.hits.insert_or_assign(group, true);
                 return true;
             }
-            delivered.reset();
+            has_delivered = false;
         }
         auto& [group, child] = groups.back();
         const auto children = scene.children(group);
@@ -70,6 +73,7 @@ Result<bool> box_hits(const Scene& scene, NodeId id, const Rect& box, BoxPickScr
         scratch.hits.insert_or_assign(group, false);
         groups.pop_back();
         delivered = false;
+        has_delivered = true;
     }
 }
 
