@@ -21,16 +21,6 @@
 namespace vorlin_behavior::json {
 namespace {
 
-// The package's test data. ctest gives the source folder in ORREL_SOURCE_DIR; __FILE__ alone may be
-// a path relative to the build folder (ccache rewrites paths under its base folder), which the test's
-// working folder does not share.
-std::filesystem::path testdata() {
-    if (const char* root = std::getenv("ORREL_SOURCE_DIR")) {
-        return std::filesystem::path(root) / "src" / "vorlin_behavior" / "testdata";
-    }
-    return std::filesystem::path(__FILE__).parent_path() / "testdata";
-}
-
 std::string repeat(std::string_view s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;

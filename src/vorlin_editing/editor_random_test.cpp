@@ -10,7 +10,7 @@
 #include "vorlin_editing/editor.hpp"
 #include "vorlin_editing/editor_testing.hpp"
 #include "vorlin_foundation/env.hpp"
-#include "vorlin_foundation/test_seeds.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 
 namespace vorlin_editing::editor {
 namespace {
@@ -200,9 +200,9 @@ private:
 };
 
 TEST(RandomEdits, UndoingEverythingGivesTheFirstSceneAndRedoingEverythingTheLast) {
-    for (const std::uint64_t seed : vorlin_foundation::testing::test_seeds({1, 20260507})) {
-        SCOPED_TRACE(vorlin_foundation::testing::seed_note(seed));
-        Session session(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({1, 20260507})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        Session session(seed.value);
         Scene scene = session.build_page();
         const Scene first = scene;
         Editor e;
