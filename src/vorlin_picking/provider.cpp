@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "vorlin_geometry/distance.hpp"
+#include "vorlin_geometry/polygon.hpp"
 #include "vorlin_scene/paints.hpp"
 #include "vorlin_scene/shape.hpp"
 
@@ -40,22 +41,6 @@ double rect_distance_squared(const Rect& r, Point p) {
     return dx * dx + dy * dy;
 }
 
-// The nonzero winding number of a closed polygon around the point.
-int winding(const std::vector<Point>& polygon, Point p) {
-    int w = 0;
-    const std::size_t n = polygon.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Point a = polygon[i];
-        const Point b = polygon[(i + 1) % n];
-        const double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
-        if (a.y <= p.y) {
-            if (b.y > p.y && side > 0.0) ++w;
-        } else if (b.y <= p.y && side < 0.0) {
-            --w;
-        }
-    }
-    return w;
-}
 
 // What measuring one layer before its children comes to: a final distance (kept in the memo or
 // not), or a group whose children decide.
@@ -209,7 +194,7 @@ private:
         const bool filled = !vorlin_scene::paints::fill_list(nd.color(), nullptr, record.get()).empty();
         if (filled) {
             int w = 0;
-            for (const auto& c : contours) w += winding(c.points, query_.point);
+            for (const auto& c : contours) w += vorlin_geometry::polygon::winding_number(c.points, query_.point);
             if (w != 0) return Prelude{Prelude::Kind::Done, 0.0};
         }
         const auto& stroke = nd.properties().style.stroke;

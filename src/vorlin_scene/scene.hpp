@@ -588,6 +588,9 @@ private:
     // A built state from a node list, with this scene as the previous one.
     Result<Scene> rebuilt(std::span<const Node> nodes, bool keep_groups) const;
     Result<Scene> rebuilt_with_tables(std::span<const Node> nodes, SceneTables tables, bool keep_groups) const;
+    // Becomes `built` while keeping this scene's stamps, identity, marks and journal: a rebuild
+    // that is not a commit.
+    void adopt_rebuilt(Scene&& built);
     // Build, compare, commit: answers whether anything changed (nothing is committed then).
     Result<bool> install(std::span<const Node> nodes, bool keep_groups = false);
     Result<bool> install_with(std::span<const Node> nodes, SceneTables tables, bool keep_groups);

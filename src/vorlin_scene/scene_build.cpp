@@ -6,6 +6,7 @@
 #include <map>
 
 #include "vorlin_foundation/counters.hpp"
+#include "vorlin_scene/document_order.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_rules.hpp"
 
@@ -113,47 +114,18 @@ Result<Scene> Scene::build(std::span<const Node> input, bool single_precision, c
         tables.paints = std::move(paints);
     }
 
-    // Link every node to its parent's chain in list order; roots to the root chain.
-    std::vector<std::uint32_t> parent_index(n, none32), first_child(n, none32), last_child(n, none32),
-        next_sibling(n, none32);
-    std::uint32_t root_first = none32;
-    std::uint32_t root_last = none32;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto i32 = static_cast<std::uint32_t>(i);
-        if (const auto parent = input[i].parent()) {
-            const std::uint32_t* p = index_of.find(*parent);
-            if (p == nullptr) return fail(ErrorKind::MissingParent);
-            if (!input[*p].kind().can_have_children()) return fail(ErrorKind::UnsupportedBehavior);
-            parent_index[i] = *p;
-            if (last_child[*p] == none32) first_child[*p] = i32;
-            else next_sibling[last_child[*p]] = i32;
-            last_child[*p] = i32;
-        } else {
-            if (root_last == none32) root_first = i32;
-            else next_sibling[root_last] = i32;
-            root_last = i32;
-        }
+    auto ordered = document_order::order_nodes(input, index_of);
+    if (!ordered) {
+        using document_order::OrderFault;
+        const OrderFault fault = ordered.error();
+        return fail(fault == OrderFault::MissingParent ? ErrorKind::MissingParent
+                    : fault == OrderFault::Childless   ? ErrorKind::UnsupportedBehavior
+                                                       : ErrorKind::HierarchyCycle);
     }
-    last_child = {};
-
-    // Depth first from the root chain: each node, its children in chain order, its next sibling.
-    // Nodes on a cycle are never reached from a root.
-    std::vector<std::uint32_t> order;
-    order.reserve(n);
+    std::vector<std::uint32_t> order = std::move(ordered->order);
+    std::vector<std::uint32_t> parent_index = std::move(ordered->parent);
     std::vector<std::uint32_t> position_of_input(n, none32);
-    for (std::uint32_t cur = root_first; cur != none32;) {
-        position_of_input[cur] = static_cast<std::uint32_t>(order.size());
-        order.push_back(cur);
-        if (first_child[cur] != none32) {
-            cur = first_child[cur];
-            continue;
-        }
-        while (cur != none32 && next_sibling[cur] == none32) cur = parent_index[cur];
-        if (cur != none32) cur = next_sibling[cur];
-    }
-    if (order.size() != n) return fail(ErrorKind::HierarchyCycle);
-    first_child = {};
-    next_sibling = {};
+    for (std::size_t p = 0; p < n; ++p) position_of_input[order[p]] = static_cast<std::uint32_t>(p);
 
     Scene s;
     s.single_precision_ = single_precision;

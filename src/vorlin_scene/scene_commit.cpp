@@ -86,17 +86,20 @@ Result<bool> Scene::install_with(std::span<const Node> nodes, SceneTables tables
     return true;
 }
 
+void Scene::adopt_rebuilt(Scene&& built) {
+    built.revision_ = revision_;
+    built.generation_ = generation_;
+    built.change_stamp_ = change_stamp_;
+    built.identity_ = identity_;
+    built.marks_ = marks_;
+    built.journal_ = std::move(journal_);
+    *this = std::move(built);
+}
+
 Result<void> Scene::rebuild(std::span<const Node> nodes) {
     auto built = rebuilt(nodes, false);
     if (!built) return std::unexpected(built.error());
-    Scene& s = *built;
-    s.revision_ = revision_;
-    s.generation_ = generation_;
-    s.change_stamp_ = change_stamp_;
-    s.identity_ = identity_;
-    s.marks_ = marks_;
-    s.journal_ = std::move(journal_);
-    *this = std::move(s);
+    adopt_rebuilt(std::move(*built));
     return {};
 }
 

@@ -467,14 +467,7 @@ Result<void> Scene::apply_history_with(const SceneDelta& change,
         if (auto edited = closure(*list); !edited) return edited;
     auto built = rebuilt(*list, true);
     if (!built) return std::unexpected(built.error());
-    Scene& s = *built;
-    s.revision_ = revision_;
-    s.generation_ = generation_;
-    s.change_stamp_ = change_stamp_;
-    s.identity_ = identity_;
-    s.marks_ = marks_;
-    s.journal_ = std::move(journal_);
-    *this = std::move(s);
+    adopt_rebuilt(std::move(*built));
     return {};
 }
 

@@ -1,6 +1,7 @@
 // Which node is under a point, and the filled outlines of nodes.
 #include <cmath>
 
+#include "vorlin_geometry/polygon.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/shape.hpp"
 
@@ -13,23 +14,6 @@ namespace {
 
 // Paths are tested against their outline flattened to this distance, in local units.
 constexpr double path_hit_tolerance = 0.1;
-
-// The nonzero winding number of the closed polygon around the point is not 0.
-bool nonzero_contains(std::span<const Point> polygon, Point p) {
-    int winding = 0;
-    const std::size_t n = polygon.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Point a = polygon[i];
-        const Point b = polygon[(i + 1) % n];
-        const double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
-        if (a.y <= p.y) {
-            if (b.y > p.y && side > 0.0) ++winding;
-        } else if (b.y <= p.y && side < 0.0) {
-            --winding;
-        }
-    }
-    return winding != 0;
-}
 
 }  // namespace
 
@@ -78,7 +62,7 @@ bool shape_holds(const Scene& scene, std::size_t position, Point world_point) {
     case NodeKind::Tag::Path: {
         if (!lb.contains(local)) return false;
         const auto outline = scene.fill_outline(nd.id(), path_hit_tolerance);
-        return outline && nonzero_contains(outline->front(), local);
+        return outline && vorlin_geometry::polygon::winding_number(outline->front(), local) != 0;
     }
     }
     return false;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "vorlin_foundation/env.hpp"
+#include "vorlin_scene/document_order.hpp"
 #include "vorlin_scene/scene_diff.hpp"
 #include "vorlin_scene/splice_work.hpp"
 
@@ -14,8 +15,6 @@ using vorlin_foundation::ErrorKind;
 using vorlin_foundation::fail;
 
 namespace {
-
-constexpr std::uint32_t none32 = ~std::uint32_t{0};
 
 bool patching_on() { return vorlin_foundation::env::enabled("VORLIN_SCENE_PATCH"); }
 
@@ -49,47 +48,15 @@ Result<bool> Scene::splice_input(std::span<const Node> nodes) {
     const std::size_t n = nodes.size();
     if (n > max_nodes || single_precision_) return false;
 
-    // Ids, then each node linked to its parent's chain in list order (the roots to the root chain).
+    // Ids, then document order.
     IdLookup index_of;
     index_of.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         if (!node::is_valid_id(nodes[i].id()) || !index_of.insert(nodes[i].id(), static_cast<std::uint32_t>(i)))
             return false;
-    std::vector<std::uint32_t> first_child(n, none32), last_child(n, none32), next_sibling(n, none32), parent_of(n, none32);
-    std::uint32_t root_first = none32;
-    std::uint32_t root_last = none32;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto i32 = static_cast<std::uint32_t>(i);
-        if (const auto parent = nodes[i].parent()) {
-            const std::uint32_t* p = index_of.find(*parent);
-            if (p == nullptr || !nodes[*p].kind().can_have_children()) return false;
-            parent_of[i] = *p;
-            if (last_child[*p] == none32) first_child[*p] = i32;
-            else next_sibling[last_child[*p]] = i32;
-            last_child[*p] = i32;
-        } else {
-            if (root_last == none32) root_first = i32;
-            else next_sibling[root_last] = i32;
-            root_last = i32;
-        }
-    }
-    last_child = {};
-
-    // Document order: each node, its children in chain order, then its next sibling. A node on a
-    // cycle is never reached.
-    std::vector<std::uint32_t> order;
-    order.reserve(n);
-    for (std::uint32_t cur = root_first; cur != none32;) {
-        if (order.size() == n) return false;
-        order.push_back(cur);
-        if (first_child[cur] != none32) {
-            cur = first_child[cur];
-            continue;
-        }
-        while (cur != none32 && next_sibling[cur] == none32) cur = parent_of[cur];
-        if (cur != none32) cur = next_sibling[cur];
-    }
-    if (order.size() != n) return false;
+    auto ordered = document_order::order_nodes(nodes, index_of);
+    if (!ordered) return false;
+    const std::vector<std::uint32_t>& order = ordered->order;
 
     // Matched positions: the scene node of the same id when it is equal in every field.
     const std::size_t count = node_count();

@@ -78,21 +78,6 @@ bool same_style(const StyleValue& a, const StyleValue& b) {
 bool offset_in_range(float v) { return std::isfinite(v) && std::fabs(v) <= max_effect_length; }
 bool length_in_range(float v) { return std::isfinite(v) && v >= 0.0f && v <= max_effect_length; }
 
-// The fields a style in the slot drives.
-std::span<const NamedField> driven_fields(StyleSlot slot) {
-    static constexpr NamedField fill[] = {NamedField::Fill};
-    static constexpr NamedField stroke[] = {NamedField::StrokeColor};
-    static constexpr NamedField text[] = {NamedField::FontSize, NamedField::FontFamily, NamedField::LetterSpacing};
-    static constexpr NamedField effect[] = {NamedField::ShadowColor};
-    switch (slot) {
-        case StyleSlot::Fill: return fill;
-        case StyleSlot::Stroke: return stroke;
-        case StyleSlot::Text: return text;
-        case StyleSlot::Effect: return effect;
-    }
-    return {};
-}
-
 // Names already taken, each within a scope (a collection id, or 0 for the store), in one flat
 // open-addressing table: no allocation per name, so a store of a million names checks quickly.
 class NameSet {
@@ -271,8 +256,8 @@ VariableResult<void> check_node_entry(const Variables& store, const NodeBindings
         if (style->second.kind() != model::slot_kind(slot)) {
             return error::fail(VariableError::style_mismatch(slot, style->second.kind()));
         }
-        for (NamedField driven : driven_fields(slot)) {
-            if (bindings.fields.contains(Field(driven))) {
+        for (const Field driven : fields_driven_by(slot)) {
+            if (bindings.fields.contains(driven)) {
                 return error::fail(VariableError::invalid_value("a field is driven by both a style and a variable"));
             }
         }
