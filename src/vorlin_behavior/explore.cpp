@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "vorlin_behavior/detail/views.hpp"
 #include "vorlin_behavior/text.hpp"
 
 namespace vorlin_behavior::explore {
@@ -12,6 +13,9 @@ namespace vorlin_behavior::explore {
 using json::Json;
 using machine::Blocked;
 using machine::Snapshot;
+using detail::optional_json;
+using detail::pairs_json;
+using detail::strings_json;
 
 namespace {
 
@@ -34,23 +38,6 @@ std::vector<json::Member> declared_context(const chart::Chart& chart, const Snap
     }
     return out;
 }
-
-Json strings(const std::vector<std::string>& values) {
-    std::vector<Json> out;
-    out.reserve(values.size());
-    for (const std::string& v : values) out.emplace_back(v);
-    return Json::array(std::move(out));
-}
-
-// One string member per pair, repeated keys included.
-Json pairs_json(const TextPairs& pairs) {
-    std::vector<json::Member> out;
-    out.reserve(pairs.size());
-    for (const auto& [k, v] : pairs) out.emplace_back(k, Json(v));
-    return Json::object(std::move(out));
-}
-
-Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(); }
 
 struct BlockedHash {
     std::size_t operator()(const Blocked& b) const {
@@ -174,11 +161,11 @@ Json Exploration::to_json() const {
     configs.reserve(configurations.size());
     for (const Configuration& c : configurations) {
         configs.push_back(Json::object({{"key", Json(c.key)},
-                                        {"leaves", strings(c.leaves)},
-                                        {"view", optional_text(c.view)},
+                                        {"leaves", strings_json(c.leaves)},
+                                        {"view", optional_json(c.view)},
                                         {"overrides", pairs_json(c.overrides)},
                                         {"ctx", Json::object(c.context)},
-                                        {"path", strings(c.path)}}));
+                                        {"path", strings_json(c.path)}}));
     }
     std::vector<Json> edge_list;
     edge_list.reserve(edges.size());
