@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "vorlin_behavior/detail/leaves.hpp"
 #include "vorlin_behavior/detail/views.hpp"
 #include "vorlin_behavior/text.hpp"
 
@@ -72,8 +73,9 @@ struct Found {
 }  // namespace
 
 std::string key(const chart::Chart& chart, const Snapshot& snapshot) {
+    const std::vector<std::string_view> leaves = detail::sorted_leaves(snapshot.active);
     std::string out;
-    const std::vector<std::string> leaves = snapshot.leaves();
+    out.reserve(64);
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         if (i > 0) out += '+';
         out += leaves[i];

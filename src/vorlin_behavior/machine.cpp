@@ -8,6 +8,8 @@
 
 #include <fmt/core.h>
 
+#include "vorlin_behavior/detail/leaves.hpp"
+
 namespace vorlin_behavior::machine {
 
 using chart::Chart;
@@ -131,18 +133,8 @@ Result<Snapshot> settle(const Chart& chart, Snapshot snapshot, std::vector<Block
 }  // namespace
 
 std::vector<std::string> Snapshot::leaves() const {
-    std::vector<std::string> sorted = active;
-    std::sort(sorted.begin(), sorted.end());
-    // Descendants of p sort at or after p + "." and start with it; a binary search finds the first.
-    std::vector<std::string> out;
-    std::string probe;
-    for (const std::string& p : sorted) {
-        probe.assign(p);
-        probe += '.';
-        const auto next = std::lower_bound(sorted.begin(), sorted.end(), probe);
-        if (next == sorted.end() || !next->starts_with(probe)) out.push_back(p);
-    }
-    return out;
+    const std::vector<std::string_view> views = detail::sorted_leaves(active);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 bool Snapshot::is_active(std::string_view path) const {
@@ -218,7 +210,7 @@ Result<std::optional<Stepped>> step(const Chart& chart, const Snapshot& snapshot
 }
 
 std::optional<std::string> view_of(const Chart& chart, const Snapshot& snapshot) {
-    for (const std::string& leaf : snapshot.leaves()) {
+    for (const std::string_view leaf : detail::sorted_leaves(snapshot.active)) {
         for (std::string_view p = leaf; !p.empty(); p = parent_of(p)) {
             auto node = chart.node(p);
             if (node && (*node)->view) return *(*node)->view;
@@ -266,3 +258,26 @@ std::vector<json::Member> initial_context(const Chart& chart, const TextPairs& v
 }
 
 }  // namespace vorlin_behavior::machine
+
+namespace vorlin_behavior::detail {
+
+std::vector<std::string_view> sorted_leaves(const std::vector<std::string>& active) {
+    std::vector<std::string_view> sorted(active.begin(), active.end());
+    std::sort(sorted.begin(), sorted.end());
+    // The descendants of p are the paths that start with p + ".": in byte order they follow every
+    // path below p + "." in one run, so a binary search for that bound finds the first.
+    std::vector<std::string_view> out;
+    out.reserve(sorted.size());
+    for (const std::string_view p : sorted) {
+        const auto below_bound = [p](std::string_view e) {
+            const std::size_t n = std::min(e.size(), p.size());
+            if (const int c = e.substr(0, n).compare(p.substr(0, n)); c != 0) return c < 0;
+            return e.size() <= p.size() || static_cast<unsigned char>(e[p.size()]) < static_cast<unsigned char>('.');
+        };
+        const auto next = std::partition_point(sorted.begin(), sorted.end(), below_bound);
+        if (next == sorted.end() || !machine::is_below(*next, p)) out.push_back(p);
+    }
+    return out;
+}
+
+}  // namespace vorlin_behavior::detail
