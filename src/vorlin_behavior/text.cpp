@@ -2,6 +2,7 @@
 // quoting, the decimal-to-float conversion and the hash of tables.
 #include "vorlin_behavior/text.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -125,8 +126,21 @@ std::string to_lower(std::string_view s) { return map_case(s, false); }
 std::string upper_first(std::string_view s) {
     if (s.empty()) return std::string();
     std::size_t at = 0;
-    utf8::next_or_replacement(s, at, utf8::Replacement::each_byte);
-    std::string out = map_case(s.substr(0, at), true);
+    const char32_t first = utf8::next_or_replacement(s, at, utf8::Replacement::each_byte);
+    // One character maps to at most three, each of at most two UTF-16 units.
+    std::array<UChar, 2> source{};
+    int32_t length = 0;
+    U16_APPEND_UNSAFE(source.data(), length, static_cast<UChar32>(first));
+    std::array<UChar, 16> mapped{};
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = u_strToUpper(mapped.data(), static_cast<int32_t>(mapped.size()), source.data(), length, "", &status);
+    std::string out;
+    out.reserve(s.size() + 8);
+    if (U_FAILURE(status)) {
+        utf8::append(out, first);
+    } else {
+        out += utf8_of(std::u16string_view(reinterpret_cast<const char16_t*>(mapped.data()), static_cast<std::size_t>(n)));
+    }
     out += s.substr(at);
     return out;
 }
