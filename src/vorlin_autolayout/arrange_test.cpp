@@ -14,6 +14,9 @@ namespace {
 using namespace testing;
 using vorlin_foundation::ErrorKind;
 
+// Every switch reads as unset, whatever the process environment holds.
+const bool installed = SwitchValues::install({});
+
 NodeSpec hugging(NodeSpec s) { return sized(s, Sizing::Hug, Sizing::Hug); }
 
 TEST(IsLayoutRoot, FramesTheirParentDoesNotPlaceOrThatAreMoreThanTranslated) {

@@ -15,6 +15,9 @@ using namespace testing;
 using vorlin_foundation::ErrorKind;
 using vorlin_layout::constraints::Constraint;
 
+// Every switch reads as unset, whatever the process environment holds.
+const bool installed = SwitchValues::install({});
+
 NodeSpec constrained(NodeSpec s, Constraint horizontal, Constraint vertical = Constraint::Start) {
     s.properties.constraints = {horizontal, vertical};
     return s;

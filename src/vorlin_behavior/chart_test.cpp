@@ -1,5 +1,6 @@
 // Tests of the chart model: reader faults in their order, the writer's form, and the queries.
 #include "vorlin_behavior/chart.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -206,13 +207,6 @@ TEST(ChartRead, TargetsResolveAsPathsDo) {
     }
 }
 
-// The seeds of a random test: a few fixed ones and a fresh one, or only the one that
-// VORLIN_TEST_SEED names, to replay a failure.
-std::vector<std::uint32_t> test_seeds() {
-    if (const char* replay = std::getenv("VORLIN_TEST_SEED")) return {static_cast<std::uint32_t>(std::stoul(replay))};
-    return {1u, 7u, 42u, 2024u, std::random_device{}()};
-}
-
 // Scenarios as the rule states them, one axis at a time over whole scenarios.
 std::vector<Scenario> plain_scenarios(const Chart& chart) {
     std::vector<Scenario> list(1);
@@ -248,9 +242,9 @@ std::vector<Scenario> plain_scenarios(const Chart& chart) {
 // Random axes with repeated values, empty value lists and conditions on earlier axes: the
 // scenarios are those of the plain rule, in its order.
 TEST(ChartQuery, ScenariosFollowThePlainRule) {
-    for (const std::uint32_t seed : test_seeds()) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " (replay with VORLIN_TEST_SEED)");
-        std::mt19937 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({1, 7, 42, 2024})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(static_cast<std::uint32_t>(seed.value));
         for (int round = 0; round < 300; ++round) {
             const int axes = static_cast<int>(random() % 7);
             std::vector<std::vector<int>> values(axes);  // each value vN as N

@@ -8,6 +8,8 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace vorlin_behavior::expr {
 namespace {
 
@@ -395,8 +397,9 @@ TEST(ExprNames, PlainNamesOnly) {
 // Random texts over the language's characters must give a tree or an error, never a crash; a
 // tree must evaluate to a value or an error. The seed is printed when a case fails.
 TEST(ExprFuzz, RandomTextsParseOrFail) {
-    const std::uint32_t seed = 20240611;
-    std::mt19937 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(seed.value);
     static const std::vector<std::string> pieces = {
         "a", "b", "in", "in_", "length", ".", "(", ")", "!", "-", "+", "*", "/", "%", "<", ">", "=", "==",
         "===", "!=", "&&", "||", "??", "?", ":", ",", "'", "\"", "\\", "1", "0", "e", "5.", ".5", " ",
@@ -408,7 +411,7 @@ TEST(ExprFuzz, RandomTextsParseOrFail) {
         std::string text;
         const int count = static_cast<int>(random() % 24);
         for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " text " << text);
+            SCOPED_TRACE(testing::Message() << "round " << round << " text " << text);
         const auto parsed = Expr::parse(text);
         if (!parsed) {
             EXPECT_FALSE(parsed.error().message.empty());
@@ -418,6 +421,7 @@ TEST(ExprFuzz, RandomTextsParseOrFail) {
         if (!value) {
             EXPECT_FALSE(value.error().empty());
         }
+    }
     }
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "vorlin_behavior/test_support.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 
 namespace vorlin_behavior::json {
 namespace {
@@ -144,13 +145,9 @@ TEST(JsonRead, ValuesAndMemberOrder) {
 // earlier place. Random keys from a small pool make repeats before and after the builder starts
 // indexing its keys; the reference is set on a plain object, member by member.
 TEST(JsonRead, RepeatedKeysOfLargeObjects) {
-    const char* replay = std::getenv("VORLIN_TEST_SEED");
-    const std::vector<std::uint32_t> seeds =
-        replay != nullptr ? std::vector<std::uint32_t>{static_cast<std::uint32_t>(std::stoul(replay))}
-                          : std::vector<std::uint32_t>{3u, 17u, 99u, std::random_device{}()};
-    for (const std::uint32_t seed : seeds) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " (replay with VORLIN_TEST_SEED)");
-        std::mt19937 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({3, 17, 99})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(static_cast<std::uint32_t>(seed.value));
         for (int round = 0; round < 200; ++round) {
             const int members = static_cast<int>(random() % 80);
             const int pool = 1 + static_cast<int>(random() % 60);

@@ -2,6 +2,7 @@
 // and the resolution of parts.
 #include "vorlin_behavior/library.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,7 @@ using json::Json;
 std::string fixture() {
     const auto path = test_support::testdata() / "library.json";
     std::ifstream in(path, std::ios::binary);
+    if (!in) ADD_FAILURE() << "cannot read " << path;
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();

@@ -12,7 +12,7 @@
 #include "vorlin_behavior/explore.hpp"
 #include "vorlin_behavior/machine.hpp"
 #include "vorlin_behavior/plays.hpp"
-#include "vorlin_foundation/test_seeds.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 
 namespace vorlin_behavior {
 namespace {
@@ -69,9 +69,9 @@ bool free_of_duplicates(const Snapshot& s) {
 }
 
 TEST(MachineRandom, StepsKeepTheirInputAndSettle) {
-    for (const std::uint64_t seed : vorlin_foundation::testing::test_seeds({1, 2, 3, 20240611})) {
-        SCOPED_TRACE(vorlin_foundation::testing::seed_note(seed));
-        std::mt19937_64 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({1, 2, 3, 20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 random(seed.value);
         for (const std::string_view text : fixtures) {
             const Chart chart = read(text);
             std::vector<std::string> events = chart.events();

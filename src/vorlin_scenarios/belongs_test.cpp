@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "vorlin_behavior/machine.hpp"
-#include "vorlin_foundation/test_seeds.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 
 namespace vorlin_scenarios::belongs {
 namespace {
@@ -99,9 +99,9 @@ TEST(Belongs, AxisNamesAConditionCannotHold) {
 // holds in exactly those contexts.
 TEST(Belongs, RandomConditionsHoldWhereTheEventsComplete) {
     const std::vector<std::string> pool = {"s", "m", "it's", "a\\b", "\\'", "x y", "\u00e9"};
-    for (const std::uint64_t seed : vorlin_foundation::testing::test_seeds({11, 12, 13, 14})) {
-        SCOPED_TRACE(vorlin_foundation::testing::seed_note(seed));
-        std::mt19937_64 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({11, 12, 13, 14})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 random(seed.value);
         for (int round = 0; round < 40; ++round) {
             // Axes a0, a1, ... with 1 to 4 distinct values; a later axis may depend on a0.
             const std::size_t axis_count = 2 + random() % 2;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "vorlin_behavior/text.hpp"
-#include "vorlin_foundation/test_seeds.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 
 namespace vorlin_scenarios::id {
 namespace {
@@ -71,9 +71,9 @@ TEST(ScenarioIdParse, Refused) {
 // itself or one of the three messages about this text.
 TEST(ScenarioIdParse, RandomTextsRoundTrip) {
     constexpr std::string_view alphabet = "ab/?=&\"\\\n\xC3\xA9";
-    for (const std::uint64_t seed : vorlin_foundation::testing::test_seeds({7, 8, 9})) {
-        SCOPED_TRACE(vorlin_foundation::testing::seed_note(seed));
-        std::mt19937_64 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({7, 8, 9})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 random(seed.value);
         for (int i = 0; i < 3000; ++i) {
             std::string text;
             const std::size_t length = random() % 14;
