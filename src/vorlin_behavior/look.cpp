@@ -1,24 +1,9 @@
 // Computing the look of a view.
 #include "vorlin_behavior/look.hpp"
 
-#include <algorithm>
+#include "vorlin_behavior/detail/pairs.hpp"
 
 namespace vorlin_behavior::look {
-
-namespace {
-
-// Replaces the value of the first entry of the key in place, or appends the pair.
-template <class Value>
-void set_pair(std::vector<std::pair<std::string, Value>>& list, const std::string& key, const Value& value) {
-    const auto entry = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == key; });
-    if (entry != list.end()) {
-        entry->second = value;
-    } else {
-        list.emplace_back(key, value);
-    }
-}
-
-}  // namespace
 
 Look look(const binding::StateBinding& binding, const std::vector<design::DesignAxis>& axes, std::string_view view,
           const TextPairs& overrides, const InstancePairs& part_variants, const design::Choice& choice) {
@@ -34,18 +19,22 @@ Look look(const binding::StateBinding& binding, const std::vector<design::Design
     out.component = mapped != nullptr && mapped->component ? *mapped->component : binding.component;
     out.variant = binding.variant(view);
     out.text = overrides;
+    if (mapped != nullptr) out.instances = mapped->instances;
+    detail::PairWriter<std::string> text(out.text);
     if (mapped != nullptr) {
-        for (const auto& [layer, text] : mapped->text) set_pair(out.text, layer, text);
-        out.instances = mapped->instances;
+        for (const auto& [layer, t] : mapped->text) text.set(layer, t);
     }
     if (out.component == binding.component) {
-        for (const auto& [instance, pairs] : part_variants) set_pair(out.instances, instance, pairs);
+        detail::PairWriter<TextPairs> instances(out.instances);
+        for (const auto& [instance, pairs] : part_variants) instances.set(instance, pairs);
     }
+    detail::PairWriter<std::string> variant(out.variant);
+    detail::PairWriter<std::string> modes(out.modes);
     for (const design::Setting* s : design::settings(axes, choice)) {
         switch (s->kind) {
-            case design::SettingKind::Variant: set_pair(out.variant, s->first, s->second); break;
-            case design::SettingKind::Mode: set_pair(out.modes, s->first, s->second); break;
-            case design::SettingKind::Text: set_pair(out.text, s->first, s->second); break;
+            case design::SettingKind::Variant: variant.set(s->first, s->second); break;
+            case design::SettingKind::Mode: modes.set(s->first, s->second); break;
+            case design::SettingKind::Text: text.set(s->first, s->second); break;
         }
     }
     return out;

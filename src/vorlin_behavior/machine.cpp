@@ -9,6 +9,7 @@
 #include <fmt/core.h>
 
 #include "vorlin_behavior/detail/leaves.hpp"
+#include "vorlin_behavior/detail/pairs.hpp"
 
 namespace vorlin_behavior::machine {
 
@@ -71,16 +72,11 @@ Result<Snapshot> take(const Chart& chart, const Snapshot& snapshot, std::string_
     Snapshot next;
     next.context = snapshot.context;
     const SnapshotScope scope(snapshot);
+    detail::PairWriter<Json> context(next.context);
     for (const auto& [name, e] : t.assign) {
         auto value = e.eval(scope);
         if (!value) return expression_error(e, std::move(value.error()));
-        const auto entry = std::find_if(next.context.begin(), next.context.end(),
-                                        [&](const json::Member& m) { return m.first == name; });
-        if (entry != next.context.end()) {
-            entry->second = std::move(*value);
-        } else {
-            next.context.emplace_back(name, std::move(*value));
-        }
+        context.set(name, std::move(*value));
     }
 
     const std::string_view target = t.target;
@@ -221,6 +217,7 @@ std::optional<std::string> view_of(const Chart& chart, const Snapshot& snapshot)
 
 Result<TextPairs> overrides_of(const Chart& chart, const Snapshot& snapshot) {
     TextPairs out;
+    detail::PairWriter<std::string> writer(out);
     const SnapshotScope scope(snapshot);
     for (const std::string& path : snapshot.active) {
         auto node = chart.node(path);
@@ -231,14 +228,7 @@ Result<TextPairs> overrides_of(const Chart& chart, const Snapshot& snapshot) {
                 if (!holds) return std::unexpected(BehaviorError::expression(holds.error()));
                 if (!*holds) continue;
             }
-            for (const auto& [key, text] : group.set) {
-                const auto entry = std::find_if(out.begin(), out.end(), [&](const auto& pair) { return pair.first == key; });
-                if (entry != out.end()) {
-                    entry->second = text;
-                } else {
-                    out.emplace_back(key, text);
-                }
-            }
+            for (const auto& [key, text] : group.set) writer.set(key, text);
         }
     }
     return out;
@@ -246,14 +236,8 @@ Result<TextPairs> overrides_of(const Chart& chart, const Snapshot& snapshot) {
 
 std::vector<json::Member> initial_context(const Chart& chart, const TextPairs& values) {
     std::vector<json::Member> out = chart.context;
-    for (const auto& [name, text] : values) {
-        const auto entry = std::find_if(out.begin(), out.end(), [&](const json::Member& m) { return m.first == name; });
-        if (entry != out.end()) {
-            entry->second = Json(text);
-        } else {
-            out.emplace_back(name, Json(text));
-        }
-    }
+    detail::PairWriter<Json> writer(out);
+    for (const auto& [name, text] : values) writer.set(name, Json(text));
     return out;
 }
 

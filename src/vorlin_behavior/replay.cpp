@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "vorlin_behavior/detail/views.hpp"
 #include "vorlin_behavior/explore.hpp"
@@ -214,12 +215,17 @@ Frame Timeline::sample(double at) const {
         }
     }
 
+    // Texts typed in steps that have ended stay, unless something else set their layer.
+    std::unordered_set<std::string_view, text::KeyHash, text::KeyEqual> set_layers;
+    bool layers_known = false;
     for (const ReplayStep& done : steps) {
         if (done.end_ms > t) break;  // steps end in order
         if (!done.typing || done.fire_ms > t) continue;
-        const bool set = std::any_of(f.overrides.begin(), f.overrides.end(),
-                                     [&](const auto& p) { return p.first == *done.typing_layer; });
-        if (!set) f.overrides.emplace_back(*done.typing_layer, *done.typing);
+        if (!layers_known) {
+            for (const auto& [key, value] : f.overrides) set_layers.insert(key);
+            layers_known = true;
+        }
+        if (set_layers.insert(*done.typing_layer).second) f.overrides.emplace_back(*done.typing_layer, *done.typing);
     }
     return f;
 }

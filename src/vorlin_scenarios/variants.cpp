@@ -1,7 +1,9 @@
 // Building the variants grid.
 #include "vorlin_scenarios/variants.hpp"
 
-#include <algorithm>
+#include <unordered_map>
+
+#include "vorlin_behavior/text.hpp"
 
 #include "vorlin_scenarios/walk.hpp"
 
@@ -23,10 +25,14 @@ Variants Variants::of(const vorlin_behavior::library::Feature& feature, const vo
         // One exploration per context: the walk's states give each view's path from the start, and
         // going to a view replays that path, as Walk::go_to would after exploring again.
         const std::vector<walk::WalkState> states = walk->states();
+        std::unordered_map<std::string_view, const walk::WalkState*, vorlin_behavior::text::KeyHash,
+                           vorlin_behavior::text::KeyEqual>
+            state_of;
+        for (const walk::WalkState& s : states) state_of.try_emplace(s.view, &s);
         for (std::size_t v = 0; v < out.views.size(); ++v) {
-            const auto entry = std::find_if(states.begin(), states.end(),
-                                            [&](const walk::WalkState& s) { return s.view == out.views[v]; });
-            if (entry == states.end()) {
+            const auto found = state_of.find(std::string_view(out.views[v]));
+            const walk::WalkState* entry = found != state_of.end() ? found->second : nullptr;
+            if (entry == nullptr) {
                 out.cells[v].emplace_back(Unreachable{});
             } else if (!entry->path) {
                 out.cells[v].emplace_back(Unreachable{entry->why});

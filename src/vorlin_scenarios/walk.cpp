@@ -2,10 +2,12 @@
 #include "vorlin_scenarios/walk.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "vorlin_behavior/explore.hpp"
 #include "vorlin_behavior/replay.hpp"
 #include "vorlin_behavior/report.hpp"
+#include "vorlin_behavior/text.hpp"
 
 namespace vorlin_scenarios::walk {
 
@@ -127,11 +129,13 @@ std::vector<std::pair<std::string, std::string>> Walk::events() const {
 std::vector<WalkState> Walk::states() const {
     auto exploration = behavior::explore::explore(feature_.chart, context_, state_limit);
     if (!exploration) return {};
-    const auto noted = feature_.chart.views();  // (state path, view) in walk order
+    // The first state, in walk order, that shows each view.
+    std::unordered_map<std::string, std::string, behavior::text::KeyHash, behavior::text::KeyEqual> state_of;
+    for (auto& [path, view] : feature_.chart.views()) state_of.try_emplace(std::move(view), std::move(path));
     std::vector<WalkState> out;
     for (std::string& view : feature_.chart.view_names()) {
-        const auto state = std::find_if(noted.begin(), noted.end(), [&](const auto& n) { return n.second == view; });
-        const std::string path = state != noted.end() ? state->first : std::string();
+        const auto state = state_of.find(view);
+        const std::string& path = state != state_of.end() ? state->second : std::string();
         auto reach = behavior::report::reach(path, view, *exploration);
         WalkState entry;
         entry.view = std::move(view);
