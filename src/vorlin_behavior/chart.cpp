@@ -702,17 +702,19 @@ TextPairs Chart::views() const {
 
 std::vector<std::string> Chart::view_names() const {
     std::vector<std::string> out;
-    for (const auto& [path, view] : views()) {
-        if (!contains(out, view)) out.push_back(view);
+    std::unordered_set<std::string, text::KeyHash, text::KeyEqual> seen;
+    for (auto& [path, view] : views()) {
+        if (seen.insert(view).second) out.push_back(std::move(view));
     }
     return out;
 }
 
 std::vector<std::string> Chart::events() const {
     std::vector<std::string> out;
+    NameSet seen;  // views of the chart's own event names
     visit_states(*this, [&](const std::string&, const StateNode& node) {
         for (const auto& entry : node.on) {
-            if (!contains(out, entry.event)) out.push_back(entry.event);
+            if (seen.insert(entry.event).second) out.push_back(entry.event);
         }
     });
     return out;

@@ -396,6 +396,12 @@ std::string Json::compact() const {
 std::string number_text(double x) {
     if (!std::isfinite(x)) return "null";
     if (x == 0) return "0";
+    // Whole numbers below 2^53 print as integers, which is what the positional form gives them.
+    if (std::trunc(x) == x && std::fabs(x) < 9007199254740992.0) {
+        std::array<char, 24> whole{};
+        const auto end = std::to_chars(whole.data(), whole.data() + whole.size(), static_cast<long long>(x)).ptr;
+        return std::string(whole.data(), end);
+    }
     // Shortest round-trip digits, as d.ddde±x.
     std::array<char, 64> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::scientific);

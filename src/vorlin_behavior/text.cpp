@@ -2,13 +2,18 @@
 // quoting, the decimal-to-float conversion and the hash of tables.
 #include "vorlin_behavior/text.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <tuple>
+#include <utility>
 
 #include <fmt/core.h>
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include "vorlin_foundation/hash.hpp"
 #include "vorlin_foundation/utf8.hpp"
@@ -61,6 +66,95 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
+}
+
+namespace {
+
+std::u16string utf16_of(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (char32_t c : decode_utf8(s)) {
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(U16_LEAD(c));
+            out += static_cast<char16_t>(U16_TRAIL(c));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+std::string utf8_of(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        UChar32 c = 0;
+        U16_NEXT(s.data(), i, s.size(), c);
+        utf8::append(out, static_cast<char32_t>(c));
+    }
+    return out;
+}
+
+// Full case mapping with the root locale; a mapping grows a text at most threefold.
+std::string map_case(std::string_view s, bool upper) {
+    const std::u16string source = utf16_of(s);
+    std::u16string mapped(source.size() * 3 + 4, u'\0');
+    const auto run = [&] {
+        UErrorCode status = U_ZERO_ERROR;
+        const auto* from = reinterpret_cast<const UChar*>(source.data());
+        auto* to = reinterpret_cast<UChar*>(mapped.data());
+        const auto capacity = static_cast<int32_t>(mapped.size());
+        const auto length = static_cast<int32_t>(source.size());
+        const int32_t n = upper ? u_strToUpper(to, capacity, from, length, "", &status)
+                                : u_strToLower(to, capacity, from, length, "", &status);
+        return std::pair{n, status};
+    };
+    auto [n, status] = run();
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        mapped.assign(static_cast<std::size_t>(n), u'\0');
+        std::tie(n, status) = run();
+    }
+    if (U_FAILURE(status)) return std::string(s);
+    mapped.resize(static_cast<std::size_t>(n));
+    return utf8_of(mapped);
+}
+
+}  // namespace
+
+std::string to_lower(std::string_view s) { return map_case(s, false); }
+
+std::string upper_first(std::string_view s) {
+    if (s.empty()) return std::string();
+    std::size_t at = 0;
+    const char32_t first = utf8::next_or_replacement(s, at, utf8::Replacement::each_byte);
+    // One character maps to at most three, each of at most two UTF-16 units.
+    std::array<UChar, 2> source{};
+    int32_t length = 0;
+    U16_APPEND_UNSAFE(source.data(), length, static_cast<UChar32>(first));
+    std::array<UChar, 16> mapped{};
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = u_strToUpper(mapped.data(), static_cast<int32_t>(mapped.size()), source.data(), length, "", &status);
+    std::string out;
+    out.reserve(s.size() + 8);
+    if (U_FAILURE(status)) {
+        utf8::append(out, first);
+    } else {
+        out += utf8_of(std::u16string_view(reinterpret_cast<const char16_t*>(mapped.data()), static_cast<std::size_t>(n)));
+    }
+    out += s.substr(at);
+    return out;
+}
+
+std::size_t char_count(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < s.size(); ++n) utf8::next_or_replacement(s, at, utf8::Replacement::each_byte);
+    return n;
+}
+
+std::string_view first_chars(std::string_view s, std::size_t n) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n && at < s.size(); ++i) utf8::next_or_replacement(s, at, utf8::Replacement::each_byte);
+    return s.substr(0, at);
 }
 
 std::string quoted(std::string_view s) {

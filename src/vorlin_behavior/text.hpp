@@ -25,6 +25,17 @@ int utf16_compare(std::string_view a, std::string_view b);
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
+// The full Unicode lower-case mapping of the whole text, with no locale's tailoring.
+std::string to_lower(std::string_view s);
+// The text with its first character replaced by its full upper-case mapping ("ß" gives "SS"), the
+// rest unchanged.
+std::string upper_first(std::string_view s);
+
+// The number of characters: malformed bytes count one each, as decode_utf8 reads them.
+std::size_t char_count(std::string_view s);
+// The first `n` characters of the text, counted as char_count counts them.
+std::string_view first_chars(std::string_view s, std::size_t n);
+
 // The text as a quoted string literal with escapes, as messages show user-written names:
 // "a.b", "it's", "tab\there", "\u{7f}". Backslash, quote, \t \r \n and \0 get short escapes; other
 // control, format, separator (but the space) and unassigned characters get \u{hex}.
