@@ -1,15 +1,23 @@
 // Reading JSON text: tokens, strings, numbers, the iterative tree parser and the pull reader.
 #include "vorlin_json/reader.hpp"
 
-#include <charconv>
-#include <iterator>
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <fast_float/fast_float.h>
 #include <fmt/core.h>
 
 #include "vorlin_foundation/error.hpp"
@@ -48,23 +56,73 @@ ParseError error_at(std::string_view text, std::size_t offset, std::string_view 
     return e;
 }
 
-std::unexpected<ParseError> fail_at(std::string_view text, std::size_t offset, std::string_view message) {
-    return std::unexpected<ParseError>(error_at(text, offset, message));
+bool is_whitespace(char c) {
+    constexpr std::uint64_t bits = (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((bits >> u) & 1) != 0;
 }
 
-bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-void skip_whitespace(std::string_view t, std::size_t& pos) {
-    while (pos < t.size() && is_whitespace(t[pos])) ++pos;
+// The text being read and how far. A failure records its message and the bytes read so far, and
+// becomes a ParseError (with line and column) only when reading stops on it.
+struct Scan {
+    const char* begin;
+    const char* end;
+    const char* p;
+    std::string_view fault_message;
+    std::size_t fault_offset = 0;
+
+    Scan(std::string_view text, std::size_t pos)
+        : begin(text.data()), end(text.data() + text.size()), p(text.data() + pos) {}
+
+    std::size_t offset() const { return static_cast<std::size_t>(p - begin); }
+    bool at_end() const { return p >= end; }
+    bool fail(const char* at, std::string_view message) {
+        fault_message = message;
+        fault_offset = static_cast<std::size_t>(at - begin);
+        return false;
+    }
+    void skip_whitespace() {
+        while (p < end && is_whitespace(*p)) ++p;
+    }
+    std::unexpected<ParseError> error() const {
+        return std::unexpected<ParseError>(
+            error_at(std::string_view(begin, static_cast<std::size_t>(end - begin)), fault_offset, fault_message));
+    }
+};
+
+// The first byte from `p` that a string body cannot simply copy: a quotation mark, a backslash, a
+// control byte or a non-ASCII byte; `end` when there is none. Sixteen bytes at a time where the
+// machine has the instructions for it.
+const char* find_special(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed bytes: both the control bytes and the non-ASCII ones (negative) lie below a space.
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), _mm_cmplt_epi8(v, space));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return p;
+    }
+    return end;
 }
 
 // Four hexadecimal digits of a \u escape.
-ParseResult<std::uint32_t> read_hex4(std::string_view t, std::size_t& pos) {
-    std::uint32_t v = 0;
+bool read_hex4(Scan& s, std::uint32_t& v) {
+    v = 0;
     for (int i = 0; i < 4; ++i) {
-        if (pos >= t.size()) return fail_at(t, t.size(), eof_string);
-        char c = t[pos++];
+        if (s.at_end()) return s.fail(s.end, eof_string);
+        char c = *s.p++;
         std::uint32_t digit;
         if (c >= '0' && c <= '9') {
             digit = static_cast<std::uint32_t>(c - '0');
@@ -73,214 +131,258 @@ ParseResult<std::uint32_t> read_hex4(std::string_view t, std::size_t& pos) {
         } else if (c >= 'A' && c <= 'F') {
             digit = static_cast<std::uint32_t>(c - 'A' + 10);
         } else {
-            return fail_at(t, pos, "invalid escape");
+            return s.fail(s.p, "invalid escape");
         }
         v = (v << 4) | digit;
     }
-    return v;
+    return true;
 }
 
 // One escape after its backslash; appends what it stands for.
-ParseResult<void> read_escape(std::string_view t, std::size_t& pos, std::string& out) {
-    if (pos >= t.size()) return fail_at(t, t.size(), eof_string);
-    char e = t[pos++];
+bool read_escape(Scan& s, std::string& out) {
+    if (s.at_end()) return s.fail(s.end, eof_string);
+    char e = *s.p++;
     switch (e) {
-        case '"': out.push_back('"'); return {};
-        case '\\': out.push_back('\\'); return {};
-        case '/': out.push_back('/'); return {};
-        case 'b': out.push_back('\b'); return {};
-        case 'f': out.push_back('\f'); return {};
-        case 'n': out.push_back('\n'); return {};
-        case 'r': out.push_back('\r'); return {};
-        case 't': out.push_back('\t'); return {};
+        case '"': out.push_back('"'); return true;
+        case '\\': out.push_back('\\'); return true;
+        case '/': out.push_back('/'); return true;
+        case 'b': out.push_back('\b'); return true;
+        case 'f': out.push_back('\f'); return true;
+        case 'n': out.push_back('\n'); return true;
+        case 'r': out.push_back('\r'); return true;
+        case 't': out.push_back('\t'); return true;
         case 'u': break;
-        default: return fail_at(t, pos, "invalid escape");
+        default: return s.fail(s.p, "invalid escape");
     }
-    ParseResult<std::uint32_t> first = read_hex4(t, pos);
-    if (!first) return std::unexpected(std::move(first.error()));
-    std::uint32_t cp = *first;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_at(t, pos, "invalid unicode code point");
+    std::uint32_t cp = 0;
+    if (!read_hex4(s, cp)) return false;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return s.fail(s.p, "invalid unicode code point");
     if (cp >= 0xD800 && cp <= 0xDBFF) {
         // A leading surrogate must be followed at once by the escape of a trailing one.
         for (char expected : {'\\', 'u'}) {
-            if (pos >= t.size()) return fail_at(t, t.size(), eof_string);
-            if (t[pos++] != expected) return fail_at(t, pos, "unexpected end of hex escape");
+            if (s.at_end()) return s.fail(s.end, eof_string);
+            if (*s.p++ != expected) return s.fail(s.p, "unexpected end of hex escape");
         }
-        ParseResult<std::uint32_t> second = read_hex4(t, pos);
-        if (!second) return std::unexpected(std::move(second.error()));
-        if (*second < 0xDC00 || *second > 0xDFFF) return fail_at(t, pos, "lone leading surrogate in hex escape");
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
+        std::uint32_t second = 0;
+        if (!read_hex4(s, second)) return false;
+        if (second < 0xDC00 || second > 0xDFFF) return s.fail(s.p, "lone leading surrogate in hex escape");
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (second - 0xDC00);
     }
     vorlin_foundation::utf8::append(out, static_cast<char32_t>(cp));
-    return {};
+    return true;
 }
 
-// The length of the well-formed UTF-8 sequence starting at a byte of 0x80 or above, or the
-// failure: a sequence cut by the end of the text, or a byte that may not stand where it does.
-ParseResult<std::size_t> utf8_sequence(std::string_view t, std::size_t pos) {
-    const vorlin_foundation::utf8::Decoded d = vorlin_foundation::utf8::decode(t, pos);
-    if (d.well_formed) return d.length;
+// Steps over the well-formed UTF-8 sequence at `s.p` (a byte of 0x80 or above), or fails: on a
+// sequence cut by the end of the text, or at a byte that may not stand where it does.
+bool skip_utf8_sequence(Scan& s) {
+    const std::string_view text(s.begin, static_cast<std::size_t>(s.end - s.begin));
+    const std::size_t pos = s.offset();
+    const vorlin_foundation::utf8::Decoded d = vorlin_foundation::utf8::decode(text, pos);
+    if (d.well_formed) {
+        s.p += d.length;
+        return true;
+    }
     // A byte that starts no sequence is the fault itself; after a valid lead it is the byte that
     // follows the well-formed start, or the end of the text.
-    const auto lead = static_cast<unsigned char>(t[pos]);
-    if (lead < 0xC2 || lead > 0xF4) return fail_at(t, pos + 1, "invalid unicode code point");
-    if (pos + d.length >= t.size()) return fail_at(t, t.size(), eof_string);
-    return fail_at(t, pos + d.length + 1, "invalid unicode code point");
+    const auto lead = static_cast<unsigned char>(*s.p);
+    if (lead < 0xC2 || lead > 0xF4) return s.fail(s.p + 1, "invalid unicode code point");
+    if (pos + d.length >= text.size()) return s.fail(s.end, eof_string);
+    return s.fail(s.p + d.length + 1, "invalid unicode code point");
 }
 
 // The rest of a string after its opening quotation mark, up to and including the closing one.
-ParseResult<void> read_string_body(std::string_view t, std::size_t& pos, std::string& out) {
-    out.clear();
+// `body` is the string's value: a view of the text when it holds no escape (the common case, read
+// without copying), else of `scratch`, which then holds the bytes with the escapes resolved.
+bool read_string(Scan& s, std::string& scratch, std::string_view& body) {
+    const char* start = s.p;
+    const char* run = s.p;  // first byte not yet copied to scratch
+    bool escaped = false;
     while (true) {
-        std::size_t run = pos;
-        while (pos < t.size()) {
-            auto c = static_cast<unsigned char>(t[pos]);
-            if (c == '"' || c == '\\' || c < 0x20) break;
-            if (c < 0x80) {
-                ++pos;
-                continue;
+        s.p = find_special(s.p, s.end);
+        if (s.at_end()) return s.fail(s.end, eof_string);
+        const auto c = static_cast<unsigned char>(*s.p);
+        if (c == '"') {
+            if (escaped) {
+                scratch.append(run, s.p);
+                body = scratch;
+            } else {
+                body = std::string_view(start, static_cast<std::size_t>(s.p - start));
             }
-            ParseResult<std::size_t> len = utf8_sequence(t, pos);
-            if (!len) return std::unexpected(std::move(len.error()));
-            pos += *len;
+            ++s.p;
+            return true;
         }
-        out.append(t.data() + run, pos - run);
-        if (pos >= t.size()) return fail_at(t, t.size(), eof_string);
-        char c = t[pos++];
-        if (c == '"') return {};
-        if (c == '\\') {
-            ParseResult<void> escaped = read_escape(t, pos, out);
-            if (!escaped) return escaped;
+        if (c >= 0x80) {
+            if (!skip_utf8_sequence(s)) return false;
             continue;
         }
-        return fail_at(t, pos, "control character (\\u0000-\\u001F) found while parsing a string");
+        if (c == '\\') {
+            if (!escaped) {
+                scratch.clear();
+                escaped = true;
+            }
+            scratch.append(run, s.p);
+            ++s.p;
+            if (!read_escape(s, scratch)) return false;
+            run = s.p;
+            continue;
+        }
+        ++s.p;
+        return s.fail(s.p, "control character (\\u0000-\\u001F) found while parsing a string");
     }
 }
 
-// The exponent of the first significant digit of a decimal number text (d.ddd times ten to it),
-// saturated far beyond the range of doubles. Only called for texts with a non-zero digit.
-std::int64_t leading_exponent(std::string_view number) {
-    std::size_t i = number[0] == '-' ? 1 : 0;
-    std::int64_t lead = 0;
-    bool found = false;
-    std::int64_t integer_digits_after = 0;
-    for (; i < number.size() && is_digit(number[i]); ++i) {
-        if (found) {
-            ++integer_digits_after;
-        } else if (number[i] != '0') {
-            found = true;
-        }
+// Powers of ten that doubles hold exactly.
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Decimal digits from `s.p` on, gathered into `mantissa` (which wraps past 19 digits: the caller
+// counts them); eight at a time while eight are there.
+void gather_digits(Scan& s, std::uint64_t& mantissa) {
+    while (s.end - s.p >= 8 && fast_float::is_made_of_eight_digits_fast(s.p)) {
+        mantissa = mantissa * 100'000'000 + fast_float::parse_eight_digits_unrolled(s.p);
+        s.p += 8;
     }
-    if (found) lead = integer_digits_after;
-    if (i < number.size() && number[i] == '.') {
-        ++i;
-        std::int64_t place = 0;
-        for (; i < number.size() && is_digit(number[i]); ++i) {
-            --place;
-            if (!found && number[i] != '0') {
-                found = true;
-                lead = place;
-            }
-        }
+    while (!s.at_end() && is_digit(*s.p)) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*s.p - '0');
+        ++s.p;
     }
-    std::int64_t exponent = 0;
-    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
-        ++i;
-        bool negative = false;
-        if (number[i] == '+' || number[i] == '-') negative = number[i++] == '-';
-        for (; i < number.size(); ++i) {
-            if (exponent < 1'000'000'000) exponent = exponent * 10 + (number[i] - '0');
-        }
-        if (negative) exponent = -exponent;
-    }
-    return lead + exponent;
 }
 
 // A number starting at a minus sign or a digit: an integer without fraction or exponent that fits
 // is held as an integer (negative ones as i64), everything else as the correctly rounded double.
-ParseResult<Number> read_number(std::string_view t, std::size_t& pos) {
-    std::size_t start = pos;
+// One pass checks the form and gathers the digits and the exponent; only a double of more than 19
+// significant digits, or one whose conversion from them is too close to call, reads the text again.
+bool read_number(Scan& s, Number& out) {
+    const char* start = s.p;
     bool negative = false;
-    if (t[pos] == '-') {
+    if (*s.p == '-') {
         negative = true;
-        ++pos;
-        if (pos >= t.size()) return fail_at(t, t.size(), eof_value);
+        ++s.p;
+        if (s.at_end()) return s.fail(s.end, eof_value);
     }
-    std::uint64_t magnitude = 0;
+    // Digits gathered as one integer, exact while there are at most 19 of them.
+    std::uint64_t mantissa = 0;
+    std::size_t integer_digits = 0;
     bool overflow = false;
-    if (t[pos] == '0') {
-        ++pos;
-        if (pos < t.size() && is_digit(t[pos])) return fail_at(t, pos + 1, "invalid number");
-    } else if (is_digit(t[pos])) {
-        while (pos < t.size() && is_digit(t[pos])) {
-            auto digit = static_cast<std::uint64_t>(t[pos] - '0');
-            if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-                overflow = true;
-            } else {
-                magnitude = magnitude * 10 + digit;
-            }
-            ++pos;
+    if (*s.p == '0') {
+        ++s.p;
+        if (!s.at_end() && is_digit(*s.p)) return s.fail(s.p + 1, "invalid number");
+    } else if (is_digit(*s.p)) {
+        const char* first = s.p;
+        gather_digits(s, mantissa);
+        integer_digits = static_cast<std::size_t>(s.p - first);
+        if (integer_digits > 20) {
+            overflow = true;
+        } else if (integer_digits == 20) {
+            // Nineteen digits always fit; the twentieth may carry past 2^64.
+            std::uint64_t head = 0;
+            for (const char* d = first; d < s.p - 1; ++d) head = head * 10 + static_cast<std::uint64_t>(*d - '0');
+            const auto last = static_cast<std::uint64_t>(s.p[-1] - '0');
+            overflow = head > (std::numeric_limits<std::uint64_t>::max() - last) / 10;
         }
     } else {
-        return fail_at(t, pos + 1, "invalid number");
+        return s.fail(s.p + 1, "invalid number");
     }
     bool is_float = false;
-    auto digits = [&]() -> ParseResult<void> {
-        if (pos >= t.size()) return fail_at(t, t.size(), eof_value);
-        if (!is_digit(t[pos])) return fail_at(t, pos + 1, "invalid number");
-        while (pos < t.size() && is_digit(t[pos])) ++pos;
-        return {};
-    };
-    if (pos < t.size() && t[pos] == '.') {
-        ++pos;
+    std::size_t fraction_digits = 0;
+    if (!s.at_end() && *s.p == '.') {
+        ++s.p;
         is_float = true;
-        if (ParseResult<void> r = digits(); !r) return std::unexpected(std::move(r.error()));
+        if (s.at_end()) return s.fail(s.end, eof_value);
+        if (!is_digit(*s.p)) return s.fail(s.p + 1, "invalid number");
+        const char* first = s.p;
+        gather_digits(s, mantissa);
+        fraction_digits = static_cast<std::size_t>(s.p - first);
     }
-    if (pos < t.size() && (t[pos] == 'e' || t[pos] == 'E')) {
-        ++pos;
+    std::int64_t exponent = 0;
+    if (!s.at_end() && (*s.p == 'e' || *s.p == 'E')) {
+        ++s.p;
         is_float = true;
-        if (pos < t.size() && (t[pos] == '+' || t[pos] == '-')) ++pos;
-        if (ParseResult<void> r = digits(); !r) return std::unexpected(std::move(r.error()));
+        bool negative_exponent = false;
+        if (!s.at_end() && (*s.p == '+' || *s.p == '-')) negative_exponent = *s.p++ == '-';
+        if (s.at_end()) return s.fail(s.end, eof_value);
+        if (!is_digit(*s.p)) return s.fail(s.p + 1, "invalid number");
+        while (!s.at_end() && is_digit(*s.p)) {
+            // Saturates far beyond the range of doubles.
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (*s.p - '0');
+            ++s.p;
+        }
+        if (negative_exponent) exponent = -exponent;
     }
     if (!is_float && !overflow) {
-        if (!negative) return Number::from_u64(magnitude);
+        if (!negative) {
+            out = Number::from_u64(mantissa);
+            return true;
+        }
         // "-0" keeps its sign as a float: an integer zero has none.
-        if (magnitude == 0) return Number::from_f64(-0.0);
+        if (mantissa == 0) {
+            out = Number::from_f64(-0.0);
+            return true;
+        }
         constexpr auto min_magnitude = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
-        if (magnitude == min_magnitude) return Number::from_i64(std::numeric_limits<std::int64_t>::min());
-        if (magnitude < min_magnitude) return Number::from_i64(-static_cast<std::int64_t>(magnitude));
+        if (mantissa <= min_magnitude) {
+            out = Number::from_i64(static_cast<std::int64_t>(0 - mantissa));
+            return true;
+        }
     }
-    std::string_view text = t.substr(start, pos - start);
     double v = 0.0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec == std::errc::result_out_of_range) {
-        // from_chars reports underflow like overflow; a value too small for a double is zero.
-        if (leading_exponent(text) < 0) return Number::from_f64(negative ? -0.0 : 0.0);
-        return fail_at(t, pos, "number out of range");
+    bool converted = false;
+    if (!overflow && integer_digits + fraction_digits <= 19) {
+        // Every digit is in `mantissa`: the value is mantissa times ten to `scale`. Zero is zero
+        // whatever the exponent; a mantissa and a power of ten that doubles hold exactly give the
+        // correctly rounded double in one operation; else the 128-bit product of the mantissa and
+        // the power of ten settles it, unless it falls too close to halfway between two doubles.
+        const std::int64_t scale = exponent - static_cast<std::int64_t>(fraction_digits);
+        if (mantissa == 0) {
+            v = negative ? -0.0 : 0.0;
+            converted = true;
+        } else if (mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+            const auto m = static_cast<double>(mantissa);
+            v = scale >= 0 ? m * exact_powers_of_ten[scale] : m / exact_powers_of_ten[-scale];
+            if (negative) v = -v;
+            converted = true;
+        } else {
+            const fast_float::adjusted_mantissa am =
+                fast_float::compute_float<fast_float::binary_format<double>>(scale, mantissa);
+            if (am.power2 >= 0) {
+                fast_float::to_float(negative, am, v);
+                converted = true;
+            }
+        }
     }
-    if (ec != std::errc() || end != text.data() + text.size()) return fail_at(t, pos, "invalid number");
-    return Number::from_f64(v);
+    if (!converted) {
+        const fast_float::from_chars_result r = fast_float::from_chars(start, s.p, v);
+        if (r.ec != std::errc() || r.ptr != s.p) return s.fail(s.p, "invalid number");
+    }
+    // Beyond the largest double is an error; below the smallest it is zero, with the sign kept.
+    if (std::isinf(v)) return s.fail(s.p, "number out of range");
+    out = Number::from_f64(v);
+    return true;
 }
 
-// The rest of true, false or null after its first letter.
-ParseResult<void> read_literal(std::string_view t, std::size_t& pos, std::string_view word) {
-    ++pos;
-    for (std::size_t k = 1; k < word.size(); ++k) {
-        if (pos >= t.size()) return fail_at(t, t.size(), eof_value);
-        if (t[pos++] != word[k]) return fail_at(t, pos, "expected ident");
+// true, false or null, from its first letter.
+bool read_literal(Scan& s, std::string_view word) {
+    if (static_cast<std::size_t>(s.end - s.p) >= word.size() && std::memcmp(s.p, word.data(), word.size()) == 0) {
+        s.p += word.size();
+        return true;
     }
-    return {};
+    ++s.p;
+    for (std::size_t k = 1; k < word.size(); ++k) {
+        if (s.at_end()) return s.fail(s.end, eof_value);
+        if (*s.p++ != word[k]) return s.fail(s.p, "expected ident");
+    }
+    return true;
 }
 
 // After a quotation mark was found where a key must stand: the key, then the colon.
-ParseResult<void> read_key_and_colon(std::string_view t, std::size_t& pos, std::string& key) {
-    ++pos;
-    if (ParseResult<void> r = read_string_body(t, pos, key); !r) return r;
-    skip_whitespace(t, pos);
-    if (pos >= t.size()) return fail_at(t, t.size(), eof_object);
-    if (t[pos] != ':') return fail_at(t, pos + 1, "expected `:`");
-    ++pos;
-    return {};
+bool read_key_and_colon(Scan& s, std::string& scratch, std::string_view& key) {
+    ++s.p;
+    if (!read_string(s, scratch, key)) return false;
+    s.skip_whitespace();
+    if (s.at_end()) return s.fail(s.end, eof_object);
+    if (*s.p != ':') return s.fail(s.p + 1, "expected `:`");
+    ++s.p;
+    return true;
 }
 
 // Map reading: each repeated key's last value moves to the member of its first occurrence.
@@ -321,131 +423,201 @@ void merge_repeated(Object& object) {
     object = std::move(merged);
 }
 
-// One whole value from `pos`, with containers already open at `base_depth` levels. Iterative, so
-// the nesting limit, not the call stack, bounds how deep the text may go.
-ParseResult<Value> parse_tree(std::string_view t, std::size_t& pos, std::size_t base_depth,
-                              const ParseOptions& options) {
-    // Elements and members of every open container wait on two shared stacks and move into a
-    // container of the exact size when it closes: no regrowth of each container as it fills.
+// A container of this many items or more that holds the whole of its stack takes the stack's
+// storage instead of a copy; smaller ones are copied, so the stack keeps its storage for the next.
+constexpr std::size_t take_stack_items = 4096;
+
+// The items of one container, from `first` to the end of its stack, in storage of their own.
+template <class Item>
+std::vector<Item> take_items(std::vector<Item>& stack, std::size_t first) {
+    if (first == 0 && stack.size() >= take_stack_items) return std::exchange(stack, {});
+    auto from = stack.begin() + static_cast<std::ptrdiff_t>(first);
+    std::vector<Item> items(std::make_move_iterator(from), std::make_move_iterator(stack.end()));
+    stack.erase(from, stack.end());
+    return items;
+}
+
+// Puts a value into a place that holds null, without the checks an assignment needs.
+template <class T>
+void place(Value& slot, T&& v) {
+    std::destroy_at(&slot);
+    std::construct_at(&slot, std::forward<T>(v));
+}
+
+// A new last member with this key; its value is read into it.
+Value& add_member(std::vector<Member>& members, std::string_view key) {
+    Member& m = members.emplace_back();
+    if (key.size() <= m.key.capacity()) {
+        // Fits the empty string's own storage, so building it cannot fail; that is quicker than
+        // an assignment, which must allow for any size.
+        std::destroy_at(&m.key);
+        std::construct_at(&m.key, key.data(), key.size());
+    } else {
+        m.key.assign(key.data(), key.size());
+    }
+    return m.value;
+}
+
+// Where the tree parser keeps the items of open containers. Each thread keeps one between texts,
+// so that reading many small texts allocates only for the values it gives; storage beyond what a
+// typical text needs is let go after each text.
+struct Stacks {
     struct Open {
         bool object;
         std::size_t first;  // where this container's items start on its stack
-        std::string key;    // the key whose value is being read
     };
-    std::vector<Open> stack;
+    std::vector<Open> open;
     std::vector<Value> elements;
     std::vector<Member> members;
-    Value current;
+    std::string scratch;
+    bool in_use = false;
+
+    static constexpr std::size_t kept_items = 1024;
+
+    void reset() {
+        open.clear();
+        elements.clear();
+        members.clear();
+        if (open.capacity() > kept_items) open = {};
+        if (elements.capacity() > kept_items) elements = {};
+        if (members.capacity() > kept_items) members = {};
+        if (scratch.capacity() > kept_items * 16) scratch = {};
+    }
+};
+
+// The calling thread's stacks while `lease` lives; fresh ones should a read ever run inside
+// another on the same thread.
+class StacksLease {
+public:
+    StacksLease() {
+        thread_local Stacks kept;
+        stacks_ = kept.in_use ? &own_ : &kept;
+        stacks_->in_use = true;
+    }
+    ~StacksLease() {
+        stacks_->reset();
+        stacks_->in_use = false;
+    }
+    StacksLease(const StacksLease&) = delete;
+    StacksLease& operator=(const StacksLease&) = delete;
+    Stacks& operator*() { return *stacks_; }
+
+private:
+    Stacks* stacks_;
+    Stacks own_;
+};
+
+// One whole value into `root`, with containers already open at `base_depth` levels. Iterative, so
+// the nesting limit, not the call stack, bounds how deep the text may go.
+bool parse_tree(Scan& s, std::size_t base_depth, const ParseOptions& options, Value& root) {
+    // Elements and members of every open container wait on two shared stacks and move into a
+    // container of the exact size when it closes: no regrowth of each container as it fills. Each
+    // value is read straight into its place: the root, the last element or the last member.
+    using Open = Stacks::Open;
+    StacksLease lease;
+    std::vector<Open>& open = (*lease).open;
+    std::vector<Value>& elements = (*lease).elements;
+    std::vector<Member>& members = (*lease).members;
+    std::string& scratch = (*lease).scratch;
+    std::string_view text;
+    Value* slot = &root;
     while (true) {
-        skip_whitespace(t, pos);
-        if (pos >= t.size()) return fail_at(t, t.size(), eof_value);
-        bool complete = true;
-        char c = t[pos];
+        s.skip_whitespace();
+        if (s.at_end()) return s.fail(s.end, eof_value);
+        const char c = *s.p;
         switch (c) {
             case '{':
             case '[': {
-                ++pos;
-                if (base_depth + stack.size() + 1 >= options.nesting_limit) {
-                    return fail_at(t, pos, "recursion limit exceeded");
+                ++s.p;
+                if (base_depth + open.size() + 1 >= options.nesting_limit) {
+                    return s.fail(s.p, "recursion limit exceeded");
                 }
-                skip_whitespace(t, pos);
+                s.skip_whitespace();
                 if (c == '{') {
-                    if (pos >= t.size()) return fail_at(t, t.size(), eof_object);
-                    if (t[pos] == '}') {
-                        ++pos;
-                        current = Object{};
+                    if (s.at_end()) return s.fail(s.end, eof_object);
+                    if (*s.p == '}') {
+                        ++s.p;
+                        place(*slot, Object{});
                         break;
                     }
-                    if (t[pos] != '"') return fail_at(t, pos + 1, "key must be a string");
-                    Open open{true, members.size(), {}};
-                    if (ParseResult<void> r = read_key_and_colon(t, pos, open.key); !r) {
-                        return std::unexpected(std::move(r.error()));
-                    }
-                    stack.push_back(std::move(open));
+                    if (*s.p != '"') return s.fail(s.p + 1, "key must be a string");
+                    open.push_back(Open{true, members.size()});
+                    if (!read_key_and_colon(s, scratch, text)) return false;
+                    slot = &add_member(members, text);
                 } else {
-                    if (pos >= t.size()) return fail_at(t, t.size(), eof_list);
-                    if (t[pos] == ']') {
-                        ++pos;
-                        current = Array{};
+                    if (s.at_end()) return s.fail(s.end, eof_list);
+                    if (*s.p == ']') {
+                        ++s.p;
+                        place(*slot, Array{});
                         break;
                     }
-                    stack.push_back(Open{false, elements.size(), {}});
+                    open.push_back(Open{false, elements.size()});
+                    slot = &elements.emplace_back();
                 }
-                complete = false;
-                break;
+                continue;
             }
             case '"': {
-                ++pos;
-                std::string s;
-                if (ParseResult<void> r = read_string_body(t, pos, s); !r) return std::unexpected(std::move(r.error()));
-                current = std::move(s);
+                ++s.p;
+                if (!read_string(s, scratch, text)) return false;
+                place(*slot, std::string(text));
                 break;
             }
             case 't':
-                if (ParseResult<void> r = read_literal(t, pos, "true"); !r) return std::unexpected(std::move(r.error()));
-                current = true;
+                if (!read_literal(s, "true")) return false;
+                place(*slot, true);
                 break;
             case 'f':
-                if (ParseResult<void> r = read_literal(t, pos, "false"); !r) return std::unexpected(std::move(r.error()));
-                current = false;
+                if (!read_literal(s, "false")) return false;
+                place(*slot, false);
                 break;
             case 'n':
-                if (ParseResult<void> r = read_literal(t, pos, "null"); !r) return std::unexpected(std::move(r.error()));
-                current = nullptr;
+                if (!read_literal(s, "null")) return false;
+                place(*slot, nullptr);
                 break;
             default: {
-                if (c != '-' && !is_digit(c)) return fail_at(t, pos + 1, "expected value");
-                ParseResult<Number> n = read_number(t, pos);
-                if (!n) return std::unexpected(std::move(n.error()));
-                current = *n;
+                if (c != '-' && !is_digit(c)) return s.fail(s.p + 1, "expected value");
+                Number n;
+                if (!read_number(s, n)) return false;
+                place(*slot, n);
                 break;
             }
         }
-        // Hand each finished value to the container it belongs to, closing containers as their
-        // closing bracket comes, until one needs another value.
-        while (complete) {
-            if (stack.empty()) return current;
-            Open& top = stack.back();
-            skip_whitespace(t, pos);
+        // The value is in place: close containers as their closing brackets come, until one needs
+        // another value.
+        while (true) {
+            if (open.empty()) return true;
+            const Open top = open.back();
+            s.skip_whitespace();
+            if (s.at_end()) return s.fail(s.end, top.object ? eof_object : eof_list);
+            const char d = *s.p++;
             if (!top.object) {
-                elements.push_back(std::move(current));
-                if (pos >= t.size()) return fail_at(t, t.size(), eof_list);
-                char d = t[pos++];
                 if (d == ',') {
-                    skip_whitespace(t, pos);
-                    if (pos < t.size() && t[pos] == ']') return fail_at(t, pos + 1, "trailing comma");
-                    complete = false;
-                } else if (d == ']') {
-                    auto from = elements.begin() + static_cast<std::ptrdiff_t>(top.first);
-                    current = Array(std::make_move_iterator(from), std::make_move_iterator(elements.end()));
-                    elements.erase(from, elements.end());
-                    stack.pop_back();
-                } else {
-                    return fail_at(t, pos, "expected `,` or `]`");
+                    s.skip_whitespace();
+                    if (!s.at_end() && *s.p == ']') return s.fail(s.p + 1, "trailing comma");
+                    slot = &elements.emplace_back();
+                    break;
                 }
+                if (d != ']') return s.fail(s.p, "expected `,` or `]`");
+                Array items = take_items(elements, top.first);
+                open.pop_back();
+                Value& target = open.empty() ? root : open.back().object ? members.back().value : elements.back();
+                place(target, std::move(items));
             } else {
-                members.push_back(Member{std::move(top.key), std::move(current)});
-                if (pos >= t.size()) return fail_at(t, t.size(), eof_object);
-                char d = t[pos++];
                 if (d == ',') {
-                    skip_whitespace(t, pos);
-                    if (pos >= t.size()) return fail_at(t, t.size(), eof_object);
-                    if (t[pos] == '}') return fail_at(t, pos + 1, "trailing comma");
-                    if (t[pos] != '"') return fail_at(t, pos + 1, "key must be a string");
-                    if (ParseResult<void> r = read_key_and_colon(t, pos, top.key); !r) {
-                        return std::unexpected(std::move(r.error()));
-                    }
-                    complete = false;
-                } else if (d == '}') {
-                    auto from = members.begin() + static_cast<std::ptrdiff_t>(top.first);
-                    Object object(std::vector<Member>(std::make_move_iterator(from), std::make_move_iterator(members.end())));
-                    members.erase(from, members.end());
-                    if (options.merge_repeated_keys) merge_repeated(object);
-                    current = std::move(object);
-                    stack.pop_back();
-                } else {
-                    return fail_at(t, pos, "expected `,` or `}`");
+                    s.skip_whitespace();
+                    if (s.at_end()) return s.fail(s.end, eof_object);
+                    if (*s.p == '}') return s.fail(s.p + 1, "trailing comma");
+                    if (*s.p != '"') return s.fail(s.p + 1, "key must be a string");
+                    if (!read_key_and_colon(s, scratch, text)) return false;
+                    slot = &add_member(members, text);
+                    break;
                 }
+                if (d != '}') return s.fail(s.p, "expected `,` or `}`");
+                Object object(take_items(members, top.first));
+                if (options.merge_repeated_keys) merge_repeated(object);
+                open.pop_back();
+                Value& target = open.empty() ? root : open.back().object ? members.back().value : elements.back();
+                place(target, std::move(object));
             }
         }
     }
@@ -468,17 +640,19 @@ Reader::Reader(std::string_view text, ParseOptions options) : text_(text), optio
 }
 
 std::optional<char> Reader::peek() {
-    skip_whitespace(text_, pos_);
+    Scan s(text_, pos_);
+    s.skip_whitespace();
     if (!frames_.empty()) {
         Frame& top = frames_.back();
-        if (top.object && top.value_pending && !top.colon_taken && pos_ < text_.size() && text_[pos_] == ':') {
-            ++pos_;
+        if (top.object && top.value_pending && !top.colon_taken && !s.at_end() && *s.p == ':') {
+            ++s.p;
             top.colon_taken = true;
-            skip_whitespace(text_, pos_);
+            s.skip_whitespace();
         }
     }
-    if (pos_ >= text_.size()) return std::nullopt;
-    return text_[pos_];
+    pos_ = s.offset();
+    if (s.at_end()) return std::nullopt;
+    return *s.p;
 }
 
 ParseError Reader::error(std::string message) const { return error_at(text_, pos_, message); }
@@ -493,9 +667,11 @@ ParseResult<void> Reader::before_value() {
     vorlin_foundation::check(top.value_pending, "json reader: a value was read before its key or element");
     top.value_pending = false;
     if (top.object && !top.colon_taken) {
-        skip_whitespace(text_, pos_);
-        if (pos_ >= text_.size()) return fail_at(text_, text_.size(), eof_object);
-        if (text_[pos_] != ':') return fail_at(text_, pos_ + 1, "expected `:`");
+        Scan s(text_, pos_);
+        s.skip_whitespace();
+        pos_ = s.offset();
+        if (s.at_end()) return std::unexpected(error_at(text_, text_.size(), eof_object));
+        if (*s.p != ':') return std::unexpected(error_at(text_, pos_ + 1, "expected `:`"));
         ++pos_;
     }
     return {};
@@ -503,11 +679,15 @@ ParseResult<void> Reader::before_value() {
 
 ParseResult<void> Reader::open(char bracket) {
     if (ParseResult<void> r = before_value(); !r) return r;
-    skip_whitespace(text_, pos_);
-    if (pos_ >= text_.size()) return fail_at(text_, text_.size(), eof_value);
-    if (text_[pos_] != bracket) return fail_at(text_, pos_ + 1, "expected value");
+    Scan s(text_, pos_);
+    s.skip_whitespace();
+    pos_ = s.offset();
+    if (s.at_end()) return std::unexpected(error_at(text_, text_.size(), eof_value));
+    if (*s.p != bracket) return std::unexpected(error_at(text_, pos_ + 1, "expected value"));
     ++pos_;
-    if (frames_.size() + 1 >= options_.nesting_limit) return fail_at(text_, pos_, "recursion limit exceeded");
+    if (frames_.size() + 1 >= options_.nesting_limit) {
+        return std::unexpected(error_at(text_, pos_, "recursion limit exceeded"));
+    }
     frames_.push_back(Frame{bracket == '{', false, false, false});
     return {};
 }
@@ -516,57 +696,74 @@ ParseResult<void> Reader::begin_object() { return open('{'); }
 
 ParseResult<void> Reader::begin_array() { return open('['); }
 
-ParseResult<std::optional<std::string>> Reader::next_key() {
+ParseResult<std::optional<std::string_view>> Reader::next_key_view() {
     vorlin_foundation::check(!frames_.empty() && frames_.back().object && !frames_.back().value_pending,
                              "json reader: next_key outside an object or before the member's value");
     Frame& top = frames_.back();
-    skip_whitespace(text_, pos_);
-    if (pos_ >= text_.size()) return fail_at(text_, text_.size(), eof_object);
-    char c = text_[pos_];
+    Scan s(text_, pos_);
+    // Reading stands where the scan stopped, failure or not.
+    struct Keep {
+        Scan& s;
+        std::size_t& pos;
+        ~Keep() { pos = s.offset(); }
+    } keep{s, pos_};
+    s.skip_whitespace();
+    if (s.at_end()) return std::unexpected(error_at(text_, text_.size(), eof_object));
+    char c = *s.p;
     if (top.started) {
         if (c == '}') {
-            ++pos_;
+            ++s.p;
             frames_.pop_back();
-            return std::optional<std::string>();
+            return std::optional<std::string_view>();
         }
-        if (c != ',') return fail_at(text_, pos_ + 1, "expected `,` or `}`");
-        ++pos_;
-        skip_whitespace(text_, pos_);
-        if (pos_ >= text_.size()) return fail_at(text_, text_.size(), eof_object);
-        c = text_[pos_];
-        if (c == '}') return fail_at(text_, pos_ + 1, "trailing comma");
+        if (c != ',') return std::unexpected(error_at(text_, s.offset() + 1, "expected `,` or `}`"));
+        ++s.p;
+        s.skip_whitespace();
+        if (s.at_end()) return std::unexpected(error_at(text_, text_.size(), eof_object));
+        c = *s.p;
+        if (c == '}') return std::unexpected(error_at(text_, s.offset() + 1, "trailing comma"));
     } else if (c == '}') {
-        ++pos_;
+        ++s.p;
         frames_.pop_back();
-        return std::optional<std::string>();
+        return std::optional<std::string_view>();
     }
-    if (c != '"') return fail_at(text_, pos_ + 1, "key must be a string");
-    ++pos_;
-    std::string key;
-    if (ParseResult<void> r = read_string_body(text_, pos_, key); !r) return std::unexpected(std::move(r.error()));
+    if (c != '"') return std::unexpected(error_at(text_, s.offset() + 1, "key must be a string"));
+    ++s.p;
+    std::string_view key;
+    if (!read_string(s, key_buffer_, key)) return s.error();
     top.started = true;
     top.value_pending = true;
     top.colon_taken = false;
-    return std::optional<std::string>(std::move(key));
+    return std::optional<std::string_view>(key);
+}
+
+ParseResult<std::optional<std::string>> Reader::next_key() {
+    ParseResult<std::optional<std::string_view>> key = next_key_view();
+    if (!key) return std::unexpected(std::move(key.error()));
+    if (!*key) return std::optional<std::string>();
+    return std::optional<std::string>(std::string(**key));
 }
 
 ParseResult<bool> Reader::next_element() {
     vorlin_foundation::check(!frames_.empty() && !frames_.back().object && !frames_.back().value_pending,
                              "json reader: next_element outside an array or before the element was read");
     Frame& top = frames_.back();
-    skip_whitespace(text_, pos_);
-    if (pos_ >= text_.size()) return fail_at(text_, text_.size(), eof_list);
-    char c = text_[pos_];
+    Scan s(text_, pos_);
+    s.skip_whitespace();
+    pos_ = s.offset();
+    if (s.at_end()) return std::unexpected(error_at(text_, text_.size(), eof_list));
+    char c = *s.p;
     if (c == ']') {
         ++pos_;
         frames_.pop_back();
         return false;
     }
     if (top.started) {
-        if (c != ',') return fail_at(text_, pos_ + 1, "expected `,` or `]`");
-        ++pos_;
-        skip_whitespace(text_, pos_);
-        if (pos_ < text_.size() && text_[pos_] == ']') return fail_at(text_, pos_ + 1, "trailing comma");
+        if (c != ',') return std::unexpected(error_at(text_, pos_ + 1, "expected `,` or `]`"));
+        ++s.p;
+        s.skip_whitespace();
+        pos_ = s.offset();
+        if (!s.at_end() && *s.p == ']') return std::unexpected(error_at(text_, pos_ + 1, "trailing comma"));
     }
     top.started = true;
     top.value_pending = true;
@@ -575,13 +772,20 @@ ParseResult<bool> Reader::next_element() {
 
 ParseResult<Value> Reader::read_value() {
     if (ParseResult<void> r = before_value(); !r) return std::unexpected(std::move(r.error()));
-    return parse_tree(text_, pos_, frames_.size(), options_);
+    Scan s(text_, pos_);
+    Value v;
+    const bool read = parse_tree(s, frames_.size(), options_, v);
+    pos_ = s.offset();
+    if (!read) return s.error();
+    return v;
 }
 
 ParseResult<void> Reader::finish() {
     vorlin_foundation::check(frames_.empty(), "json reader: finish inside an open container");
-    skip_whitespace(text_, pos_);
-    if (pos_ < text_.size()) return fail_at(text_, pos_ + 1, "trailing characters");
+    Scan s(text_, pos_);
+    s.skip_whitespace();
+    pos_ = s.offset();
+    if (!s.at_end()) return std::unexpected(error_at(text_, pos_ + 1, "trailing characters"));
     return {};
 }
 

@@ -72,6 +72,9 @@ public:
     // The next key of the innermost object, with its escapes resolved; nothing once the closing
     // brace is taken. The colon after the key is taken by the member's value reader.
     ParseResult<std::optional<std::string>> next_key();
+    // The same without a copy: the view stays good until the next call to next_key or
+    // next_key_view, and while the text lives.
+    ParseResult<std::optional<std::string_view>> next_key_view();
     // Whether another element follows in the innermost array; false once the closing bracket is
     // taken.
     ParseResult<bool> next_element();
@@ -101,6 +104,7 @@ private:
     ParseOptions options_;
     std::vector<Frame> frames_;
     bool top_read_ = false;
+    std::string key_buffer_;  // a key with escapes, resolved
 };
 
 }  // namespace vorlin_json::reader
