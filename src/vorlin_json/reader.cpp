@@ -64,33 +64,24 @@ bool is_whitespace(char c) {
 
 bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-// The text being read and how far. A failure records its message and the bytes read so far, and
-// becomes a ParseError (with line and column) only when reading stops on it.
-struct Scan {
-    const char* begin;
-    const char* end;
-    const char* p;
-    std::string_view fault_message;
-    std::size_t fault_offset = 0;
+// Where reading stopped and why. Helpers take the reading position by value and give the new one,
+// so that the parser keeps it in a register; a failure gives nullptr after recording itself here.
+// It becomes a ParseError (with line and column) only when reading stops on it.
+struct Fault {
+    const char* at = nullptr;
+    std::string_view message;
 
-    Scan(std::string_view text, std::size_t pos)
-        : begin(text.data()), end(text.data() + text.size()), p(text.data() + pos) {}
-
-    std::size_t offset() const { return static_cast<std::size_t>(p - begin); }
-    bool at_end() const { return p >= end; }
-    bool fail(const char* at, std::string_view message) {
-        fault_message = message;
-        fault_offset = static_cast<std::size_t>(at - begin);
-        return false;
-    }
-    void skip_whitespace() {
-        while (p < end && is_whitespace(*p)) ++p;
-    }
-    std::unexpected<ParseError> error() const {
-        return std::unexpected<ParseError>(
-            error_at(std::string_view(begin, static_cast<std::size_t>(end - begin)), fault_offset, fault_message));
+    const char* set(const char* where, std::string_view why) {
+        at = where;
+        message = why;
+        return nullptr;
     }
 };
+
+const char* skip_whitespace(const char* p, const char* end) {
+    while (p < end && is_whitespace(*p)) ++p;
+    return p;
+}
 
 // The first byte from `p` that a string body cannot simply copy: a quotation mark, a backslash, a
 // control byte or a non-ASCII byte; `end` when there is none. Sixteen bytes at a time where the
@@ -118,11 +109,11 @@ const char* find_special(const char* p, const char* end) {
 }
 
 // Four hexadecimal digits of a \u escape.
-bool read_hex4(Scan& s, std::uint32_t& v) {
+const char* read_hex4(Fault& f, const char* p, const char* end, std::uint32_t& v) {
     v = 0;
     for (int i = 0; i < 4; ++i) {
-        if (s.at_end()) return s.fail(s.end, eof_string);
-        char c = *s.p++;
+        if (p >= end) return f.set(end, eof_string);
+        char c = *p++;
         std::uint32_t digit;
         if (c >= '0' && c <= '9') {
             digit = static_cast<std::uint32_t>(c - '0');
@@ -131,88 +122,83 @@ bool read_hex4(Scan& s, std::uint32_t& v) {
         } else if (c >= 'A' && c <= 'F') {
             digit = static_cast<std::uint32_t>(c - 'A' + 10);
         } else {
-            return s.fail(s.p, "invalid escape");
+            return f.set(p, "invalid escape");
         }
         v = (v << 4) | digit;
     }
-    return true;
+    return p;
 }
 
 // One escape after its backslash; appends what it stands for.
-bool read_escape(Scan& s, std::string& out) {
-    if (s.at_end()) return s.fail(s.end, eof_string);
-    char e = *s.p++;
+const char* read_escape(Fault& f, const char* p, const char* end, std::string& out) {
+    if (p >= end) return f.set(end, eof_string);
+    char e = *p++;
     switch (e) {
-        case '"': out.push_back('"'); return true;
-        case '\\': out.push_back('\\'); return true;
-        case '/': out.push_back('/'); return true;
-        case 'b': out.push_back('\b'); return true;
-        case 'f': out.push_back('\f'); return true;
-        case 'n': out.push_back('\n'); return true;
-        case 'r': out.push_back('\r'); return true;
-        case 't': out.push_back('\t'); return true;
+        case '"': out.push_back('"'); return p;
+        case '\\': out.push_back('\\'); return p;
+        case '/': out.push_back('/'); return p;
+        case 'b': out.push_back('\b'); return p;
+        case 'f': out.push_back('\f'); return p;
+        case 'n': out.push_back('\n'); return p;
+        case 'r': out.push_back('\r'); return p;
+        case 't': out.push_back('\t'); return p;
         case 'u': break;
-        default: return s.fail(s.p, "invalid escape");
+        default: return f.set(p, "invalid escape");
     }
     std::uint32_t cp = 0;
-    if (!read_hex4(s, cp)) return false;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return s.fail(s.p, "invalid unicode code point");
+    if (p = read_hex4(f, p, end, cp); p == nullptr) return nullptr;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return f.set(p, "invalid unicode code point");
     if (cp >= 0xD800 && cp <= 0xDBFF) {
         // A leading surrogate must be followed at once by the escape of a trailing one.
         for (char expected : {'\\', 'u'}) {
-            if (s.at_end()) return s.fail(s.end, eof_string);
-            if (*s.p++ != expected) return s.fail(s.p, "unexpected end of hex escape");
+            if (p >= end) return f.set(end, eof_string);
+            if (*p++ != expected) return f.set(p, "unexpected end of hex escape");
         }
         std::uint32_t second = 0;
-        if (!read_hex4(s, second)) return false;
-        if (second < 0xDC00 || second > 0xDFFF) return s.fail(s.p, "lone leading surrogate in hex escape");
+        if (p = read_hex4(f, p, end, second); p == nullptr) return nullptr;
+        if (second < 0xDC00 || second > 0xDFFF) return f.set(p, "lone leading surrogate in hex escape");
         cp = 0x10000 + ((cp - 0xD800) << 10) + (second - 0xDC00);
     }
     vorlin_foundation::utf8::append(out, static_cast<char32_t>(cp));
-    return true;
+    return p;
 }
 
-// Steps over the well-formed UTF-8 sequence at `s.p` (a byte of 0x80 or above), or fails: on a
+// Steps over the well-formed UTF-8 sequence at `p` (a byte of 0x80 or above), or fails: on a
 // sequence cut by the end of the text, or at a byte that may not stand where it does.
-bool skip_utf8_sequence(Scan& s) {
-    const std::string_view text(s.begin, static_cast<std::size_t>(s.end - s.begin));
-    const std::size_t pos = s.offset();
-    const vorlin_foundation::utf8::Decoded d = vorlin_foundation::utf8::decode(text, pos);
-    if (d.well_formed) {
-        s.p += d.length;
-        return true;
-    }
+const char* skip_utf8_sequence(Fault& f, const char* p, const char* end) {
+    const std::string_view rest(p, static_cast<std::size_t>(end - p));
+    const vorlin_foundation::utf8::Decoded d = vorlin_foundation::utf8::decode(rest, 0);
+    if (d.well_formed) return p + d.length;
     // A byte that starts no sequence is the fault itself; after a valid lead it is the byte that
     // follows the well-formed start, or the end of the text.
-    const auto lead = static_cast<unsigned char>(*s.p);
-    if (lead < 0xC2 || lead > 0xF4) return s.fail(s.p + 1, "invalid unicode code point");
-    if (pos + d.length >= text.size()) return s.fail(s.end, eof_string);
-    return s.fail(s.p + d.length + 1, "invalid unicode code point");
+    const auto lead = static_cast<unsigned char>(*p);
+    if (lead < 0xC2 || lead > 0xF4) return f.set(p + 1, "invalid unicode code point");
+    if (d.length >= rest.size()) return f.set(end, eof_string);
+    return f.set(p + d.length + 1, "invalid unicode code point");
 }
 
 // The rest of a string after its opening quotation mark, up to and including the closing one.
 // `body` is the string's value: a view of the text when it holds no escape (the common case, read
 // without copying), else of `scratch`, which then holds the bytes with the escapes resolved.
-bool read_string(Scan& s, std::string& scratch, std::string_view& body) {
-    const char* start = s.p;
-    const char* run = s.p;  // first byte not yet copied to scratch
+const char* read_string(Fault& f, const char* p, const char* end, std::string& scratch, std::string_view& body) {
+    const char* start = p;
+    const char* run = p;  // first byte not yet copied to scratch
     bool escaped = false;
     while (true) {
-        s.p = find_special(s.p, s.end);
-        if (s.at_end()) return s.fail(s.end, eof_string);
-        const auto c = static_cast<unsigned char>(*s.p);
+        p = find_special(p, end);
+        if (p >= end) return f.set(end, eof_string);
+        const auto c = static_cast<unsigned char>(*p);
         if (c == '"') {
             if (escaped) {
-                scratch.append(run, s.p);
+                scratch.append(run, p);
                 body = scratch;
             } else {
-                body = std::string_view(start, static_cast<std::size_t>(s.p - start));
+                body = std::string_view(start, static_cast<std::size_t>(p - start));
             }
-            ++s.p;
-            return true;
+            return p + 1;
         }
         if (c >= 0x80) {
-            if (!skip_utf8_sequence(s)) return false;
+            if (p = skip_utf8_sequence(f, p, end); p == nullptr) return nullptr;
             continue;
         }
         if (c == '\\') {
@@ -220,14 +206,12 @@ bool read_string(Scan& s, std::string& scratch, std::string_view& body) {
                 scratch.clear();
                 escaped = true;
             }
-            scratch.append(run, s.p);
-            ++s.p;
-            if (!read_escape(s, scratch)) return false;
-            run = s.p;
+            scratch.append(run, p);
+            if (p = read_escape(f, p + 1, end, scratch); p == nullptr) return nullptr;
+            run = p;
             continue;
         }
-        ++s.p;
-        return s.fail(s.p, "control character (\\u0000-\\u001F) found while parsing a string");
+        return f.set(p + 1, "control character (\\u0000-\\u001F) found while parsing a string");
     }
 }
 
@@ -235,94 +219,97 @@ bool read_string(Scan& s, std::string& scratch, std::string_view& body) {
 constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Decimal digits from `s.p` on, gathered into `mantissa` (which wraps past 19 digits: the caller
-// counts them); eight at a time while eight are there.
-void gather_digits(Scan& s, std::uint64_t& mantissa) {
-    while (s.end - s.p >= 8 && fast_float::is_made_of_eight_digits_fast(s.p)) {
-        mantissa = mantissa * 100'000'000 + fast_float::parse_eight_digits_unrolled(s.p);
-        s.p += 8;
+// Decimal digits from `p` on, gathered into `mantissa` (which wraps past 19 digits: the caller
+// counts them); eight at a time while eight are there. Gives the first byte after them.
+const char* gather_digits(const char* p, const char* end, std::uint64_t& mantissa) {
+    std::uint64_t m = mantissa;
+    while (end - p >= 8 && fast_float::is_made_of_eight_digits_fast(p)) {
+        m = m * 100'000'000 + fast_float::parse_eight_digits_unrolled(p);
+        p += 8;
     }
-    while (!s.at_end() && is_digit(*s.p)) {
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*s.p - '0');
-        ++s.p;
+    while (p < end && is_digit(*p)) {
+        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        ++p;
     }
+    mantissa = m;
+    return p;
 }
 
 // A number starting at a minus sign or a digit: an integer without fraction or exponent that fits
 // is held as an integer (negative ones as i64), everything else as the correctly rounded double.
 // One pass checks the form and gathers the digits and the exponent; only a double of more than 19
 // significant digits, or one whose conversion from them is too close to call, reads the text again.
-bool read_number(Scan& s, Number& out) {
-    const char* start = s.p;
+const char* read_number(Fault& f, const char* p, const char* end, Number& out) {
+    const char* start = p;
     bool negative = false;
-    if (*s.p == '-') {
+    if (*p == '-') {
         negative = true;
-        ++s.p;
-        if (s.at_end()) return s.fail(s.end, eof_value);
+        ++p;
+        if (p >= end) return f.set(end, eof_value);
     }
     // Digits gathered as one integer, exact while there are at most 19 of them.
     std::uint64_t mantissa = 0;
     std::size_t integer_digits = 0;
     bool overflow = false;
-    if (*s.p == '0') {
-        ++s.p;
-        if (!s.at_end() && is_digit(*s.p)) return s.fail(s.p + 1, "invalid number");
-    } else if (is_digit(*s.p)) {
-        const char* first = s.p;
-        gather_digits(s, mantissa);
-        integer_digits = static_cast<std::size_t>(s.p - first);
+    if (*p == '0') {
+        ++p;
+        if (p < end && is_digit(*p)) return f.set(p + 1, "invalid number");
+    } else if (is_digit(*p)) {
+        const char* first = p;
+        p = gather_digits(p, end, mantissa);
+        integer_digits = static_cast<std::size_t>(p - first);
         if (integer_digits > 20) {
             overflow = true;
         } else if (integer_digits == 20) {
             // Nineteen digits always fit; the twentieth may carry past 2^64.
             std::uint64_t head = 0;
-            for (const char* d = first; d < s.p - 1; ++d) head = head * 10 + static_cast<std::uint64_t>(*d - '0');
-            const auto last = static_cast<std::uint64_t>(s.p[-1] - '0');
+            for (const char* d = first; d < p - 1; ++d) head = head * 10 + static_cast<std::uint64_t>(*d - '0');
+            const auto last = static_cast<std::uint64_t>(p[-1] - '0');
             overflow = head > (std::numeric_limits<std::uint64_t>::max() - last) / 10;
         }
     } else {
-        return s.fail(s.p + 1, "invalid number");
+        return f.set(p + 1, "invalid number");
     }
     bool is_float = false;
     std::size_t fraction_digits = 0;
-    if (!s.at_end() && *s.p == '.') {
-        ++s.p;
+    if (p < end && *p == '.') {
+        ++p;
         is_float = true;
-        if (s.at_end()) return s.fail(s.end, eof_value);
-        if (!is_digit(*s.p)) return s.fail(s.p + 1, "invalid number");
-        const char* first = s.p;
-        gather_digits(s, mantissa);
-        fraction_digits = static_cast<std::size_t>(s.p - first);
+        if (p >= end) return f.set(end, eof_value);
+        if (!is_digit(*p)) return f.set(p + 1, "invalid number");
+        const char* first = p;
+        p = gather_digits(p, end, mantissa);
+        fraction_digits = static_cast<std::size_t>(p - first);
     }
     std::int64_t exponent = 0;
-    if (!s.at_end() && (*s.p == 'e' || *s.p == 'E')) {
-        ++s.p;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
         is_float = true;
         bool negative_exponent = false;
-        if (!s.at_end() && (*s.p == '+' || *s.p == '-')) negative_exponent = *s.p++ == '-';
-        if (s.at_end()) return s.fail(s.end, eof_value);
-        if (!is_digit(*s.p)) return s.fail(s.p + 1, "invalid number");
-        while (!s.at_end() && is_digit(*s.p)) {
+        if (p < end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
+        if (p >= end) return f.set(end, eof_value);
+        if (!is_digit(*p)) return f.set(p + 1, "invalid number");
+        while (p < end && is_digit(*p)) {
             // Saturates far beyond the range of doubles.
-            if (exponent < 1'000'000'000) exponent = exponent * 10 + (*s.p - '0');
-            ++s.p;
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (*p - '0');
+            ++p;
         }
         if (negative_exponent) exponent = -exponent;
     }
     if (!is_float && !overflow) {
         if (!negative) {
             out = Number::from_u64(mantissa);
-            return true;
+            return p;
         }
         // "-0" keeps its sign as a float: an integer zero has none.
         if (mantissa == 0) {
             out = Number::from_f64(-0.0);
-            return true;
+            return p;
         }
         constexpr auto min_magnitude = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
         if (mantissa <= min_magnitude) {
             out = Number::from_i64(static_cast<std::int64_t>(0 - mantissa));
-            return true;
+            return p;
         }
     }
     double v = 0.0;
@@ -351,38 +338,35 @@ bool read_number(Scan& s, Number& out) {
         }
     }
     if (!converted) {
-        const fast_float::from_chars_result r = fast_float::from_chars(start, s.p, v);
-        if (r.ec != std::errc() || r.ptr != s.p) return s.fail(s.p, "invalid number");
+        const fast_float::from_chars_result r = fast_float::from_chars(start, p, v);
+        if (r.ec != std::errc() || r.ptr != p) return f.set(p, "invalid number");
     }
     // Beyond the largest double is an error; below the smallest it is zero, with the sign kept.
-    if (std::isinf(v)) return s.fail(s.p, "number out of range");
+    if (std::isinf(v)) return f.set(p, "number out of range");
     out = Number::from_f64(v);
-    return true;
+    return p;
 }
 
 // true, false or null, from its first letter.
-bool read_literal(Scan& s, std::string_view word) {
-    if (static_cast<std::size_t>(s.end - s.p) >= word.size() && std::memcmp(s.p, word.data(), word.size()) == 0) {
-        s.p += word.size();
-        return true;
+const char* read_literal(Fault& f, const char* p, const char* end, std::string_view word) {
+    if (static_cast<std::size_t>(end - p) >= word.size() && std::memcmp(p, word.data(), word.size()) == 0) {
+        return p + word.size();
     }
-    ++s.p;
+    ++p;
     for (std::size_t k = 1; k < word.size(); ++k) {
-        if (s.at_end()) return s.fail(s.end, eof_value);
-        if (*s.p++ != word[k]) return s.fail(s.p, "expected ident");
+        if (p >= end) return f.set(end, eof_value);
+        if (*p++ != word[k]) return f.set(p, "expected ident");
     }
-    return true;
+    return p;
 }
 
 // After a quotation mark was found where a key must stand: the key, then the colon.
-bool read_key_and_colon(Scan& s, std::string& scratch, std::string_view& key) {
-    ++s.p;
-    if (!read_string(s, scratch, key)) return false;
-    s.skip_whitespace();
-    if (s.at_end()) return s.fail(s.end, eof_object);
-    if (*s.p != ':') return s.fail(s.p + 1, "expected `:`");
-    ++s.p;
-    return true;
+const char* read_key_and_colon(Fault& f, const char* p, const char* end, std::string& scratch, std::string_view& key) {
+    if (p = read_string(f, p + 1, end, scratch, key); p == nullptr) return nullptr;
+    p = skip_whitespace(p, end);
+    if (p >= end) return f.set(end, eof_object);
+    if (*p != ':') return f.set(p + 1, "expected `:`");
+    return p + 1;
 }
 
 // Map reading: each repeated key's last value moves to the member of its first occurrence.
@@ -507,9 +491,11 @@ private:
     Stacks own_;
 };
 
-// One whole value into `root`, with containers already open at `base_depth` levels. Iterative, so
-// the nesting limit, not the call stack, bounds how deep the text may go.
-bool parse_tree(Scan& s, std::size_t base_depth, const ParseOptions& options, Value& root) {
+// One whole value from `p` into `root`, with containers already open at `base_depth` levels; gives
+// where the value ends. Iterative, so the nesting limit, not the call stack, bounds how deep the
+// text may go.
+const char* parse_tree(Fault& f, const char* p, const char* end, std::size_t base_depth, const ParseOptions& options,
+                       Value& root) {
     // Elements and members of every open container wait on two shared stacks and move into a
     // container of the exact size when it closes: no regrowth of each container as it fills. Each
     // value is read straight into its place: the root, the last element or the last member.
@@ -522,32 +508,30 @@ bool parse_tree(Scan& s, std::size_t base_depth, const ParseOptions& options, Va
     std::string_view text;
     Value* slot = &root;
     while (true) {
-        s.skip_whitespace();
-        if (s.at_end()) return s.fail(s.end, eof_value);
-        const char c = *s.p;
+        p = skip_whitespace(p, end);
+        if (p >= end) return f.set(end, eof_value);
+        const char c = *p;
         switch (c) {
             case '{':
             case '[': {
-                ++s.p;
-                if (base_depth + open.size() + 1 >= options.nesting_limit) {
-                    return s.fail(s.p, "recursion limit exceeded");
-                }
-                s.skip_whitespace();
+                ++p;
+                if (base_depth + open.size() + 1 >= options.nesting_limit) return f.set(p, "recursion limit exceeded");
+                p = skip_whitespace(p, end);
                 if (c == '{') {
-                    if (s.at_end()) return s.fail(s.end, eof_object);
-                    if (*s.p == '}') {
-                        ++s.p;
+                    if (p >= end) return f.set(end, eof_object);
+                    if (*p == '}') {
+                        ++p;
                         place(*slot, Object{});
                         break;
                     }
-                    if (*s.p != '"') return s.fail(s.p + 1, "key must be a string");
+                    if (*p != '"') return f.set(p + 1, "key must be a string");
                     open.push_back(Open{true, members.size()});
-                    if (!read_key_and_colon(s, scratch, text)) return false;
+                    if (p = read_key_and_colon(f, p, end, scratch, text); p == nullptr) return nullptr;
                     slot = &add_member(members, text);
                 } else {
-                    if (s.at_end()) return s.fail(s.end, eof_list);
-                    if (*s.p == ']') {
-                        ++s.p;
+                    if (p >= end) return f.set(end, eof_list);
+                    if (*p == ']') {
+                        ++p;
                         place(*slot, Array{});
                         break;
                     }
@@ -557,27 +541,26 @@ bool parse_tree(Scan& s, std::size_t base_depth, const ParseOptions& options, Va
                 continue;
             }
             case '"': {
-                ++s.p;
-                if (!read_string(s, scratch, text)) return false;
+                if (p = read_string(f, p + 1, end, scratch, text); p == nullptr) return nullptr;
                 place(*slot, std::string(text));
                 break;
             }
             case 't':
-                if (!read_literal(s, "true")) return false;
+                if (p = read_literal(f, p, end, "true"); p == nullptr) return nullptr;
                 place(*slot, true);
                 break;
             case 'f':
-                if (!read_literal(s, "false")) return false;
+                if (p = read_literal(f, p, end, "false"); p == nullptr) return nullptr;
                 place(*slot, false);
                 break;
             case 'n':
-                if (!read_literal(s, "null")) return false;
+                if (p = read_literal(f, p, end, "null"); p == nullptr) return nullptr;
                 place(*slot, nullptr);
                 break;
             default: {
-                if (c != '-' && !is_digit(c)) return s.fail(s.p + 1, "expected value");
+                if (c != '-' && !is_digit(c)) return f.set(p + 1, "expected value");
                 Number n;
-                if (!read_number(s, n)) return false;
+                if (p = read_number(f, p, end, n); p == nullptr) return nullptr;
                 place(*slot, n);
                 break;
             }
@@ -585,34 +568,34 @@ bool parse_tree(Scan& s, std::size_t base_depth, const ParseOptions& options, Va
         // The value is in place: close containers as their closing brackets come, until one needs
         // another value.
         while (true) {
-            if (open.empty()) return true;
+            if (open.empty()) return p;
             const Open top = open.back();
-            s.skip_whitespace();
-            if (s.at_end()) return s.fail(s.end, top.object ? eof_object : eof_list);
-            const char d = *s.p++;
+            p = skip_whitespace(p, end);
+            if (p >= end) return f.set(end, top.object ? eof_object : eof_list);
+            const char d = *p++;
             if (!top.object) {
                 if (d == ',') {
-                    s.skip_whitespace();
-                    if (!s.at_end() && *s.p == ']') return s.fail(s.p + 1, "trailing comma");
+                    p = skip_whitespace(p, end);
+                    if (p < end && *p == ']') return f.set(p + 1, "trailing comma");
                     slot = &elements.emplace_back();
                     break;
                 }
-                if (d != ']') return s.fail(s.p, "expected `,` or `]`");
+                if (d != ']') return f.set(p, "expected `,` or `]`");
                 Array items = take_items(elements, top.first);
                 open.pop_back();
                 Value& target = open.empty() ? root : open.back().object ? members.back().value : elements.back();
                 place(target, std::move(items));
             } else {
                 if (d == ',') {
-                    s.skip_whitespace();
-                    if (s.at_end()) return s.fail(s.end, eof_object);
-                    if (*s.p == '}') return s.fail(s.p + 1, "trailing comma");
-                    if (*s.p != '"') return s.fail(s.p + 1, "key must be a string");
-                    if (!read_key_and_colon(s, scratch, text)) return false;
+                    p = skip_whitespace(p, end);
+                    if (p >= end) return f.set(end, eof_object);
+                    if (*p == '}') return f.set(p + 1, "trailing comma");
+                    if (*p != '"') return f.set(p + 1, "key must be a string");
+                    if (p = read_key_and_colon(f, p, end, scratch, text); p == nullptr) return nullptr;
                     slot = &add_member(members, text);
                     break;
                 }
-                if (d != '}') return s.fail(s.p, "expected `,` or `}`");
+                if (d != '}') return f.set(p, "expected `,` or `}`");
                 Object object(take_items(members, top.first));
                 if (options.merge_repeated_keys) merge_repeated(object);
                 open.pop_back();
@@ -639,20 +622,29 @@ Reader::Reader(std::string_view text, ParseOptions options) : text_(text), optio
     vorlin_foundation::check(options.nesting_limit <= max_nesting_limit, "json nesting limit above its maximum");
 }
 
+const char* Reader::at() const { return text_.data() + pos_; }
+
+const char* Reader::text_end() const { return text_.data() + text_.size(); }
+
+void Reader::move_to(const char* p) { pos_ = static_cast<std::size_t>(p - text_.data()); }
+
+std::unexpected<ParseError> Reader::fail_at(std::size_t offset, std::string_view message) const {
+    return std::unexpected<ParseError>(error_at(text_, offset, message));
+}
+
 std::optional<char> Reader::peek() {
-    Scan s(text_, pos_);
-    s.skip_whitespace();
+    const char* end = text_end();
+    const char* p = skip_whitespace(at(), end);
     if (!frames_.empty()) {
         Frame& top = frames_.back();
-        if (top.object && top.value_pending && !top.colon_taken && !s.at_end() && *s.p == ':') {
-            ++s.p;
+        if (top.object && top.value_pending && !top.colon_taken && p < end && *p == ':') {
             top.colon_taken = true;
-            s.skip_whitespace();
+            p = skip_whitespace(p + 1, end);
         }
     }
-    pos_ = s.offset();
-    if (s.at_end()) return std::nullopt;
-    return *s.p;
+    move_to(p);
+    if (p >= end) return std::nullopt;
+    return *p;
 }
 
 ParseError Reader::error(std::string message) const { return error_at(text_, pos_, message); }
@@ -667,11 +659,9 @@ ParseResult<void> Reader::before_value() {
     vorlin_foundation::check(top.value_pending, "json reader: a value was read before its key or element");
     top.value_pending = false;
     if (top.object && !top.colon_taken) {
-        Scan s(text_, pos_);
-        s.skip_whitespace();
-        pos_ = s.offset();
-        if (s.at_end()) return std::unexpected(error_at(text_, text_.size(), eof_object));
-        if (*s.p != ':') return std::unexpected(error_at(text_, pos_ + 1, "expected `:`"));
+        move_to(skip_whitespace(at(), text_end()));
+        if (pos_ >= text_.size()) return fail_at(text_.size(), eof_object);
+        if (text_[pos_] != ':') return fail_at(pos_ + 1, "expected `:`");
         ++pos_;
     }
     return {};
@@ -679,15 +669,11 @@ ParseResult<void> Reader::before_value() {
 
 ParseResult<void> Reader::open(char bracket) {
     if (ParseResult<void> r = before_value(); !r) return r;
-    Scan s(text_, pos_);
-    s.skip_whitespace();
-    pos_ = s.offset();
-    if (s.at_end()) return std::unexpected(error_at(text_, text_.size(), eof_value));
-    if (*s.p != bracket) return std::unexpected(error_at(text_, pos_ + 1, "expected value"));
+    move_to(skip_whitespace(at(), text_end()));
+    if (pos_ >= text_.size()) return fail_at(text_.size(), eof_value);
+    if (text_[pos_] != bracket) return fail_at(pos_ + 1, "expected value");
     ++pos_;
-    if (frames_.size() + 1 >= options_.nesting_limit) {
-        return std::unexpected(error_at(text_, pos_, "recursion limit exceeded"));
-    }
+    if (frames_.size() + 1 >= options_.nesting_limit) return fail_at(pos_, "recursion limit exceeded");
     frames_.push_back(Frame{bracket == '{', false, false, false});
     return {};
 }
@@ -700,37 +686,34 @@ ParseResult<std::optional<std::string_view>> Reader::next_key_view() {
     vorlin_foundation::check(!frames_.empty() && frames_.back().object && !frames_.back().value_pending,
                              "json reader: next_key outside an object or before the member's value");
     Frame& top = frames_.back();
-    Scan s(text_, pos_);
-    // Reading stands where the scan stopped, failure or not.
-    struct Keep {
-        Scan& s;
-        std::size_t& pos;
-        ~Keep() { pos = s.offset(); }
-    } keep{s, pos_};
-    s.skip_whitespace();
-    if (s.at_end()) return std::unexpected(error_at(text_, text_.size(), eof_object));
-    char c = *s.p;
+    move_to(skip_whitespace(at(), text_end()));
+    if (pos_ >= text_.size()) return fail_at(text_.size(), eof_object);
+    char c = text_[pos_];
     if (top.started) {
         if (c == '}') {
-            ++s.p;
+            ++pos_;
             frames_.pop_back();
             return std::optional<std::string_view>();
         }
-        if (c != ',') return std::unexpected(error_at(text_, s.offset() + 1, "expected `,` or `}`"));
-        ++s.p;
-        s.skip_whitespace();
-        if (s.at_end()) return std::unexpected(error_at(text_, text_.size(), eof_object));
-        c = *s.p;
-        if (c == '}') return std::unexpected(error_at(text_, s.offset() + 1, "trailing comma"));
+        if (c != ',') return fail_at(pos_ + 1, "expected `,` or `}`");
+        move_to(skip_whitespace(at() + 1, text_end()));
+        if (pos_ >= text_.size()) return fail_at(text_.size(), eof_object);
+        c = text_[pos_];
+        if (c == '}') return fail_at(pos_ + 1, "trailing comma");
     } else if (c == '}') {
-        ++s.p;
+        ++pos_;
         frames_.pop_back();
         return std::optional<std::string_view>();
     }
-    if (c != '"') return std::unexpected(error_at(text_, s.offset() + 1, "key must be a string"));
-    ++s.p;
+    if (c != '"') return fail_at(pos_ + 1, "key must be a string");
+    Fault f;
     std::string_view key;
-    if (!read_string(s, key_buffer_, key)) return s.error();
+    const char* p = read_string(f, at() + 1, text_end(), key_buffer_, key);
+    if (p == nullptr) {
+        move_to(f.at);
+        return fail_at(pos_, f.message);
+    }
+    move_to(p);
     top.started = true;
     top.value_pending = true;
     top.colon_taken = false;
@@ -748,22 +731,18 @@ ParseResult<bool> Reader::next_element() {
     vorlin_foundation::check(!frames_.empty() && !frames_.back().object && !frames_.back().value_pending,
                              "json reader: next_element outside an array or before the element was read");
     Frame& top = frames_.back();
-    Scan s(text_, pos_);
-    s.skip_whitespace();
-    pos_ = s.offset();
-    if (s.at_end()) return std::unexpected(error_at(text_, text_.size(), eof_list));
-    char c = *s.p;
+    move_to(skip_whitespace(at(), text_end()));
+    if (pos_ >= text_.size()) return fail_at(text_.size(), eof_list);
+    char c = text_[pos_];
     if (c == ']') {
         ++pos_;
         frames_.pop_back();
         return false;
     }
     if (top.started) {
-        if (c != ',') return std::unexpected(error_at(text_, pos_ + 1, "expected `,` or `]`"));
-        ++s.p;
-        s.skip_whitespace();
-        pos_ = s.offset();
-        if (!s.at_end() && *s.p == ']') return std::unexpected(error_at(text_, pos_ + 1, "trailing comma"));
+        if (c != ',') return fail_at(pos_ + 1, "expected `,` or `]`");
+        move_to(skip_whitespace(at() + 1, text_end()));
+        if (pos_ < text_.size() && text_[pos_] == ']') return fail_at(pos_ + 1, "trailing comma");
     }
     top.started = true;
     top.value_pending = true;
@@ -772,20 +751,21 @@ ParseResult<bool> Reader::next_element() {
 
 ParseResult<Value> Reader::read_value() {
     if (ParseResult<void> r = before_value(); !r) return std::unexpected(std::move(r.error()));
-    Scan s(text_, pos_);
+    Fault f;
     Value v;
-    const bool read = parse_tree(s, frames_.size(), options_, v);
-    pos_ = s.offset();
-    if (!read) return s.error();
+    const char* p = parse_tree(f, at(), text_end(), frames_.size(), options_, v);
+    if (p == nullptr) {
+        move_to(f.at);
+        return fail_at(pos_, f.message);
+    }
+    move_to(p);
     return v;
 }
 
 ParseResult<void> Reader::finish() {
     vorlin_foundation::check(frames_.empty(), "json reader: finish inside an open container");
-    Scan s(text_, pos_);
-    s.skip_whitespace();
-    pos_ = s.offset();
-    if (!s.at_end()) return std::unexpected(error_at(text_, pos_ + 1, "trailing characters"));
+    move_to(skip_whitespace(at(), text_end()));
+    if (pos_ < text_.size()) return fail_at(pos_ + 1, "trailing characters");
     return {};
 }
 

@@ -98,6 +98,10 @@ private:
 
     ParseResult<void> before_value();
     ParseResult<void> open(char bracket);
+    const char* at() const;
+    const char* text_end() const;
+    void move_to(const char* p);
+    std::unexpected<ParseError> fail_at(std::size_t offset, std::string_view message) const;
 
     std::string_view text_;
     std::size_t pos_ = 0;

@@ -590,7 +590,9 @@ TEST(Parse, RandomNumbersReadAsTheStandardLibraryReadsThem) {
                 const double got = n.as_f64();
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected)) << got << " vs " << expected;
                 // Only integers beyond 64 bits, and "-0", may be held as doubles.
-                if (integer_text && text != "-0") EXPECT_GT(std::abs(expected), 9.2e18);
+                if (integer_text && text != "-0") {
+                    EXPECT_GT(std::abs(expected), 9.2e18);
+                }
             } else {
                 ASSERT_TRUE(integer_text);
                 std::string digits = text;
