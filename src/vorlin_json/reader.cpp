@@ -180,9 +180,10 @@ const char* skip_utf8_sequence(Fault& f, const char* p, const char* end) {
 // The rest of a string after its opening quotation mark, up to and including the closing one.
 // `body` is the string's value: a view of the text when it holds no escape (the common case, read
 // without copying), else of `scratch`, which then holds the bytes with the escapes resolved.
-const char* read_string(Fault& f, const char* p, const char* end, std::string& scratch, std::string_view& body) {
-    const char* start = p;
-    const char* run = p;  // first byte not yet copied to scratch
+// `p` may stand past `start` on bytes already known to be plain.
+const char* read_string_from(Fault& f, const char* start, const char* p, const char* end, std::string& scratch,
+                             std::string_view& body) {
+    const char* run = start;  // first byte not yet copied to scratch
     bool escaped = false;
     while (true) {
         p = find_special(p, end);
@@ -213,6 +214,17 @@ const char* read_string(Fault& f, const char* p, const char* end, std::string& s
         }
         return f.set(p + 1, "control character (\\u0000-\\u001F) found while parsing a string");
     }
+}
+
+// Most strings hold no escape and no byte beyond ASCII: those are read here, inline, and the others
+// go on where this stopped.
+inline const char* read_string(Fault& f, const char* p, const char* end, std::string& scratch, std::string_view& body) {
+    const char* special = find_special(p, end);
+    if (special < end && *special == '"') {
+        body = std::string_view(p, static_cast<std::size_t>(special - p));
+        return special + 1;
+    }
+    return read_string_from(f, p, special, end, scratch, body);
 }
 
 // Powers of ten that doubles hold exactly.
@@ -428,18 +440,39 @@ void place(Value& slot, T&& v) {
     std::construct_at(&slot, std::forward<T>(v));
 }
 
-// A new last member with this key; its value is read into it.
-Value& add_member(std::vector<Member>& members, std::string_view key) {
-    Member& m = members.emplace_back();
-    if (key.size() <= m.key.capacity()) {
+// A member read but not yet in its object: the key stays where it was read (a view of the text,
+// or of the parser's own copy when it held an escape), so that it is built once, in its place.
+struct PendingMember {
+    const char* text = nullptr;  // the key in the text; null when it is in the copies
+    std::size_t offset = 0;      // else where it starts in the copies
+    std::size_t size = 0;
+    Value value;
+};
+
+// Builds a key in the empty string of a new member.
+void set_key(std::string& key, std::string_view text) {
+    if (text.size() <= key.capacity()) {
         // Fits the empty string's own storage, so building it cannot fail; that is quicker than
         // an assignment, which must allow for any size.
-        std::destroy_at(&m.key);
-        std::construct_at(&m.key, key.data(), key.size());
+        std::destroy_at(&key);
+        std::construct_at(&key, text.data(), text.size());
     } else {
-        m.key.assign(key.data(), key.size());
+        key.assign(text.data(), text.size());
     }
-    return m.value;
+}
+
+// The members of one object, from `first` to the end of the stack, with their keys built.
+std::vector<Member> take_members(std::vector<PendingMember>& stack, std::size_t first, std::string_view copies) {
+    std::vector<Member> members;
+    members.reserve(stack.size() - first);
+    auto from = stack.begin() + static_cast<std::ptrdiff_t>(first);
+    for (auto it = from; it != stack.end(); ++it) {
+        Member& m = members.emplace_back();
+        set_key(m.key, it->text != nullptr ? std::string_view(it->text, it->size) : copies.substr(it->offset, it->size));
+        place(m.value, std::move(it->value));
+    }
+    stack.erase(from, stack.end());
+    return members;
 }
 
 // Where the tree parser keeps the items of open containers. Each thread keeps one between texts,
@@ -452,8 +485,9 @@ struct Stacks {
     };
     std::vector<Open> open;
     std::vector<Value> elements;
-    std::vector<Member> members;
+    std::vector<PendingMember> members;
     std::string scratch;
+    std::string key_copies;  // keys that held escapes, resolved
     bool in_use = false;
 
     static constexpr std::size_t kept_items = 1024;
@@ -465,7 +499,9 @@ struct Stacks {
         if (open.capacity() > kept_items) open = {};
         if (elements.capacity() > kept_items) elements = {};
         if (members.capacity() > kept_items) members = {};
+        key_copies.clear();
         if (scratch.capacity() > kept_items * 16) scratch = {};
+        if (key_copies.capacity() > kept_items * 16) key_copies = {};
     }
 };
 
@@ -503,8 +539,22 @@ const char* parse_tree(Fault& f, const char* p, const char* end, std::size_t bas
     StacksLease lease;
     std::vector<Open>& open = (*lease).open;
     std::vector<Value>& elements = (*lease).elements;
-    std::vector<Member>& members = (*lease).members;
+    std::vector<PendingMember>& members = (*lease).members;
     std::string& scratch = (*lease).scratch;
+    std::string& key_copies = (*lease).key_copies;
+    // A new last member with this key; its value is read into it. A key read with escapes is in
+    // `scratch`, which the next string overwrites: it is copied.
+    auto add_member = [&](std::string_view key) -> Value& {
+        PendingMember& m = members.emplace_back();
+        m.size = key.size();
+        if (key.data() == scratch.data()) {
+            m.offset = key_copies.size();
+            key_copies.append(key);
+        } else {
+            m.text = key.data();
+        }
+        return m.value;
+    };
     std::string_view text;
     Value* slot = &root;
     while (true) {
@@ -527,7 +577,7 @@ const char* parse_tree(Fault& f, const char* p, const char* end, std::size_t bas
                     if (*p != '"') return f.set(p + 1, "key must be a string");
                     open.push_back(Open{true, members.size()});
                     if (p = read_key_and_colon(f, p, end, scratch, text); p == nullptr) return nullptr;
-                    slot = &add_member(members, text);
+                    slot = &add_member(text);
                 } else {
                     if (p >= end) return f.set(end, eof_list);
                     if (*p == ']') {
@@ -542,7 +592,7 @@ const char* parse_tree(Fault& f, const char* p, const char* end, std::size_t bas
             }
             case '"': {
                 if (p = read_string(f, p + 1, end, scratch, text); p == nullptr) return nullptr;
-                place(*slot, std::string(text));
+                place(*slot, text);
                 break;
             }
             case 't':
@@ -592,11 +642,11 @@ const char* parse_tree(Fault& f, const char* p, const char* end, std::size_t bas
                     if (*p == '}') return f.set(p + 1, "trailing comma");
                     if (*p != '"') return f.set(p + 1, "key must be a string");
                     if (p = read_key_and_colon(f, p, end, scratch, text); p == nullptr) return nullptr;
-                    slot = &add_member(members, text);
+                    slot = &add_member(text);
                     break;
                 }
                 if (d != '}') return f.set(p, "expected `,` or `}`");
-                Object object(take_items(members, top.first));
+                Object object(take_members(members, top.first, key_copies));
                 if (options.merge_repeated_keys) merge_repeated(object);
                 open.pop_back();
                 Value& target = open.empty() ? root : open.back().object ? members.back().value : elements.back();

@@ -117,8 +117,8 @@ public:
     Value(double v) noexcept : Value(Number::from_f64(v)) {}
     Value(Number n) noexcept : kind_(Kind::Number) { storage_.number = n; }
     Value(std::string s) noexcept;
-    Value(std::string_view s) : Value(std::string(s)) {}
-    Value(const char* s) : Value(std::string(s)) {}
+    Value(std::string_view s);
+    Value(const char* s) : Value(std::string_view(s)) {}
     Value(Array a) noexcept;
     Value(Object o) noexcept;
 
@@ -196,6 +196,7 @@ struct Member {
 };
 
 inline Value::Value(std::string s) noexcept : kind_(Kind::String) { new (&storage_.string) std::string(std::move(s)); }
+inline Value::Value(std::string_view s) : kind_(Kind::String) { new (&storage_.string) std::string(s); }
 inline Value::Value(Array a) noexcept : kind_(Kind::Array) { new (&storage_.array) Array(std::move(a)); }
 inline Value::Value(Object o) noexcept : kind_(Kind::Object) { new (&storage_.object) Object(std::move(o)); }
 
