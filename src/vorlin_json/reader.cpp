@@ -490,7 +490,7 @@ struct Stacks {
     std::string key_copies;  // keys that held escapes, resolved
     bool in_use = false;
 
-    static constexpr std::size_t kept_items = 1024;
+    static constexpr std::size_t kept_items = 256;
 
     void reset() {
         open.clear();
