@@ -12,6 +12,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <fmt/format.h>
+
 namespace vorlin_json::writer {
 
 using value::Array;
@@ -112,8 +114,10 @@ void put_string(Sink& sink, std::string_view text) {
     while (true) {
         const char* special = find_escape(p, end);
         const auto run = static_cast<std::size_t>(special - p);
-        std::memcpy(sink.room(run + 1), p, run);
-        sink.advance_to(sink.at() + run);
+        if (run > 0) {  // an empty view may have no data at all
+            std::memcpy(sink.room(run + 1), p, run);
+            sink.advance_to(sink.at() + run);
+        }
         if (special == end) break;
         // Room for the escape and all that is left, so the runs after it need no test of their own.
         sink.put(escapes[static_cast<unsigned char>(*special)]);
@@ -127,27 +131,16 @@ void put_string(Sink& sink, std::string_view text) {
 char* format_f64(char* out, double v) {
     if (!std::isfinite(v)) return std::copy_n("null", 4, out);
     if (v == 0.0) return std::signbit(v) ? std::copy_n("-0.0", 4, out) : std::copy_n("0.0", 3, out);
-    // Shortest round-trip digits in scientific form ("-d.ddde+XX"), then laid out by the exponent.
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    (void)ec;  // 64 bytes hold every double in this form
-    const char* p = buf;
-    if (*p == '-') {
-        *out++ = '-';
-        ++p;
-    }
-    // Digits without the point, then the decimal exponent of the first.
-    char digits[32];
-    std::size_t n = 0;
-    for (; p < end && *p != 'e'; ++p) {
-        if (*p != '.') digits[n++] = *p;
-    }
-    ++p;  // the 'e'
-    const bool negative_exponent = *p == '-';
-    ++p;  // its sign: to_chars always writes one
-    int exponent = 0;
-    for (; p < end; ++p) exponent = exponent * 10 + (*p - '0');
-    if (negative_exponent) exponent = -exponent;
+    if (std::signbit(v)) *out++ = '-';
+    // The shortest digits that read back as the same double (the nearest of them when several
+    // are as short), without trailing zeros: fmt's implementation of the Dragonbox method, several
+    // times quicker than the standard library's, with the same digits.
+    const auto decimal = fmt::detail::dragonbox::to_decimal(std::fabs(v));
+    char digits[24];
+    auto n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, decimal.significand).ptr - digits);
+    // The decimal exponent of the first digit.
+    const int exponent = decimal.exponent + static_cast<int>(n) - 1;
+    while (n > 1 && digits[n - 1] == '0') --n;
     if (exponent >= -5 && exponent <= 15) {
         if (exponent < 0) {
             out = std::copy_n("0.", 2, out);
