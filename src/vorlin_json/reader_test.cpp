@@ -610,6 +610,48 @@ TEST(Parse, RandomNumbersReadAsTheStandardLibraryReadsThem) {
     }
 }
 
+TEST(Reader, KeyViewsPointIntoTheTextUnlessTheKeyHasEscapes) {
+    const std::string text = R"({"plain":1, "esc\u0061ped" : 2, "\u00e9\n":3, "":4})";
+    Reader r(text);
+    ASSERT_TRUE(r.begin_object());
+    const std::pair<std::string_view, bool> expected[] = {
+        {"plain", true}, {"escaped", false}, {"\xc3\xa9\n", false}, {"", true}};
+    for (const auto& [key, in_text] : expected) {
+        SCOPED_TRACE(key);
+        auto view = r.next_key_view();
+        ASSERT_TRUE(view && *view);
+        EXPECT_EQ(**view, key);
+        // A plain key is a view of the text itself: no copy was made.
+        EXPECT_EQ((*view)->data() >= text.data() && (*view)->data() <= text.data() + text.size(), in_text);
+        ASSERT_TRUE(r.read_value());
+    }
+    auto end = r.next_key_view();
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(*end);
+    EXPECT_TRUE(r.finish());
+
+    // Failures are those of next_key, at the same place.
+    for (std::string_view bad : {R"({"a":1,})", R"({"a":1 "b":2})", R"({"a\x":1})", "{\"a", "{1:2}"}) {
+        SCOPED_TRACE(bad);
+        Reader by_view(bad);
+        Reader by_copy(bad);
+        ASSERT_TRUE(by_view.begin_object());
+        ASSERT_TRUE(by_copy.begin_object());
+        ParseResult<std::optional<std::string_view>> v;
+        ParseResult<std::optional<std::string>> c;
+        while (true) {
+            v = by_view.next_key_view();
+            c = by_copy.next_key();
+            ASSERT_EQ(v.has_value(), c.has_value());
+            if (!v || !*v) break;
+            ASSERT_TRUE(by_view.read_value());
+            ASSERT_TRUE(by_copy.read_value());
+        }
+        ASSERT_FALSE(v);
+        EXPECT_EQ(v.error(), c.error());
+    }
+}
+
 // Random values of every kind, written compact and pretty, read back equal.
 Value random_value(std::mt19937_64& rng, int depth) {
     std::uniform_int_distribution<int> pick(0, depth > 4 ? 3 : 5);
