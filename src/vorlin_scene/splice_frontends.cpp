@@ -156,6 +156,12 @@ Result<bool> Scene::splice_wrap(const Node& wrapper, std::span<const NodeId> ids
 }
 
 Result<bool> Scene::splice_reordered(const std::map<NodeId, std::vector<Node>>& request) {
+    // A new subtree holds at least its parent: an empty one would take the parent and all below it
+    // out of the page, which no reorder means.
+    for (const auto& [parent, list] : request) {
+        if (!ids_.contains(parent)) return fail(ErrorKind::MissingId);
+        if (list.empty()) return fail(ErrorKind::InvalidDocument);
+    }
     const auto fallback = [&]() -> Result<bool> {
         // Every current subtree of a listed parent and every node of a new list is replaced; the
         // first listed parent met in document order brings its new list, and a listed parent

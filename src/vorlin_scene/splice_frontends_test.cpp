@@ -220,6 +220,26 @@ TEST(SpliceReordered, NewTableEntriesComeInWithTheSpliceAndStayOnlyWhenUsed) {
     EXPECT_EQ(scene.texts().size(), 0u);
 }
 
+TEST(SpliceReordered, AnEmptySubtreeIsRefusedWithoutAChange) {
+    // The spliced path, and the whole-list path that a single-precision scene takes.
+    for (const bool single_precision : {false, true}) {
+        SCOPED_TRACE(single_precision ? "whole list" : "splice");
+        Scene scene = *Scene::from_nodes_with_storage(page(), single_precision);
+        const Scene before = clone_scene(scene);
+        const std::map<NodeId, std::vector<Node>> requests[] = {
+            {{7, {}}},
+            {{1, {scene.nodes().begin(), scene.nodes().begin() + 6}}, {8, {}}},
+        };
+        for (const auto& request : requests) {
+            auto done = scene.splice_reordered(request);
+            ASSERT_FALSE(done);
+            EXPECT_EQ(done.error(), ErrorKind::InvalidDocument);
+            EXPECT_EQ(scene.revision(), before.revision());
+            EXPECT_EQ(table_difference(scene, before), std::nullopt);
+        }
+    }
+}
+
 TEST(SpliceWrap, AdjacentSubtreesGoUnderTheWrapperInOneSplice) {
     Scene scene = built();
     const Scene before = clone_scene(scene);

@@ -265,6 +265,10 @@ private:
     std::uint32_t key_;
 };
 
+// A number no earlier call returned, from a process-wide counter (any thread): names one content
+// state of a map or page, so that equal numbers mean equal contents.
+std::uint64_t fresh_stamp();
+
 // What drives the fields, slots and modes of one node. Stored only with at least one entry.
 struct NodeBindings {
     std::map<Field, Id> fields;
@@ -298,6 +302,10 @@ public:
 
     const std::map<std::uint64_t, Chunk>& chunks() const { return chunks_; }
 
+    // Names this content: every change takes a fresh stamp and copies keep it, so two pages with the
+    // same stamp hold the same bindings (0 is a page that never held any).
+    std::uint64_t stamp() const { return stamp_; }
+
     // Calls fn(node id, bindings) in ascending node id.
     template <class Fn>
     void for_each(Fn&& fn) const {
@@ -314,6 +322,7 @@ private:
     std::map<std::uint64_t, Chunk> chunks_;
     std::uint64_t nodes_ = 0;
     std::uint64_t moded_ = 0;
+    std::uint64_t stamp_ = 0;
 };
 
 }  // namespace vorlin_variables::model
