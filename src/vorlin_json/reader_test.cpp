@@ -455,11 +455,11 @@ TEST(Reader, DecoderFlowsAndTheirPositions) {
     }
 }
 
-// The parsing cases of JSONTestSuite, shared with the behaviour package's tests: every y_ file is
-// read and every n_ file refused, with no departure. The i_ files, which the suite leaves open, are
-// settled as listed: those named below are refused with their message, every other one is read.
+// The parsing cases of JSONTestSuite, shared at the top of the tree by the packages that read JSON:
+// every y_ file is read and every n_ file refused, with no departure. The i_ files, which the suite
+// leaves open, are settled as listed: those named below are refused with their message, every other one is read.
 std::filesystem::path json_test_suite_folder() {
-    const std::filesystem::path relative = std::filesystem::path("src") / "vorlin_behavior" / "testdata" / "json_test_suite";
+    const std::filesystem::path relative = std::filesystem::path("testdata") / "json_test_suite";
     if (const char* root = std::getenv("ORREL_SOURCE_DIR")) return std::filesystem::path(root) / relative;
     return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / relative;
 }
@@ -558,17 +558,12 @@ std::string random_number_text(std::mt19937_64& rng) {
 }
 
 TEST(Parse, RandomNumbersReadAsTheStandardLibraryReadsThem) {
-    std::vector<std::uint64_t> seeds = {1, 20240611, 0xC0FFEE};
-    if (const char* replay = std::getenv("VORLIN_TEST_SEED")) {
-        seeds = {std::strtoull(replay, nullptr, 10)};
-    } else {
-        seeds.push_back(std::random_device{}());
-    }
-    for (std::uint64_t seed : seeds) {
-        std::mt19937_64 rng(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({1, 20240611, 0xC0FFEE})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
         for (int i = 0; i < 20000; ++i) {
             const std::string text = random_number_text(rng);
-            SCOPED_TRACE("seed " + std::to_string(seed) + " (replay with VORLIN_TEST_SEED): " + text);
+            SCOPED_TRACE(text);
             const ParseResult<Value> v = parse(text);
             double expected = 0.0;
             const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace vorlin_json::writer {
 namespace {
 
@@ -98,10 +100,6 @@ TEST(WriteF64, EveryDigitCountReadsBack) {
 // standard library's shortest digits, and escapes written one byte at a time. Long strings put
 // escapes at every place within and across the blocks the writer scans at once. Fixed seeds plus
 // one fresh seed per run; VORLIN_TEST_SEED replays one.
-std::vector<std::uint64_t> test_seeds() {
-    if (const char* replay = std::getenv("VORLIN_TEST_SEED")) return {std::strtoull(replay, nullptr, 10)};
-    return {1, 20240611, std::random_device{}()};
-}
 
 std::string reference_f64(double v) {
     if (!std::isfinite(v)) return "null";
@@ -153,9 +151,9 @@ std::string reference_string(std::string_view text) {
 }
 
 TEST(WriteRandom, FloatsAndStringsMatchTheirReferenceForms) {
-    for (std::uint64_t seed : test_seeds()) {
-        SCOPED_TRACE("seed " + std::to_string(seed) + " (replay with VORLIN_TEST_SEED)");
-        std::mt19937_64 rng(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({1, 20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
         for (int i = 0; i < 20000; ++i) {
             double v;
             if (i % 2 == 0) {
