@@ -101,7 +101,7 @@ const std::string& numbers_text() {
 // and keys alongside, as labels and text contents come.
 const std::string& strings_text() {
     static const std::string text = [] {
-        constexpr std::string_view pieces[] = {
+        constexpr std::string_view fragments[] = {
             "Lorem ipsum dolor sit amet, ", "consectetur adipiscing elit ", "\\\"quoted\\\" ",
             "back\\\\slash ", "line\\nbreak ", "tab\\there ", "\\u00e9t\\u00E9 ", "\\ud83d\\ude00 ",
             "caf\xc3\xa9 ", "\xe2\x82\xac 12,50 ", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e ", "\xf0\x9f\x8e\xa8 ",
@@ -112,9 +112,9 @@ const std::string& strings_text() {
         for (std::size_t i = 0; out.size() < document_bytes; ++i) {
             if (i > 0) out.push_back(',');
             out += "{\"text\":\"";
-            for (std::uint64_t n = 1 + next_random(state) % 12; n > 0; --n) out += pieces[next_random(state) % std::size(pieces)];
+            for (std::uint64_t n = 1 + next_random(state) % 12; n > 0; --n) out += fragments[next_random(state) % std::size(fragments)];
             out += "\",\"label\":\"";
-            out += pieces[next_random(state) % std::size(pieces)];
+            out += fragments[next_random(state) % std::size(fragments)];
             out += "\"}";
         }
         out.push_back(']');
