@@ -49,6 +49,8 @@ using ParseResult = std::expected<T, ParseError>;
 // Reads one value from the text: whitespace (space, tab, line feed, carriage return) may stand
 // around it, anything else after it fails with "trailing characters". Never fails on any bytes
 // other than with a ParseError; nesting is bounded by the options, not by the call stack.
+// Each thread keeps a few kilobytes of working storage between calls, so that reading many small
+// texts allocates only for the values it gives.
 ParseResult<Value> parse(std::string_view text, ParseOptions options = {});
 
 // A pull reader over one text, for decoders that must act while the text is read (refuse a key
@@ -72,6 +74,9 @@ public:
     // The next key of the innermost object, with its escapes resolved; nothing once the closing
     // brace is taken. The colon after the key is taken by the member's value reader.
     ParseResult<std::optional<std::string>> next_key();
+    // The same without a copy: the view is good until the next call to next_key or next_key_view,
+    // or the reader's end, and no longer than the text.
+    ParseResult<std::optional<std::string_view>> next_key_view();
     // Whether another element follows in the innermost array; false once the closing bracket is
     // taken.
     ParseResult<bool> next_element();
@@ -95,12 +100,17 @@ private:
 
     ParseResult<void> before_value();
     ParseResult<void> open(char bracket);
+    const char* at() const;
+    const char* text_end() const;
+    void move_to(const char* p);
+    std::unexpected<ParseError> fail_at(std::size_t offset, std::string_view message) const;
 
     std::string_view text_;
     std::size_t pos_ = 0;
     ParseOptions options_;
     std::vector<Frame> frames_;
     bool top_read_ = false;
+    std::string key_buffer_;  // a key with escapes, resolved
 };
 
 }  // namespace vorlin_json::reader

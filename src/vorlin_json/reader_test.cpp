@@ -2,11 +2,21 @@
 // strings, repeated keys, the pull reader, and round trips through the writer.
 #include "vorlin_json/reader.hpp"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <random>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -442,6 +452,199 @@ TEST(Reader, DecoderFlowsAndTheirPositions) {
         ParseResult<Value> v = r.read_value();
         ASSERT_FALSE(v);
         EXPECT_EQ(v.error().to_string(), "recursion limit exceeded at line 1 column 3");
+    }
+}
+
+// The parsing cases of JSONTestSuite, shared at the top of the tree by the packages that read JSON:
+// every y_ file is read and every n_ file refused, with no departure. The i_ files, which the suite
+// leaves open, are settled as listed: those named below are refused with their message, every other one is read.
+std::filesystem::path json_test_suite_folder() {
+    const std::filesystem::path relative = std::filesystem::path("testdata") / "json_test_suite";
+    if (const char* root = std::getenv("ORREL_SOURCE_DIR")) return std::filesystem::path(root) / relative;
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / relative;
+}
+
+TEST(Parse, JsonTestSuiteAgreesAndSettlesTheOpenCases) {
+    const std::map<std::string, std::string> refused_open_cases = {
+        {"i_number_huge_exp.json", "number out of range"},
+        {"i_number_neg_int_huge_exp.json", "number out of range"},
+        {"i_number_pos_double_huge_exp.json", "number out of range"},
+        {"i_number_real_neg_overflow.json", "number out of range"},
+        {"i_number_real_pos_overflow.json", "number out of range"},
+        {"i_object_key_lone_2nd_surrogate.json", "invalid unicode code point"},
+        {"i_string_1st_surrogate_but_2nd_missing.json", "unexpected end of hex escape"},
+        {"i_string_1st_valid_surrogate_2nd_invalid.json", "lone leading surrogate in hex escape"},
+        {"i_string_incomplete_surrogate_and_escape_valid.json", "unexpected end of hex escape"},
+        {"i_string_incomplete_surrogate_pair.json", "invalid unicode code point"},
+        {"i_string_incomplete_surrogates_escape_valid.json", "lone leading surrogate in hex escape"},
+        {"i_string_invalid_lonely_surrogate.json", "unexpected end of hex escape"},
+        {"i_string_invalid_surrogate.json", "unexpected end of hex escape"},
+        {"i_string_inverted_surrogates_U+1D11E.json", "invalid unicode code point"},
+        {"i_string_lone_second_surrogate.json", "invalid unicode code point"},
+        // Byte order marks and UTF-16 are not whitespace or UTF-8.
+        {"i_string_UTF-16LE_with_BOM.json", "expected value"},
+        {"i_string_utf16BE_no_BOM.json", "expected value"},
+        {"i_string_utf16LE_no_BOM.json", "expected value"},
+        {"i_structure_UTF-8_BOM_empty_object.json", "expected value"},
+        // Containers nested 128 deep.
+        {"i_structure_500_nested_arrays.json", "recursion limit exceeded"},
+    };
+    const std::filesystem::path dir = json_test_suite_folder();
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    std::vector<std::string> disagreements;
+    bool any_file = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".json") continue;
+        any_file = true;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const ParseResult<Value> parsed = parse(text);
+        // The pull reader agrees on every file, failures to the byte.
+        const ParseResult<Value> pulled = walk_text(text);
+        if (parsed.has_value() != pulled.has_value() || (parsed && *parsed != *pulled) ||
+            (!parsed && parsed.error() != pulled.error())) {
+            disagreements.push_back(name + " read differently by the pull reader");
+        }
+        const std::string outcome = parsed ? "read" : parsed.error().message;
+        std::string expected = "read";
+        if (name[0] == 'n') {
+            expected = "refused";
+            if (!parsed) continue;
+        } else if (name[0] == 'i') {
+            if (const auto refused = refused_open_cases.find(name); refused != refused_open_cases.end()) {
+                expected = refused->second;
+            }
+        }
+        if (outcome != expected) disagreements.push_back(name + ": " + outcome + ", not " + expected);
+    }
+    EXPECT_TRUE(any_file);
+    EXPECT_TRUE(disagreements.empty()) << ::testing::PrintToString(disagreements);
+}
+
+// Random number texts of every shape (short and long digit strings, fractions, exponents near
+// and far beyond the range of doubles) read to exactly the double the standard library gives for
+// the same text, and integers to their exact value. Fixed seeds plus one fresh seed per run;
+// VORLIN_TEST_SEED replays one.
+std::string random_number_text(std::mt19937_64& rng) {
+    auto digits = [&](std::size_t n, bool leading_nonzero) {
+        std::string d;
+        for (std::size_t i = 0; i < n; ++i) {
+            d.push_back(static_cast<char>('0' + (i == 0 && leading_nonzero ? 1 + rng() % 9 : rng() % 10)));
+        }
+        return d;
+    };
+    auto length = [&] {
+        // Mostly short, often around the 15 to 20 digits where exact shortcuts end.
+        switch (rng() % 4) {
+            case 0: return 1 + rng() % 4;
+            case 1: return 14 + rng() % 8;
+            default: return 1 + rng() % 30;
+        }
+    };
+    std::string text = rng() % 2 ? "-" : "";
+    text += rng() % 5 == 0 ? "0" : digits(length(), true);
+    if (rng() % 3 != 0) text += "." + digits(length(), false);
+    if (rng() % 2 == 0) {
+        text += rng() % 2 ? "e" : "E";
+        if (rng() % 2) text += rng() % 2 ? "+" : "-";
+        switch (rng() % 3) {
+            case 0: text += std::to_string(rng() % 23); break;
+            case 1: text += std::to_string(rng() % 330); break;
+            default: text += digits(1 + rng() % 6, false); break;
+        }
+    }
+    return text;
+}
+
+TEST(Parse, RandomNumbersReadAsTheStandardLibraryReadsThem) {
+    for (const auto seed : vorlin_foundation::test_seed::seeds({1, 20240611, 0xC0FFEE})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        for (int i = 0; i < 20000; ++i) {
+            const std::string text = random_number_text(rng);
+            SCOPED_TRACE(text);
+            const ParseResult<Value> v = parse(text);
+            double expected = 0.0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
+            ASSERT_EQ(end, text.data() + text.size());
+            if (ec == std::errc::result_out_of_range) {
+                // Too large is an error; too small is zero with the sign kept.
+                if (!v) {
+                    EXPECT_EQ(v.error().message, "number out of range");
+                    continue;
+                }
+                ASSERT_EQ(v->as_number()->kind(), NumberKind::F64);
+                EXPECT_EQ(*v->as_f64(), 0.0);
+                EXPECT_EQ(std::signbit(*v->as_f64()), text[0] == '-');
+                continue;
+            }
+            ASSERT_TRUE(v) << v.error().to_string();
+            const Number n = *v->as_number();
+            const bool integer_text = text.find_first_of(".eE") == std::string::npos;
+            if (n.kind() == NumberKind::F64) {
+                const double got = n.as_f64();
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected)) << got << " vs " << expected;
+                // Only integers beyond 64 bits, and "-0", may be held as doubles.
+                if (integer_text && text != "-0") {
+                    EXPECT_GT(std::abs(expected), 9.2e18);
+                }
+            } else {
+                ASSERT_TRUE(integer_text);
+                std::string digits = text;
+                if (n.kind() == NumberKind::U64) {
+                    std::uint64_t u = 0;
+                    std::from_chars(digits.data(), digits.data() + digits.size(), u);
+                    EXPECT_EQ(*n.as_u64(), u);
+                } else {
+                    std::int64_t k = 0;
+                    std::from_chars(digits.data(), digits.data() + digits.size(), k);
+                    EXPECT_EQ(*n.as_i64(), k);
+                }
+            }
+        }
+    }
+}
+
+TEST(Reader, KeyViewsPointIntoTheTextUnlessTheKeyHasEscapes) {
+    const std::string text = R"({"plain":1, "esc\u0061ped" : 2, "\u00e9\n":3, "":4})";
+    Reader r(text);
+    ASSERT_TRUE(r.begin_object());
+    const std::pair<std::string_view, bool> expected[] = {
+        {"plain", true}, {"escaped", false}, {"\xc3\xa9\n", false}, {"", true}};
+    for (const auto& [key, in_text] : expected) {
+        SCOPED_TRACE(key);
+        auto view = r.next_key_view();
+        ASSERT_TRUE(view && *view);
+        EXPECT_EQ(**view, key);
+        // A plain key is a view of the text itself: no copy was made.
+        EXPECT_EQ((*view)->data() >= text.data() && (*view)->data() <= text.data() + text.size(), in_text);
+        ASSERT_TRUE(r.read_value());
+    }
+    auto end = r.next_key_view();
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(*end);
+    EXPECT_TRUE(r.finish());
+
+    // Failures are those of next_key, at the same place.
+    for (std::string_view bad : {R"({"a":1,})", R"({"a":1 "b":2})", R"({"a\x":1})", "{\"a", "{1:2}"}) {
+        SCOPED_TRACE(bad);
+        Reader by_view(bad);
+        Reader by_copy(bad);
+        ASSERT_TRUE(by_view.begin_object());
+        ASSERT_TRUE(by_copy.begin_object());
+        ParseResult<std::optional<std::string_view>> v;
+        ParseResult<std::optional<std::string>> c;
+        while (true) {
+            v = by_view.next_key_view();
+            c = by_copy.next_key();
+            ASSERT_EQ(v.has_value(), c.has_value());
+            if (!v || !*v) break;
+            ASSERT_TRUE(by_view.read_value());
+            ASSERT_TRUE(by_copy.read_value());
+        }
+        ASSERT_FALSE(v);
+        EXPECT_EQ(v.error(), c.error());
     }
 }
 

@@ -94,7 +94,7 @@ std::size_t Object::remove(std::string_view key) {
 bool operator==(const Object& a, const Object& b) { return a.members_ == b.members_; }
 
 std::optional<bool> Value::as_bool() const {
-    if (const bool* b = std::get_if<bool>(&data_)) return *b;
+    if (kind_ == Kind::Bool) return storage_.boolean;
     return std::nullopt;
 }
 
@@ -203,6 +203,45 @@ Value* Value::pointer(std::string_view path) {
     return const_cast<Value*>(static_cast<const Value&>(*this).pointer(path));
 }
 
-bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+Value::Value(const Value& other) : kind_(other.kind_) {
+    switch (kind_) {
+        case Kind::Null:
+            break;
+        case Kind::Bool:
+            storage_.boolean = other.storage_.boolean;
+            break;
+        case Kind::Number:
+            storage_.number = other.storage_.number;
+            break;
+        case Kind::String:
+            new (&storage_.string) std::string(other.storage_.string);
+            break;
+        case Kind::Array:
+            new (&storage_.array) Array(other.storage_.array);
+            break;
+        case Kind::Object:
+            new (&storage_.object) Object(other.storage_.object);
+            break;
+    }
+}
+
+bool operator==(const Value& a, const Value& b) {
+    if (a.kind_ != b.kind_) return false;
+    switch (a.kind_) {
+        case Kind::Null:
+            return true;
+        case Kind::Bool:
+            return a.storage_.boolean == b.storage_.boolean;
+        case Kind::Number:
+            return a.storage_.number == b.storage_.number;
+        case Kind::String:
+            return a.storage_.string == b.storage_.string;
+        case Kind::Array:
+            return a.storage_.array == b.storage_.array;
+        case Kind::Object:
+            return a.storage_.object == b.storage_.object;
+    }
+    return false;
+}
 
 }  // namespace vorlin_json::value

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <variant>
+#include <new>
 #include <vector>
 
 namespace vorlin_json::value {
@@ -106,22 +106,30 @@ enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
 // may be read from several threads at once but written from one.
 class Value {
 public:
-    Value() noexcept = default;
+    Value() noexcept {}
     Value(std::nullptr_t) noexcept {}  // NOLINT: implicit on purpose, like the others
-    Value(bool b) : data_(b) {}
+    Value(bool b) noexcept : kind_(Kind::Bool) { storage_.boolean = b; }
     template <class T>
         requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-    Value(T v) : data_(std::is_signed_v<T> ? Number::from_i64(static_cast<std::int64_t>(v))
-                                           : Number::from_u64(static_cast<std::uint64_t>(v))) {}
-    Value(double v) : data_(Number::from_f64(v)) {}
-    Value(Number n) : data_(n) {}
-    Value(std::string s) : data_(std::move(s)) {}
-    Value(std::string_view s) : data_(std::string(s)) {}
-    Value(const char* s) : data_(std::string(s)) {}
-    Value(Array a) : data_(std::move(a)) {}
-    Value(Object o) : data_(std::move(o)) {}
+    Value(T v) noexcept
+        : Value(std::is_signed_v<T> ? Number::from_i64(static_cast<std::int64_t>(v))
+                                    : Number::from_u64(static_cast<std::uint64_t>(v))) {}
+    Value(double v) noexcept : Value(Number::from_f64(v)) {}
+    Value(Number n) noexcept : kind_(Kind::Number) { storage_.number = n; }
+    Value(std::string s) noexcept;
+    Value(std::string_view s);
+    Value(const char* s) : Value(std::string_view(s)) {}
+    Value(Array a) noexcept;
+    Value(Object o) noexcept;
 
-    Kind kind() const { return static_cast<Kind>(data_.index()); }
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    // Safe when the source lies inside this value (an element taking its container's place).
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value();
+
+    Kind kind() const { return kind_; }
     bool is_null() const { return kind() == Kind::Null; }
     bool is_bool() const { return kind() == Kind::Bool; }
     bool is_number() const { return kind() == Kind::Number; }
@@ -130,18 +138,18 @@ public:
     bool is_object() const { return kind() == Kind::Object; }
 
     std::optional<bool> as_bool() const;
-    const Number* as_number() const { return std::get_if<Number>(&data_); }
+    const Number* as_number() const { return kind_ == Kind::Number ? &storage_.number : nullptr; }
     // Integer getters take only numbers held as integers: 1.0 and 2e0 are not integers.
     std::optional<std::uint64_t> as_u64() const;
     std::optional<std::int64_t> as_i64() const;
     // Any number, integers converted to the nearest double.
     std::optional<double> as_f64() const;
-    const std::string* as_string() const { return std::get_if<std::string>(&data_); }
-    std::string* as_string() { return std::get_if<std::string>(&data_); }
-    const Array* as_array() const { return std::get_if<Array>(&data_); }
-    Array* as_array() { return std::get_if<Array>(&data_); }
-    const Object* as_object() const { return std::get_if<Object>(&data_); }
-    Object* as_object() { return std::get_if<Object>(&data_); }
+    const std::string* as_string() const { return kind_ == Kind::String ? &storage_.string : nullptr; }
+    std::string* as_string() { return kind_ == Kind::String ? &storage_.string : nullptr; }
+    const Array* as_array() const { return kind_ == Kind::Array ? &storage_.array : nullptr; }
+    Array* as_array() { return kind_ == Kind::Array ? &storage_.array : nullptr; }
+    const Object* as_object() const { return kind_ == Kind::Object ? &storage_.object : nullptr; }
+    Object* as_object() { return kind_ == Kind::Object ? &storage_.object : nullptr; }
 
     // The first member with this key of an object; nothing for other kinds.
     const Value* find(std::string_view key) const;
@@ -160,7 +168,24 @@ public:
     friend bool operator==(const Value& a, const Value& b);
 
 private:
-    std::variant<std::monostate, bool, Number, std::string, Array, Object> data_;
+    // Moves the other's contents into this value, which holds nothing that needs destroying.
+    void take(Value& other) noexcept;
+    // Ends the life of what this value holds and leaves it null.
+    void release() noexcept;
+
+    // A tagged union rather than std::variant: reading builds and drops values by the million,
+    // and moving or destroying a scalar here is a test and a copy, not a dispatch.
+    union Storage {
+        Storage() noexcept {}
+        ~Storage() {}
+        bool boolean;
+        Number number;
+        std::string string;
+        Array array;
+        Object object;
+    };
+    Kind kind_ = Kind::Null;
+    Storage storage_;
 };
 
 struct Member {
@@ -169,5 +194,73 @@ struct Member {
 
     friend bool operator==(const Member& a, const Member& b) = default;
 };
+
+inline Value::Value(std::string s) noexcept : kind_(Kind::String) { new (&storage_.string) std::string(std::move(s)); }
+inline Value::Value(std::string_view s) : kind_(Kind::String) { new (&storage_.string) std::string(s); }
+inline Value::Value(Array a) noexcept : kind_(Kind::Array) { new (&storage_.array) Array(std::move(a)); }
+inline Value::Value(Object o) noexcept : kind_(Kind::Object) { new (&storage_.object) Object(std::move(o)); }
+
+inline void Value::take(Value& other) noexcept {
+    kind_ = other.kind_;
+    switch (kind_) {
+        case Kind::Null:
+            break;
+        case Kind::Bool:
+            storage_.boolean = other.storage_.boolean;
+            break;
+        case Kind::Number:
+            storage_.number = other.storage_.number;
+            break;
+        case Kind::String:
+            new (&storage_.string) std::string(std::move(other.storage_.string));
+            break;
+        case Kind::Array:
+            new (&storage_.array) Array(std::move(other.storage_.array));
+            break;
+        case Kind::Object:
+            new (&storage_.object) Object(std::move(other.storage_.object));
+            break;
+    }
+}
+
+inline void Value::release() noexcept {
+    switch (kind_) {
+        case Kind::Null:
+        case Kind::Bool:
+        case Kind::Number:
+            break;
+        case Kind::String:
+            storage_.string.~basic_string();
+            break;
+        case Kind::Array:
+            storage_.array.~vector();
+            break;
+        case Kind::Object:
+            storage_.object.~Object();
+            break;
+    }
+    kind_ = Kind::Null;
+}
+
+inline Value::Value(Value&& other) noexcept { take(other); }
+
+inline Value::~Value() {
+    if (kind_ > Kind::Number) release();
+}
+
+inline Value& Value::operator=(Value&& other) noexcept {
+    if (this != &other) {
+        // Through a temporary: `other` may be part of what this value holds.
+        Value moved(std::move(other));
+        release();
+        take(moved);
+    }
+    return *this;
+}
+
+inline Value& Value::operator=(const Value& other) {
+    if (this != &other) *this = Value(other);
+    return *this;
+}
 
 }  // namespace vorlin_json::value

@@ -197,5 +197,47 @@ TEST(Value, EqualityIsOrderAndKindSensitive) {
     EXPECT_NE(Value(Array{}), Value(Object{}));
 }
 
+// Values hold their contents in a tagged union: copies must be deep, moves must carry every kind,
+// and assigning a value a part of itself must not read what the assignment has already dropped.
+TEST(Value, CopiesMovesAndAssignmentsFromItsOwnParts) {
+    const Value kinds[] = {Value(), Value(true), Value(-3), Value(2.5), Value("a string too long for inline storage"),
+                           Value(Array{1, "x", Array{}}), Value(Object{{"k", Object{{"n", nullptr}}}})};
+    for (const Value& original : kinds) {
+        SCOPED_TRACE(static_cast<int>(original.kind()));
+        Value copy = original;
+        EXPECT_EQ(copy, original);
+        Value moved = std::move(copy);
+        EXPECT_EQ(moved, original);
+        for (const Value& other : kinds) {
+            Value target = other;
+            target = original;
+            EXPECT_EQ(target, original);
+            Value source = original;
+            target = other;
+            target = std::move(source);
+            EXPECT_EQ(target, original);
+        }
+    }
+    // A deep copy: changing the copy leaves the original as it was.
+    Value doc(Object{{"list", Array{"a", "b"}}});
+    Value copy = doc;
+    *copy.pointer("/list/0") = "changed";
+    EXPECT_EQ(*doc.pointer("/list/0")->as_string(), "a");
+
+    // An element taking its container's place, by copy and by move.
+    Value nested(Array{Array{"inner value long enough to live on the heap"}, 1});
+    nested = *nested.at(0);
+    EXPECT_EQ(nested, Value(Array{"inner value long enough to live on the heap"}));
+    nested = std::move(*nested.at(0));
+    EXPECT_EQ(nested, Value("inner value long enough to live on the heap"));
+    Value member(Object{{"m", Object{{"deep", Array{1, 2}}}}});
+    member = std::move(*member.pointer("/m/deep"));
+    EXPECT_EQ(member, Value(Array{1, 2}));
+    Value self("kept");
+    Value& alias = self;
+    self = alias;
+    EXPECT_EQ(self, Value("kept"));
+}
+
 }  // namespace
 }  // namespace vorlin_json::value

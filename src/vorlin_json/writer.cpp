@@ -1,10 +1,18 @@
 // Writing JSON text: escapes, numbers, compact and pretty layouts.
 #include "vorlin_json/writer.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <fmt/format.h>
 
 namespace vorlin_json::writer {
 
@@ -31,58 +39,201 @@ constexpr std::array<std::string_view, 256> escapes = [] {
     return table;
 }();
 
-void write_indent(std::string& out, std::size_t depth) { out.append(depth * 2, ' '); }
+// The first byte from `p` that a string must escape (a quotation mark, a backslash or a byte below
+// 0x20), or `end`; sixteen bytes at a time where the machine has the instructions for it.
+const char* find_escape(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1F);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Unsigned: a byte is at most 0x1F when the smaller of it and 0x1F is itself.
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (!escapes[static_cast<unsigned char>(*p)].empty()) return p;
+    }
+    return end;
+}
+
+// Output written straight into the caller's string: room is made in steps that double with what
+// this sink has written (the string's size runs ahead of the text) and the size is cut back to the
+// text at the end, so a token costs a bounds test rather than a string append.
+class Sink {
+public:
+    Sink(std::string& out, std::size_t first_room) : out_(out), start_(out.size()), written_(out.size()) {
+        grow(first_room);
+    }
+    ~Sink() { out_.resize(written()); }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+
+    // Room for at least `n` more bytes at `at()`.
+    char* room(std::size_t n) {
+        if (static_cast<std::size_t>(limit_ - at_) < n) grow(n);
+        return at_;
+    }
+    char* at() { return at_; }
+    void advance_to(char* p) { at_ = p; }
+    void put(char c) {
+        room(1);
+        *at_++ = c;
+    }
+    void put(std::string_view text) {
+        std::memcpy(room(text.size()), text.data(), text.size());
+        at_ += text.size();
+    }
+
+private:
+    std::size_t written() const { return at_ == nullptr ? written_ : static_cast<std::size_t>(at_ - out_.data()); }
+    void grow(std::size_t n) {
+        const std::size_t used = written();
+        out_.resize(used + std::max(n, used - start_));
+        at_ = out_.data() + used;
+        limit_ = out_.data() + out_.size();
+    }
+
+    std::string& out_;
+    std::size_t start_;
+    std::size_t written_;
+    char* at_ = nullptr;
+    char* limit_ = nullptr;
+};
+
+void put_string(Sink& sink, std::string_view text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    sink.room(text.size() + 2);
+    sink.put('"');
+    while (true) {
+        const char* special = find_escape(p, end);
+        const auto run = static_cast<std::size_t>(special - p);
+        if (run > 0) {  // an empty view may have no data at all
+            std::memcpy(sink.room(run + 1), p, run);
+            sink.advance_to(sink.at() + run);
+        }
+        if (special == end) break;
+        // Room for the escape and all that is left, so the runs after it need no test of their own.
+        sink.put(escapes[static_cast<unsigned char>(*special)]);
+        p = special + 1;
+        sink.room(static_cast<std::size_t>(end - p) + 1);
+    }
+    sink.put('"');
+}
+
+// A double in the layout write_f64 describes, at `out` (at most 32 bytes); gives the end.
+char* format_f64(char* out, double v) {
+    if (!std::isfinite(v)) return std::copy_n("null", 4, out);
+    if (v == 0.0) return std::signbit(v) ? std::copy_n("-0.0", 4, out) : std::copy_n("0.0", 3, out);
+    if (std::signbit(v)) *out++ = '-';
+    // The shortest digits that read back as the same double (the nearest of them when several
+    // are as short), without trailing zeros: fmt's implementation of the Dragonbox method, several
+    // times quicker than the standard library's, with the same digits.
+    const auto decimal = fmt::detail::dragonbox::to_decimal(std::fabs(v));
+    char digits[24];
+    auto n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, decimal.significand).ptr - digits);
+    // The decimal exponent of the first digit.
+    const int exponent = decimal.exponent + static_cast<int>(n) - 1;
+    while (n > 1 && digits[n - 1] == '0') --n;
+    if (exponent >= -5 && exponent <= 15) {
+        if (exponent < 0) {
+            out = std::copy_n("0.", 2, out);
+            out = std::fill_n(out, -exponent - 1, '0');
+            return std::copy_n(digits, n, out);
+        }
+        auto whole = static_cast<std::size_t>(exponent) + 1;
+        if (n <= whole) {
+            out = std::copy_n(digits, n, out);
+            out = std::fill_n(out, whole - n, '0');
+            return std::copy_n(".0", 2, out);
+        }
+        out = std::copy_n(digits, whole, out);
+        *out++ = '.';
+        return std::copy_n(digits + whole, n - whole, out);
+    }
+    *out++ = digits[0];
+    if (n > 1) {
+        *out++ = '.';
+        out = std::copy_n(digits + 1, n - 1, out);
+    }
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    return std::to_chars(out, out + 8, exponent < 0 ? -exponent : exponent).ptr;
+}
+
+// The longest text of a number: a double as "-d.ddddddddddddddddde-XXX", or 20 digits and a sign.
+constexpr std::size_t max_number_bytes = 32;
+
+char* format_number(char* out, Number n) {
+    switch (n.kind()) {
+        case NumberKind::U64:
+            return std::to_chars(out, out + max_number_bytes, *n.as_u64()).ptr;
+        case NumberKind::I64:
+            return std::to_chars(out, out + max_number_bytes, *n.as_i64()).ptr;
+        case NumberKind::F64:
+            return format_f64(out, n.as_f64());
+    }
+    return out;
+}
+
+void put_indent(Sink& sink, std::size_t depth) {
+    char* p = sink.room(depth * 2 + 1);
+    *p++ = '\n';
+    std::memset(p, ' ', depth * 2);
+    sink.advance_to(p + depth * 2);
+}
+
+void put_value(Sink& sink, const Value& v, bool pretty, std::size_t depth);
 
 // Brackets around the items with commas between; the pretty layout puts each item on a line of its
 // own one level deeper and the closing bracket back at `depth`. An empty list stays on one line.
-template <class Items, class WriteItem>
-void write_list(std::string& out, const Items& items, char open, char close, bool pretty, std::size_t depth,
-                WriteItem write_item) {
-    out.push_back(open);
+template <class Items, class PutItem>
+void put_list(Sink& sink, const Items& items, char open, char close, bool pretty, std::size_t depth, PutItem put_item) {
+    sink.put(open);
     if (items.empty()) {
-        out.push_back(close);
+        sink.put(close);
         return;
     }
     bool first = true;
     for (const auto& item : items) {
-        if (!first) out.push_back(',');
+        if (!first) sink.put(',');
         first = false;
-        if (pretty) {
-            out.push_back('\n');
-            write_indent(out, depth + 1);
-        }
-        write_item(item);
+        if (pretty) put_indent(sink, depth + 1);
+        put_item(item);
     }
-    if (pretty) {
-        out.push_back('\n');
-        write_indent(out, depth);
-    }
-    out.push_back(close);
+    if (pretty) put_indent(sink, depth);
+    sink.put(close);
 }
 
-void write_value(std::string& out, const Value& v, bool pretty, std::size_t depth) {
+void put_value(Sink& sink, const Value& v, bool pretty, std::size_t depth) {
     switch (v.kind()) {
         case Kind::Null:
-            out += "null";
+            sink.put("null");
             return;
         case Kind::Bool:
-            out += *v.as_bool() ? "true" : "false";
+            sink.put(*v.as_bool() ? std::string_view("true") : std::string_view("false"));
             return;
         case Kind::Number:
-            write_number(out, *v.as_number());
+            sink.advance_to(format_number(sink.room(max_number_bytes), *v.as_number()));
             return;
         case Kind::String:
-            write_string(out, *v.as_string());
+            put_string(sink, *v.as_string());
             return;
         case Kind::Array:
-            write_list(out, *v.as_array(), '[', ']', pretty, depth,
-                       [&](const Value& element) { write_value(out, element, pretty, depth + 1); });
+            put_list(sink, *v.as_array(), '[', ']', pretty, depth,
+                     [&](const Value& element) { put_value(sink, element, pretty, depth + 1); });
             return;
         case Kind::Object:
-            write_list(out, *v.as_object(), '{', '}', pretty, depth, [&](const Member& m) {
-                write_string(out, m.key);
-                out += pretty ? ": " : ":";
-                write_value(out, m.value, pretty, depth + 1);
+            put_list(sink, *v.as_object(), '{', '}', pretty, depth, [&](const Member& m) {
+                put_string(sink, m.key);
+                sink.put(pretty ? std::string_view(": ") : std::string_view(":"));
+                put_value(sink, m.value, pretty, depth + 1);
             });
             return;
     }
@@ -91,107 +242,37 @@ void write_value(std::string& out, const Value& v, bool pretty, std::size_t dept
 }  // namespace
 
 void write_string(std::string& out, std::string_view text) {
-    out.push_back('"');
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string_view escape = escapes[static_cast<unsigned char>(text[i])];
-        if (escape.empty()) continue;
-        out.append(text.data() + run, i - run);
-        out.append(escape);
-        run = i + 1;
-    }
-    out.append(text.data() + run, text.size() - run);
-    out.push_back('"');
+    Sink sink(out, text.size() + 2);
+    put_string(sink, text);
 }
 
 void write_f64(std::string& out, double v) {
-    if (!std::isfinite(v)) {
-        out += "null";
-        return;
-    }
-    if (v == 0.0) {
-        out += std::signbit(v) ? "-0.0" : "0.0";
-        return;
-    }
-    // Shortest round-trip digits in scientific form ("-d.ddde+XX"), then laid out by the exponent.
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    (void)ec;  // 64 bytes hold every double in this form
-    std::string_view sci(buf, static_cast<std::size_t>(end - buf));
-    if (sci.front() == '-') {
-        out.push_back('-');
-        sci.remove_prefix(1);
-    }
-    std::size_t e_at = sci.find('e');
-    char digits[32];
-    std::size_t n = 0;
-    for (char c : sci.substr(0, e_at)) {
-        if (c != '.') digits[n++] = c;
-    }
-    int exponent = 0;
-    std::string_view exp_text = sci.substr(e_at + 1);
-    std::from_chars(exp_text.data() + (exp_text.front() == '+' ? 1 : 0), exp_text.data() + exp_text.size(), exponent);
-    if (exponent >= -5 && exponent <= 15) {
-        if (exponent < 0) {
-            out += "0.";
-            out.append(static_cast<std::size_t>(-exponent - 1), '0');
-            out.append(digits, n);
-        } else {
-            auto whole = static_cast<std::size_t>(exponent) + 1;
-            if (n <= whole) {
-                out.append(digits, n);
-                out.append(whole - n, '0');
-                out += ".0";
-            } else {
-                out.append(digits, whole);
-                out.push_back('.');
-                out.append(digits + whole, n - whole);
-            }
-        }
-        return;
-    }
-    out.push_back(digits[0]);
-    if (n > 1) {
-        out.push_back('.');
-        out.append(digits + 1, n - 1);
-    }
-    out.push_back('e');
-    out.push_back(exponent < 0 ? '-' : '+');
-    char exp_buf[8];
-    auto [exp_end, exp_ec] = std::to_chars(exp_buf, exp_buf + sizeof exp_buf, exponent < 0 ? -exponent : exponent);
-    (void)exp_ec;
-    out.append(exp_buf, exp_end);
+    char buf[max_number_bytes];
+    out.append(buf, format_f64(buf, v));
 }
 
 void write_u64(std::string& out, std::uint64_t v) {
-    char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    (void)ec;
-    out.append(buf, end);
+    char buf[max_number_bytes];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
 void write_i64(std::string& out, std::int64_t v) {
-    char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    (void)ec;
-    out.append(buf, end);
+    char buf[max_number_bytes];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
 void write_number(std::string& out, Number n) {
-    switch (n.kind()) {
-        case NumberKind::U64:
-            write_u64(out, *n.as_u64());
-            return;
-        case NumberKind::I64:
-            write_i64(out, *n.as_i64());
-            return;
-        case NumberKind::F64:
-            write_f64(out, n.as_f64());
-            return;
-    }
+    char buf[max_number_bytes];
+    out.append(buf, format_number(buf, n));
 }
 
-void write_compact(std::string& out, const Value& v) { write_value(out, v, false, 0); }
+// Room made for a value at first; it doubles as the text grows.
+constexpr std::size_t first_room_bytes = 256;
+
+void write_compact(std::string& out, const Value& v) {
+    Sink sink(out, first_room_bytes);
+    put_value(sink, v, false, 0);
+}
 
 std::string to_compact(const Value& v) {
     std::string out;
@@ -199,7 +280,10 @@ std::string to_compact(const Value& v) {
     return out;
 }
 
-void write_pretty(std::string& out, const Value& v) { write_value(out, v, true, 0); }
+void write_pretty(std::string& out, const Value& v) {
+    Sink sink(out, first_room_bytes);
+    put_value(sink, v, true, 0);
+}
 
 std::string to_pretty(const Value& v) {
     std::string out;

@@ -1,11 +1,20 @@
 // Writing JSON text: float text and string escapes byte for byte, compact and pretty layouts.
 #include "vorlin_json/writer.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "vorlin_foundation/test_seed.hpp"
 
 namespace vorlin_json::writer {
 namespace {
@@ -83,6 +92,91 @@ TEST(WriteF64, EveryDigitCountReadsBack) {
             std::string text = f64_text(v);
             SCOPED_TRACE(text);
             EXPECT_EQ(std::stod(text), v);
+        }
+    }
+}
+
+// Random doubles and strings against plain reference forms: the float layout rebuilt from the
+// standard library's shortest digits, and escapes written one byte at a time. Long strings put
+// escapes at every place within and across the blocks the writer scans at once. Fixed seeds plus
+// one fresh seed per run; VORLIN_TEST_SEED replays one.
+
+std::string reference_f64(double v) {
+    if (!std::isfinite(v)) return "null";
+    if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr;
+    const std::string sci(buf, end);
+    std::string out = v < 0 ? "-" : "";
+    const std::size_t e_at = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(v < 0 ? 1 : 0, e_at - (v < 0 ? 1 : 0))) {
+        if (c != '.') digits += c;
+    }
+    const int exponent = std::stoi(sci.substr(e_at + 1));
+    if (exponent >= -5 && exponent <= 15) {
+        if (exponent < 0) return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0') + ".0";
+        return out + digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    return out + "e" + (exponent < 0 ? "-" : "+") + std::to_string(std::abs(exponent));
+}
+
+std::string reference_string(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", u);
+            switch (c) {
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default: out += escape; break;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+TEST(WriteRandom, FloatsAndStringsMatchTheirReferenceForms) {
+    for (const auto seed : vorlin_foundation::test_seed::seeds({1, 20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        for (int i = 0; i < 20000; ++i) {
+            double v;
+            if (i % 2 == 0) {
+                const std::uint64_t bits = rng();
+                std::memcpy(&v, &bits, sizeof v);
+            } else {
+                // Short decimals and integers, as drawings hold them, at every scale.
+                v = static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) *
+                    std::pow(10.0, static_cast<int>(rng() % 40) - 20);
+            }
+            ASSERT_EQ(f64_text(v), reference_f64(v)) << std::hexfloat << v;
+        }
+        // An empty view may have no data at all.
+        ASSERT_EQ(string_text(std::string_view()), R"("")");
+        const std::string_view pieces[] = {"a", "plain text ", "\"", "\\", "\n", "\x01", "\x1f", "\x7f", "/",
+                                           "\xc3\xa9", "\xf0\x9f\x98\x80", "\xff", " "};
+        for (int i = 0; i < 2000; ++i) {
+            std::string text;
+            for (std::size_t n = rng() % 40; n > 0; --n) text += pieces[rng() % std::size(pieces)];
+            // Appended to what the output already holds.
+            std::string out = "prefix";
+            write_string(out, text);
+            ASSERT_EQ(out, "prefix" + reference_string(text)) << text;
         }
     }
 }
