@@ -9,6 +9,7 @@
 #include "vorlin_text/detail/characters.hpp"
 #include "vorlin_text/layout/breaking.hpp"
 #include "vorlin_text/layout/clusters.hpp"
+#include "vorlin_text/layout/columns.hpp"
 #include "vorlin_text/layout/placement.hpp"
 #include "vorlin_text/layout/unicode.hpp"
 
@@ -23,8 +24,6 @@ namespace {
 
 constexpr std::string_view line_separator = "\u2028";
 constexpr std::size_t max_link_index = 65535;
-constexpr int balance_rounds = 48;
-constexpr double column_fit_slack = 1.0 + 1e-6;
 
 // A piece of the content between line breaks; the separators belong to no piece.
 struct Piece {
@@ -98,51 +97,6 @@ void split_runs_at(std::vector<StyleSpan>& runs, std::size_t at) {
             return;
         }
     }
-}
-
-// How many lines are shown and where each column starts.
-struct ColumnSplit {
-    std::size_t shown = 0;
-    std::vector<std::size_t> starts;
-};
-
-ColumnSplit fill_columns(std::span<const double> tops, std::span<const double> bottoms, std::size_t n,
-                         std::size_t columns, double height) {
-    ColumnSplit split{n, {0}};
-    if (n < 2) return split;
-    for (std::size_t b = 1; b < n; ++b) {
-        const std::size_t f = split.starts.back();
-        if (!(bottoms[b] - tops[f] <= height + column_fit_slack)) {
-            if (split.starts.size() >= columns) {
-                split.shown = b;
-                return split;
-            }
-            split.starts.push_back(b);
-        }
-    }
-    return split;
-}
-
-ColumnSplit balance_columns(std::span<const double> tops, std::span<const double> bottoms, std::size_t n,
-                            std::size_t columns, std::size_t cap_lines) {
-    if (columns < 2 || n == 0) return ColumnSplit{n, {0}};
-    double lo = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double h = bottoms[i] - tops[i];
-        if (h > lo) lo = h;  // a NaN height is passed over
-    }
-    lo -= 1.0;
-    if (cap_lines >= 2) lo = std::max(lo, bottoms[std::min(n, cap_lines) - 1] - tops[0] - 1.0);
-    double hi = bottoms[n - 1] - tops[0];
-    for (int round = 0; round < balance_rounds; ++round) {
-        const double mid = (lo + hi) * 0.5;
-        if (fill_columns(tops, bottoms, n, columns, mid).shown == n) {
-            hi = mid;
-        } else {
-            lo = mid;
-        }
-    }
-    return fill_columns(tops, bottoms, n, columns, hi);
 }
 
 }  // namespace
@@ -290,19 +244,20 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
     }
 
     // 13. Visible lines and columns.
+    ColumnLines column_lines{tops, bottoms, lines.size(), columns, 0};
     ColumnSplit split;
     switch (request.limit.kind) {
         case LineLimit::Kind::Unlimited:
-            split = balance_columns(tops, bottoms, lines.size(), columns, 0);
+            split = balance_columns(column_lines);
             break;
-        case LineLimit::Kind::Lines: {
-            const std::size_t n = std::min<std::size_t>(std::max<std::uint32_t>(request.limit.lines, 1), lines.size());
-            split = balance_columns(tops, bottoms, n, columns, 0);
+        case LineLimit::Kind::Lines:
+            column_lines.count =
+                std::min<std::size_t>(std::max<std::uint32_t>(request.limit.lines, 1), lines.size());
+            split = balance_columns(column_lines);
             break;
-        }
         case LineLimit::Kind::Height:
         case LineLimit::Kind::Continued:
-            split = fill_columns(tops, bottoms, lines.size(), columns, request.limit.height);
+            split = fill_columns(column_lines, request.limit.height);
             break;
     }
     const std::size_t shown = split.shown;
