@@ -8,6 +8,7 @@
 
 #include "vorlin_text/detail/characters.hpp"
 #include "vorlin_text/layout/breaking.hpp"
+#include "vorlin_text/layout/breaks.hpp"
 #include "vorlin_text/layout/clusters.hpp"
 #include "vorlin_text/layout/columns.hpp"
 #include "vorlin_text/layout/placement.hpp"
@@ -164,22 +165,31 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         has_width ? std::max((*request.width - gap * static_cast<double>(columns - 1)) / static_cast<double>(columns), 0.0)
                   : 0.0;
 
-    // 10. Breaking, piece by piece.
+    // 10. Breaking, piece by piece, with the break arrays of each piece and its hyphenation points
+    // computed when the breaker first asks for them.
     const bool justified = paragraph_style.align == TextAlign::Justified;
-    const BreakArrays no_breaks;
-    const HyphenationPoints no_hyphens;
-    const HyphenationSource hyphenation = [&]() -> const HyphenationPoints& { return no_hyphens; };
+    HyphenCache hyphens;
     std::vector<Pending> lines;
     for (std::size_t p = 0; p < paragraphs.size(); ++p) {
         const Paragraph& paragraph = paragraphs[p];
+        const std::span<const Cluster> breakable = paragraph.clusters;
         const bool first_line_indent = flow.indent && !paragraph.soft && has_width && (p > 0 || flow.indent->first);
         const double first_indent = first_line_indent ? flow.indent->size : 0.0;
         const LineWidths widths = [&](std::size_t line) -> std::optional<double> {
             return std::max(column_width - (line == 0 ? first_indent : 0.0), 0.0);
         };
+        BreakArrays arrays;
+        if (has_width && breakable.size() > 1) {
+            arrays.hard_hyphen = hard_hyphen_breaks(breakable);
+            arrays.inner_word = inner_word_breaks(breakable);
+        }
+        std::optional<HyphenationPoints> points;
+        const HyphenationSource hyphenation = [&]() -> const HyphenationPoints& {
+            if (!points) points = hyphenation_points(shaper, content, breakable, runs, flow, hyphens);
+            return *points;
+        };
         const BreakSettings settings{has_width, false, justified};
-        const std::vector<BrokenLine> broken =
-            break_piece(paragraph.clusters, no_breaks, hyphenation, widths, settings);
+        const std::vector<BrokenLine> broken = break_piece(breakable, arrays, hyphenation, widths, settings);
         for (std::size_t i = 0; i < broken.size(); ++i) {
             const BrokenLine& b = broken[i];
             Pending line;
@@ -211,8 +221,8 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
                 line.below = paragraph.below;
             }
             line.width = natural_width(paragraph.clusters, b.start, b.end);
-            if (b.hyphen && b.end > 0 && b.end - 1 < no_hyphens.size() && no_hyphens[b.end - 1]) {
-                line.width += *no_hyphens[b.end - 1];
+            if (b.hyphen && points && b.end > 0 && b.end - 1 < points->size() && (*points)[b.end - 1]) {
+                line.width += *(*points)[b.end - 1];
             }
             lines.push_back(line);
         }
@@ -289,7 +299,6 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
     out.fractional = paragraph_style.fractional;
 
     // 15. Placement of every shown line.
-    HyphenCache hyphens;
     PlacementContext placement{shaper, text, runs, paragraphs, paragraph_style.align, has_width,
                                has_width ? column_width : out.box_width, hyphens};
     const bool ellipsis = out.truncated && request.limit.kind != LineLimit::Kind::Continued;

@@ -256,22 +256,9 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
     // 8. The inserted hyphen from the line's visual right end.
     bool hyphenated = false;
     if (line.hyphen && !ellipsis) {
-        auto cached = context.hyphens.find(line.hyphen_run);
-        if (cached == context.hyphens.end() && line.hyphen_run < context.runs.size()) {
-            const RunStyle& style = context.runs[line.hyphen_run].style;
-            shaping::ShapeRequest request;
-            request.text = "-";
-            request.features = style.features;
-            request.family = style.family;
-            request.size = style.size;
-            request.weight = style.weight;
-            request.italic = style.italic;
-            auto shaped = context.shaper.shape(request);
-            if (shaped && !shaped->validate(1)) cached = context.hyphens.emplace(line.hyphen_run, std::move(*shaped)).first;
-        }
-        if (cached != context.hyphens.end()) {
-            place_loose_glyphs(cached->second, pen, baseline, line.hyphen_run, out);
-            pen += shaped_width(cached->second);
+        if (const shaping::ShapedText* hyphen = shaped_hyphen(context.shaper, context.runs, line.hyphen_run, context.hyphens)) {
+            place_loose_glyphs(*hyphen, pen, baseline, line.hyphen_run, out);
+            pen += shaped_width(*hyphen);
             hyphenated = true;
         }
     }

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "vorlin_text/layout/breaks.hpp"
 #include "vorlin_text/layout/clusters.hpp"
 #include "vorlin_text/layout/text_layout.hpp"
 #include "vorlin_text/style.hpp"
@@ -43,9 +44,6 @@ struct Pending {
 // Natural width of clusters [start, end): their advances without the white space that ends them;
 // without such white space, less the letter spacing of the last cluster.
 double natural_width(std::span<const Cluster> clusters, std::size_t start, std::size_t end);
-
-// The "-" shaped in each run's style, filled on first need and kept for one layout.
-using HyphenCache = std::map<std::size_t, shaping::ShapedText>;
 
 // Working lists reused from line to line.
 struct PlacementScratch {
