@@ -165,17 +165,48 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         has_width ? std::max((*request.width - gap * static_cast<double>(columns - 1)) / static_cast<double>(columns), 0.0)
                   : 0.0;
 
+    // 9. Exclusions only in one column of a fixed width.
+    const bool use_exclusions = !request.exclusions.empty() && has_width && columns == 1;
+    std::optional<double> cap_left;  // x of the text's first row beside the exclusions
+    std::size_t spare_moves = SlotProvider::max_extra_tries_per_layout;
+
     // 10. Breaking, piece by piece, with the break arrays of each piece and its hyphenation points
-    // computed when the breaker first asks for them.
+    // computed when the breaker first asks for them. 12. Baselines as the lines come: a paragraph
+    // beside exclusions needs the top it starts at.
     const bool justified = paragraph_style.align == TextAlign::Justified;
+    const double list_spacing = flow.list && flow.list->spacing ? *flow.list->spacing : 0.0;
+    const double starting_space = paragraph_style.paragraph_spacing + list_spacing;
     HyphenCache hyphens;
     std::vector<Pending> lines;
+    std::vector<double> baselines;
     for (std::size_t p = 0; p < paragraphs.size(); ++p) {
         const Paragraph& paragraph = paragraphs[p];
         const std::span<const Cluster> breakable = paragraph.clusters;
         const bool first_line_indent = flow.indent && !paragraph.soft && has_width && (p > 0 || flow.indent->first);
         const double first_indent = first_line_indent ? flow.indent->size : 0.0;
+
+        std::optional<SlotProvider> slots;
+        if (use_exclusions) {
+            // Rows are as high as the paragraph's first cluster; the first starts where the first line's
+            // top would be with that height.
+            const double row_height = breakable.empty() ? paragraph.line_height : breakable.front().line_height;
+            const double above = breakable.empty() ? paragraph.above : breakable.front().above;
+            const double size = breakable.empty() ? paragraph_style.size : runs[breakable.front().run].style.size;
+            SlotSetting setting;
+            setting.top = baselines.empty()
+                              ? 0.0
+                              : baselines.back() + row_height + (paragraph.soft ? 0.0 : starting_space) - above;
+            setting.row_height = row_height;
+            setting.min_width = 3.0 * size;
+            setting.column_width = column_width;
+            setting.first_indent = first_indent;
+            setting.first_line = lines.size();
+            setting.cap_left = cap_left;
+            setting.spare_moves = &spare_moves;
+            slots.emplace(request.exclusions, setting);
+        }
         const LineWidths widths = [&](std::size_t line) -> std::optional<double> {
+            if (slots) return slots->slot(line).width;
             return std::max(column_width - (line == 0 ? first_indent : 0.0), 0.0);
         };
         BreakArrays arrays;
@@ -188,7 +219,7 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
             if (!points) points = hyphenation_points(shaper, content, breakable, runs, flow, hyphens);
             return *points;
         };
-        const BreakSettings settings{has_width, false, justified};
+        const BreakSettings settings{has_width, slots.has_value(), justified};
         const std::vector<BrokenLine> broken = break_piece(breakable, arrays, hyphenation, widths, settings);
         for (std::size_t i = 0; i < broken.size(); ++i) {
             const BrokenLine& b = broken[i];
@@ -199,6 +230,7 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
             line.indent = i == 0 ? first_indent : 0.0;
             line.starts_paragraph = i == 0 && !paragraph.soft;
             line.ends_paragraph = i + 1 == broken.size();
+            if (slots) line.slot = slots->slot(i);
             if (b.end > b.start) {
                 line.hyphen_run = paragraph.clusters[b.end - 1].run;
                 line.line_height = -std::numeric_limits<double>::infinity();
@@ -224,8 +256,21 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
             if (b.hyphen && points && b.end > 0 && b.end - 1 < points->size() && (*points)[b.end - 1]) {
                 line.width += *(*points)[b.end - 1];
             }
+            // 12. The first line's baseline is its part above; every other is the line height below
+            // the one before, after the paragraph spacing, unless it shares its row.
+            double baseline = line.above;
+            if (!baselines.empty()) {
+                if (line.slot && line.slot->continues) {
+                    baseline = baselines.back();
+                } else {
+                    baseline = baselines.back() + line.line_height + (line.starts_paragraph ? starting_space : 0.0);
+                }
+            }
+            if (line.slot) baseline += line.slot->shift;
+            baselines.push_back(baseline);
             lines.push_back(line);
         }
+        if (slots && !cap_left) cap_left = slots->cap_left();
     }
 
     // 11. Line heights.
@@ -234,24 +279,15 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
             return error::fail(TextErrorKind::InvalidLineHeight);
         }
     }
-
-    // 12. Baselines, tops and bottoms.
-    const double list_spacing = flow.list && flow.list->spacing ? *flow.list->spacing : 0.0;
-    std::vector<double> baselines(lines.size());
     std::vector<double> tops(lines.size());
     std::vector<double> bottoms(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Pending& line = lines[i];
-        double baseline = line.above;
-        if (i > 0) {
-            baseline = baselines[i - 1] + line.line_height;
-            if (line.starts_paragraph) baseline += paragraph_style.paragraph_spacing + list_spacing;
-        }
-        if (line.slot) baseline += line.slot->shift;
-        baselines[i] = baseline;
-        tops[i] = baseline - line.above;
-        bottoms[i] = baseline + line.below;
+        tops[i] = baselines[i] - lines[i].above;
+        bottoms[i] = baselines[i] + lines[i].below;
     }
+    // The one column beside exclusions starts where its first row would have stood: an exclusion
+    // that moved that row down keeps it there, and counts in the column's height.
+    if (use_exclusions && !lines.empty() && lines[0].slot) tops[0] -= lines[0].slot->shift;
 
     // 13. Visible lines and columns.
     ColumnLines column_lines{tops, bottoms, lines.size(), columns, 0};

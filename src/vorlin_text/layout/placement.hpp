@@ -11,19 +11,11 @@
 
 #include "vorlin_text/layout/breaks.hpp"
 #include "vorlin_text/layout/clusters.hpp"
+#include "vorlin_text/layout/exclusions.hpp"
 #include "vorlin_text/layout/text_layout.hpp"
 #include "vorlin_text/style.hpp"
 
 namespace vorlin_text::layout {
-
-// The place an exclusion layout gave a line: x from the column's left edge, width, the extra
-// downward shift of its row and the kind of slot.
-struct Slot {
-    double x = 0.0;
-    double width = 0.0;
-    double shift = 0.0;
-    std::uint8_t kind = 0;
-};
 
 // One broken line before placement.
 struct Pending {
