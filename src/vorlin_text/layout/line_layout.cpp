@@ -337,6 +337,9 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
     // 15. Placement of every shown line.
     PlacementContext placement{shaper, text, runs, paragraphs, paragraph_style.align, has_width,
                                has_width ? column_width : out.box_width, hyphens};
+    placement.painted_runs = std::any_of(runs.begin(), runs.end(), [](const StyleSpan& span) {
+        return span.style.decoration != runs::TextDecoration::None || span.style.background.has_value();
+    });
     const bool ellipsis = out.truncated && request.limit.kind != LineLimit::Kind::Continued;
     out.lines.reserve(shown);
     std::size_t shown_clusters = 0;

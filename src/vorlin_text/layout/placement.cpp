@@ -253,18 +253,41 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
         }
     }
 
+    // Decorations and backgrounds of the clusters, in stored order.
+    std::optional<LineDecorations> pieces;
+    if (context.painted_runs) {
+        pieces.emplace(context.runs, baseline, out);
+        const std::size_t content_size = context.text.content.size();
+        const std::size_t separator_end =
+            paragraph.end >= content_size ? paragraph.end
+                                          : paragraph.end + (context.text.content[paragraph.end] == '\n' ? 1 : 3);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Cluster& c = all[first + k];
+            const PlacedCluster& placed = out.clusters[first_output + k];
+            pieces->add(placed.x, placed.advance, c.run, paragraph.metrics_of(c),
+                        opens_background(context.runs, c.run, c.text),
+                        closes_background(context.runs, c.run, c.text, paragraph.end, separator_end));
+        }
+    }
+
     // 8. The inserted hyphen from the line's visual right end.
     bool hyphenated = false;
     if (line.hyphen && !ellipsis) {
         if (const shaping::ShapedText* hyphen = shaped_hyphen(context.shaper, context.runs, line.hyphen_run, context.hyphens)) {
             place_loose_glyphs(*hyphen, pen, baseline, line.hyphen_run, out);
-            pen += shaped_width(*hyphen);
+            const double width = shaped_width(*hyphen);
+            if (pieces) pieces->add(pen, width, line.hyphen_run, hyphen->metrics, false, false, false);
+            pen += width;
             hyphenated = true;
         }
     }
 
     // 9. The ellipsis from the same right end.
-    if (ellipsis) place_loose_glyphs(*ellipsis, pen, baseline, ellipsis_run, out);
+    if (ellipsis) {
+        place_loose_glyphs(*ellipsis, pen, baseline, ellipsis_run, out);
+        if (pieces) pieces->add(pen, shaped_width(*ellipsis), ellipsis_run, ellipsis->metrics, false, false, false);
+    }
+    if (pieces) pieces->finish();
 
     // 10. The line itself.
     LineBox box;

@@ -11,6 +11,7 @@
 
 #include "vorlin_text/layout/breaks.hpp"
 #include "vorlin_text/layout/clusters.hpp"
+#include "vorlin_text/layout/decorations.hpp"
 #include "vorlin_text/layout/exclusions.hpp"
 #include "vorlin_text/layout/text_layout.hpp"
 #include "vorlin_text/style.hpp"
@@ -56,6 +57,8 @@ struct PlacementContext {
     bool has_width = false;
     double column_width = 0.0;  // the column width, or the box width without a request width
     HyphenCache& hyphens;
+    // Some run has a decoration or a background: lines then build their pieces.
+    bool painted_runs = false;
     PlacementScratch scratch{};
 };
 

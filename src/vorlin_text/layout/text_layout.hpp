@@ -87,12 +87,20 @@ struct RunPaint {
     friend bool operator==(const RunPaint&, const RunPaint&) = default;
 };
 
-// One underline or strike-through band; `wave` (stroke thickness, wavelength) for a wavy line.
+// One underline or strike-through band; `wave` (stroke thickness, wavelength) for a wavy line, whose
+// `rect` is then the box the wave sweeps.
 struct DecorationRect {
     TextRect rect;
     std::size_t run = 0;
     std::optional<std::array<double, 2>> wave;
     bool over = false;  // a strike-through drawn over the glyphs
+
+    // The band's outline, closed implicitly: the four corners of a straight band; for a wavy one the
+    // upper edge left to right and the lower edge back, sampled 16 times per wavelength (at least one
+    // step). A wave of more than `max_wave_steps` steps is given as its box's four corners.
+    std::vector<Point> points() const;
+    static constexpr std::size_t max_wave_steps = 100000;
+
     friend bool operator==(const DecorationRect&, const DecorationRect&) = default;
 };
 
@@ -101,6 +109,12 @@ struct BackgroundRect {
     TextRect rect;
     Color fill;
     std::array<double, 4> radii{};
+
+    // The rounded box's outline, clockwise on screen (y down), closed implicitly: per corner the
+    // corner itself when its radius (at most half the shorter side) is 0, else nine points of a
+    // quarter circle. 36 points with four rounded corners, 4 when square.
+    std::vector<Point> points() const;
+
     friend bool operator==(const BackgroundRect&, const BackgroundRect&) = default;
 };
 
