@@ -38,35 +38,6 @@ void for_each_word(std::span<const Cluster> clusters, F&& f) {
     }
 }
 
-bool finite_result(const shaping::ShapedText& shaped) {
-    const shaping::FontMetrics& m = shaped.metrics;
-    for (const double v : {m.ascent, m.descent, m.leading, m.underline_offset, m.underline_thickness,
-                           m.strikeout_offset, m.strikeout_thickness, m.cap_height}) {
-        if (!std::isfinite(v)) return false;
-    }
-    for (const auto& g : shaped.glyphs) {
-        if (!std::isfinite(g.x) || !std::isfinite(g.y)) return false;
-    }
-    for (const auto& c : shaped.clusters) {
-        if (!std::isfinite(c.advance)) return false;
-    }
-    return true;
-}
-
-// The clusters tile the text "-" and the glyph list in order, without gaps or empty clusters.
-bool tiles_hyphen(const shaping::ShapedText& shaped) {
-    std::size_t text = 0;
-    std::size_t glyph = 0;
-    for (const auto& c : shaped.clusters) {
-        if (c.text_start != text || c.text_end <= c.text_start || c.glyph_start != glyph || c.glyph_end < c.glyph_start) {
-            return false;
-        }
-        text = c.text_end;
-        glyph = c.glyph_end;
-    }
-    return text == 1 && glyph == shaped.glyphs.size();
-}
-
 // Whether every character of content[start, end) passes `test`.
 template <class F>
 bool all_chars(std::string_view content, std::size_t start, std::size_t end, F&& test) {
@@ -129,7 +100,7 @@ const shaping::ShapedText* shaped_hyphen(const shaping::TextShaper& shaper, std:
     request.weight = style.weight;
     request.italic = style.italic;
     auto shaped = shaper.shape(request);
-    if (!shaped || !tiles_hyphen(*shaped) || !finite_result(*shaped)) return nullptr;
+    if (!shaped || !tiles_with_finite_values(*shaped, 1)) return nullptr;
     return &cache.emplace(run, std::move(*shaped)).first->second;
 }
 

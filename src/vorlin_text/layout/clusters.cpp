@@ -302,6 +302,29 @@ std::uint8_t Paragraph::level_at(std::size_t offset) const {
     return (*levels)[offset - start];
 }
 
+bool tiles_with_finite_values(const ShapedText& shaped, std::size_t text_len) {
+    std::size_t text = 0;
+    std::size_t glyph = 0;
+    for (const auto& c : shaped.clusters) {
+        if (c.text_start != text || c.text_end <= c.text_start || c.glyph_start != glyph || c.glyph_end < c.glyph_start ||
+            !std::isfinite(c.advance)) {
+            return false;
+        }
+        text = c.text_end;
+        glyph = c.glyph_end;
+    }
+    if (text != text_len || glyph != shaped.glyphs.size()) return false;
+    for (const auto& g : shaped.glyphs) {
+        if (!std::isfinite(g.x) || !std::isfinite(g.y)) return false;
+    }
+    const FontMetrics& m = shaped.metrics;
+    for (const double v : {m.ascent, m.descent, m.leading, m.underline_offset, m.underline_thickness,
+                           m.strikeout_offset, m.strikeout_thickness, m.cap_height}) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
 TextResult<ShapedText> shape_plain(const TextShaper& shaper, std::string_view text, const RunStyle& style) {
     ShapeRequest request;
     request.text = text;

@@ -11,6 +11,7 @@
 #include "vorlin_text/layout/breaks.hpp"
 #include "vorlin_text/layout/clusters.hpp"
 #include "vorlin_text/layout/columns.hpp"
+#include "vorlin_text/layout/lists.hpp"
 #include "vorlin_text/layout/placement.hpp"
 #include "vorlin_text/layout/unicode.hpp"
 
@@ -165,6 +166,14 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         has_width ? std::max((*request.width - gap * static_cast<double>(columns - 1)) / static_cast<double>(columns), 0.0)
                   : 0.0;
 
+    // 8. List items, each with its marker and indent.
+    std::optional<ListItems> list;
+    if (flow.list) {
+        auto items = list_items(shaper, text, paragraphs, *flow.list);
+        if (!items) return std::unexpected(items.error());
+        list = std::move(*items);
+    }
+
     // 9. Exclusions only in one column of a fixed width.
     const bool use_exclusions = !request.exclusions.empty() && has_width && columns == 1;
     std::optional<double> cap_left;  // x of the text's first row beside the exclusions
@@ -181,8 +190,13 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
     std::vector<double> baselines;
     for (std::size_t p = 0; p < paragraphs.size(); ++p) {
         const Paragraph& paragraph = paragraphs[p];
-        const std::span<const Cluster> breakable = paragraph.clusters;
-        const bool first_line_indent = flow.indent && !paragraph.soft && has_width && (p > 0 || flow.indent->first);
+        // A list item's hidden prefix is not broken; it goes with the item's first line.
+        const ListItem* item = list && list->items[p] ? &*list->items[p] : nullptr;
+        const std::size_t skipped = item ? item->first_content : 0;
+        const std::span<const Cluster> breakable = std::span<const Cluster>(paragraph.clusters).subspan(skipped);
+        const double item_indent = list ? list->indents[p] : 0.0;
+        const bool first_line_indent =
+            !list && flow.indent && !paragraph.soft && has_width && (p > 0 || flow.indent->first);
         const double first_indent = first_line_indent ? flow.indent->size : 0.0;
 
         std::optional<SlotProvider> slots;
@@ -200,6 +214,7 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
             setting.min_width = 3.0 * size;
             setting.column_width = column_width;
             setting.first_indent = first_indent;
+            setting.indent = item_indent;
             setting.first_line = lines.size();
             setting.cap_left = cap_left;
             setting.spare_moves = &spare_moves;
@@ -207,7 +222,7 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         }
         const LineWidths widths = [&](std::size_t line) -> std::optional<double> {
             if (slots) return slots->slot(line).width;
-            return std::max(column_width - (line == 0 ? first_indent : 0.0), 0.0);
+            return std::max(column_width - item_indent - (line == 0 ? first_indent : 0.0), 0.0);
         };
         BreakArrays arrays;
         if (has_width && breakable.size() > 1) {
@@ -222,17 +237,22 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         const BreakSettings settings{has_width, slots.has_value(), justified};
         const std::vector<BrokenLine> broken = break_piece(breakable, arrays, hyphenation, widths, settings);
         for (std::size_t i = 0; i < broken.size(); ++i) {
-            const BrokenLine& b = broken[i];
+            const BrokenLine& broken_line = broken[i];
+            // Indices into the paragraph's clusters; on the first line its metrics count the hidden
+            // prefix too.
+            const BrokenLine b{broken_line.start + skipped, broken_line.end + skipped, broken_line.hyphen};
+            const std::size_t metrics_start = i == 0 ? 0 : b.start;
             Pending line;
             line.paragraph = p;
             line.clusters = {b.start, b.end};
             line.hyphen = b.hyphen;
-            line.indent = i == 0 ? first_indent : 0.0;
+            line.item_start = item != nullptr && i == 0;
+            line.indent = item_indent + (i == 0 ? first_indent : 0.0);
             line.starts_paragraph = i == 0 && !paragraph.soft;
             line.ends_paragraph = i + 1 == broken.size();
             if (slots) line.slot = slots->slot(i);
-            if (b.end > b.start) {
-                line.hyphen_run = paragraph.clusters[b.end - 1].run;
+            if (b.end > b.start) line.hyphen_run = paragraph.clusters[b.end - 1].run;
+            if (b.end > metrics_start) {
                 line.line_height = -std::numeric_limits<double>::infinity();
                 line.above = -std::numeric_limits<double>::infinity();
                 line.below = -std::numeric_limits<double>::infinity();
@@ -240,8 +260,8 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
                 // one look per stretch.
                 const std::vector<std::size_t>& stretches = paragraph.metric_stretches;
                 std::size_t k = static_cast<std::size_t>(
-                    std::upper_bound(stretches.begin(), stretches.end(), b.start) - stretches.begin() - 1);
-                for (std::size_t c = b.start; c < b.end; c = k < stretches.size() ? stretches[k] : b.end) {
+                    std::upper_bound(stretches.begin(), stretches.end(), metrics_start) - stretches.begin() - 1);
+                for (std::size_t c = metrics_start; c < b.end; c = k < stretches.size() ? stretches[k] : b.end) {
                     line.line_height = std::max(line.line_height, paragraph.clusters[c].line_height);
                     line.above = std::max(line.above, paragraph.clusters[c].above);
                     line.below = std::max(line.below, paragraph.clusters[c].below);
@@ -253,8 +273,9 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
                 line.below = paragraph.below;
             }
             line.width = natural_width(paragraph.clusters, b.start, b.end);
-            if (b.hyphen && points && b.end > 0 && b.end - 1 < points->size() && (*points)[b.end - 1]) {
-                line.width += *(*points)[b.end - 1];
+            if (b.hyphen && points && broken_line.end > 0 && broken_line.end - 1 < points->size() &&
+                (*points)[broken_line.end - 1]) {
+                line.width += *(*points)[broken_line.end - 1];
             }
             // 12. The first line's baseline is its part above; every other is the line height below
             // the one before, after the paragraph spacing, unless it shares its row.
@@ -337,6 +358,7 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
     // 15. Placement of every shown line.
     PlacementContext placement{shaper, text, runs, paragraphs, paragraph_style.align, has_width,
                                has_width ? column_width : out.box_width, hyphens};
+    if (list) placement.items = list->items;
     placement.painted_runs = std::any_of(runs.begin(), runs.end(), [](const StyleSpan& span) {
         return span.style.decoration != runs::TextDecoration::None || span.style.background.has_value();
     });

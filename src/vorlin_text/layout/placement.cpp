@@ -216,9 +216,29 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
     // 6. Every glyph of the line sits on the rounded baseline.
     const double baseline = round_half_away(place.baseline + place.column_shift);
 
+    const std::size_t line_index = out.lines.size();
+    const std::size_t line_first_output = out.clusters.size();
+
+    // A list item's marker before the text and its hidden prefix as empty white space at the text's
+    // start, its glyphs not drawn.
+    const ListItem* item = line.item_start && line.paragraph < context.items.size() && context.items[line.paragraph]
+                               ? &*context.items[line.paragraph]
+                               : nullptr;
+    if (item) {
+        const std::size_t marker_run = out.runs.size();
+        out.runs.push_back(RunPaint{item->fill, std::nullopt});
+        const double marker_x = left_x - item->gap - item->width;
+        for (const shaping::ShapedGlyph& glyph : item->glyphs) {
+            out.glyphs.push_back(PlacedGlyph{glyph.face, glyph.glyph, {marker_x + glyph.x, baseline + glyph.y}, marker_run,
+                                             std::nullopt});
+        }
+        for (std::size_t k = 0; k < item->first_content && k < all.size(); ++k) {
+            out.clusters.emplace_back(all[k].text, left_x, 0.0, line_index, all[k].run, true, false);
+        }
+    }
+
     // 7. Clusters and their glyphs, in text order. Without levels the text order is the visual
     // order, and positions are taken on the way.
-    const std::size_t line_index = out.lines.size();
     const std::size_t first_output = out.clusters.size();
     const bool with_levels = paragraph.levels.has_value();
     if (!with_levels && first_output + count <= std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1) {
@@ -297,10 +317,12 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
         // An ellipsis line that kept nothing: an empty range where the line began, so it does not
         // reach back over the lines before it in the same piece.
         box.text = {all[first].text.start, all[first].text.start};
+    } else if (item) {
+        box.text = {item->prefix_end, item->prefix_end};
     } else {
         box.text = {paragraph.start, paragraph.start};
     }
-    box.clusters = {first_output, out.clusters.size()};
+    box.clusters = {line_first_output, out.clusters.size()};
     box.top = place.baseline + place.column_shift - line.above;
     box.height = line.above + line.below;
     box.baseline = baseline;

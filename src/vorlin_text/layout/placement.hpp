@@ -13,6 +13,7 @@
 #include "vorlin_text/layout/clusters.hpp"
 #include "vorlin_text/layout/decorations.hpp"
 #include "vorlin_text/layout/exclusions.hpp"
+#include "vorlin_text/layout/lists.hpp"
 #include "vorlin_text/layout/text_layout.hpp"
 #include "vorlin_text/style.hpp"
 
@@ -32,6 +33,7 @@ struct Pending {
     double indent = 0.0;
     bool starts_paragraph = false;
     bool ends_paragraph = false;
+    bool item_start = false;  // the first line of a list item: its marker and hidden prefix go here
 };
 
 // Natural width of clusters [start, end): their advances without the white space that ends them;
@@ -57,6 +59,8 @@ struct PlacementContext {
     bool has_width = false;
     double column_width = 0.0;  // the column width, or the box width without a request width
     HyphenCache& hyphens;
+    // Per paragraph, its list item when the text is a list.
+    std::span<const std::optional<ListItem>> items = {};
     // Some run has a decoration or a background: lines then build their pieces.
     bool painted_runs = false;
     PlacementScratch scratch{};
