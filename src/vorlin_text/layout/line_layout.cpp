@@ -11,6 +11,7 @@
 #include "vorlin_text/layout/breaks.hpp"
 #include "vorlin_text/layout/clusters.hpp"
 #include "vorlin_text/layout/columns.hpp"
+#include "vorlin_text/layout/drop_cap.hpp"
 #include "vorlin_text/layout/lists.hpp"
 #include "vorlin_text/layout/placement.hpp"
 #include "vorlin_text/layout/unicode.hpp"
@@ -66,26 +67,6 @@ std::vector<Piece> split_pieces(std::string_view content) {
     }
     pieces.push_back({start, content.size(), soft});
     return pieces;
-}
-
-// The end of the drop cap's capital: after leading white space (U+00A0 included), one extended
-// grapheme cluster. Nothing when that reaches the end of the content or a line break lies before it.
-std::optional<std::size_t> capital_end(std::string_view content) {
-    std::size_t at = 0;
-    while (at < content.size()) {
-        std::size_t next = at;
-        const auto c = utf8::next_scalar(content, next);
-        if (!c || !is_white_space(*c)) break;
-        at = next;
-    }
-    if (at >= content.size()) return std::nullopt;
-    const std::size_t end = grapheme_end(content, at);
-    if (end >= content.size()) return std::nullopt;
-    const std::string_view before = content.substr(0, end);
-    if (before.find('\n') != std::string_view::npos || before.find(line_separator) != std::string_view::npos) {
-        return std::nullopt;
-    }
-    return end;
 }
 
 // Splits the span that holds `at` strictly inside into two spans of the same style.
@@ -166,7 +147,17 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         has_width ? std::max((*request.width - gap * static_cast<double>(columns - 1)) / static_cast<double>(columns), 0.0)
                   : 0.0;
 
-    // 8. List items, each with its marker and indent.
+    // 8. The drop cap, sized for a text of a width without a list; list items, each with its marker
+    // and indent.
+    std::optional<DropCapRecord> cap;
+    if (cap_end && has_width && !paragraphs.empty()) {
+        auto sized = size_drop_cap(shaper, text, paragraphs.front(), *flow.drop_cap);
+        if (!sized) return std::unexpected(sized.error());
+        cap = std::move(*sized);
+    }
+    const std::size_t cap_lines = cap ? cap->lines : 0;
+    const double cap_width = cap ? cap->width : 0.0;
+
     std::optional<ListItems> list;
     if (flow.list) {
         auto items = list_items(shaper, text, paragraphs, *flow.list);
@@ -191,12 +182,15 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
     for (std::size_t p = 0; p < paragraphs.size(); ++p) {
         const Paragraph& paragraph = paragraphs[p];
         // A list item's hidden prefix is not broken; it goes with the item's first line.
+        // Nor is the drop cap's capital.
         const ListItem* item = list && list->items[p] ? &*list->items[p] : nullptr;
-        const std::size_t skipped = item ? item->first_content : 0;
+        const std::size_t skipped = item ? item->first_content : (p == 0 && cap ? 1 : 0);
+        const std::size_t lines_before = lines.size();
+        const auto beside_cap = [&](std::size_t line) { return lines_before + line < cap_lines; };
         const std::span<const Cluster> breakable = std::span<const Cluster>(paragraph.clusters).subspan(skipped);
         const double item_indent = list ? list->indents[p] : 0.0;
-        const bool first_line_indent =
-            !list && flow.indent && !paragraph.soft && has_width && (p > 0 || flow.indent->first);
+        const bool first_line_indent = !list && flow.indent && !paragraph.soft && has_width &&
+                                       (p > 0 || flow.indent->first) && lines_before >= cap_lines;
         const double first_indent = first_line_indent ? flow.indent->size : 0.0;
 
         std::optional<SlotProvider> slots;
@@ -215,6 +209,8 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
             setting.column_width = column_width;
             setting.first_indent = first_indent;
             setting.indent = item_indent;
+            setting.cap_lines = cap_lines;
+            setting.cap_width = cap_width;
             setting.first_line = lines.size();
             setting.cap_left = cap_left;
             setting.spare_moves = &spare_moves;
@@ -222,6 +218,7 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         }
         const LineWidths widths = [&](std::size_t line) -> std::optional<double> {
             if (slots) return slots->slot(line).width;
+            if (beside_cap(line)) return std::max(column_width - cap_width, 0.0);
             return std::max(column_width - item_indent - (line == 0 ? first_indent : 0.0), 0.0);
         };
         BreakArrays arrays;
@@ -247,7 +244,7 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
             line.clusters = {b.start, b.end};
             line.hyphen = b.hyphen;
             line.item_start = item != nullptr && i == 0;
-            line.indent = item_indent + (i == 0 ? first_indent : 0.0);
+            line.indent = beside_cap(i) ? cap_width : item_indent + (i == 0 ? first_indent : 0.0);
             line.starts_paragraph = i == 0 && !paragraph.soft;
             line.ends_paragraph = i + 1 == broken.size();
             if (slots) line.slot = slots->slot(i);
@@ -311,7 +308,7 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
     if (use_exclusions && !lines.empty() && lines[0].slot) tops[0] -= lines[0].slot->shift;
 
     // 13. Visible lines and columns.
-    ColumnLines column_lines{tops, bottoms, lines.size(), columns, 0};
+    ColumnLines column_lines{tops, bottoms, lines.size(), columns, cap_lines};
     ColumnSplit split;
     switch (request.limit.kind) {
         case LineLimit::Kind::Unlimited:
@@ -379,7 +376,20 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
     out.clusters.reserve(shown_clusters);
     // Room for a hyphen or the ellipsis before growing, only when one may come: otherwise the
     // list is already at its final length and the closing shrink copies nothing.
-    out.glyphs.reserve(shown_glyphs + (loose_glyphs ? 8 : 0));
+    out.glyphs.reserve(shown_glyphs + (loose_glyphs ? 8 : 0) + (cap ? cap->glyphs.size() : 0));
+    const auto column_of = [&](std::size_t line) {
+        std::size_t c = 0;
+        while (c + 1 < split.starts.size() && split.starts[c + 1] <= line) ++c;
+        return c;
+    };
+    if (cap && shown > 0) {
+        // The capital's baseline is that of the last line beside it, in that line's column.
+        const std::size_t beside = std::min(cap->lines, shown) - 1;
+        const std::size_t cap_column = column_of(beside);
+        const double x = out.column_lefts[std::min(cap_column, columns - 1)] + (use_exclusions ? cap_left.value_or(0.0) : 0.0);
+        const double y = std::round(baselines[beside] - tops[split.starts[cap_column]]);
+        place_drop_cap(*cap, x, y, out);
+    }
     std::size_t column = 0;
     for (std::size_t i = 0; i < shown; ++i) {
         while (column + 1 < split.starts.size() && split.starts[column + 1] <= i) ++column;
@@ -389,6 +399,7 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         place.column_x = out.column_lefts[std::min(column, columns - 1)];
         place.column_shift = -tops[split.starts[column]];
         place.ellipsis = ellipsis && i + 1 == shown;
+        if (i == 0 && out.drop_cap) place.capital = out.drop_cap->text;
         if (auto placed = place_line(placement, lines[i], place, out); !placed) return std::unexpected(placed.error());
     }
 

@@ -323,6 +323,10 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
         box.text = {paragraph.start, paragraph.start};
     }
     box.clusters = {line_first_output, out.clusters.size()};
+    if (place.capital) {
+        box.clusters.start = 0;
+        box.text = {place.capital->start, std::max(box.text.end, place.capital->end)};
+    }
     box.top = place.baseline + place.column_shift - line.above;
     box.height = line.above + line.below;
     box.baseline = baseline;

@@ -73,6 +73,8 @@ struct LinePlace {
     double column_shift = 0.0;
     std::uint16_t column = 0;
     bool ellipsis = false;   // the last shown line of a truncated layout that is not continued
+    // On the text's first line with a drop cap: the capital, already first among the clusters.
+    std::optional<ByteRange> capital;
 };
 
 // Appends the line's clusters, glyphs and LineBox to `out`. Only the ellipsis shaping can fail: the
