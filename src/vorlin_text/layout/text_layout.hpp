@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vorlin_foundation/geometry.hpp"
@@ -129,6 +130,22 @@ struct PlacedCap {
     friend bool operator==(const PlacedCap&, const PlacedCap&) = default;
 };
 
+// Where a caret stands: its x, the top and height of its line, and that line's index.
+struct Caret {
+    double x = 0.0;
+    double top = 0.0;
+    double height = 0.0;
+    std::size_t line = 0;
+    friend bool operator==(const Caret&, const Caret&) = default;
+};
+
+// The area of one link on one line: `link` indexes TextLayout::links.
+struct LinkRect {
+    std::uint16_t link = 0;
+    TextRect rect;
+    friend bool operator==(const LinkRect&, const LinkRect&) = default;
+};
+
 // The laid-out text. Built only by `layout_text`, then never changed: holders share it as
 // std::shared_ptr<const TextLayout> and read it from any thread. Nothing in it refers to the text
 // value or the shaper; its FaceIds mean something only to the shaper that produced them.
@@ -159,6 +176,28 @@ struct TextLayout {
     std::optional<PlacedCap> drop_cap;
     std::vector<std::string> links;
     std::vector<std::size_t> boundaries;
+
+    // Queries for editing, hit testing and selection. They never shape, never fail and answer
+    // defaults for offsets, points and lines outside the layout. Offsets are bytes of the content the
+    // layout was made from.
+
+    // The caret at `offset`: on the line holding it (a line's end offset belongs to the next line
+    // unless the line ends its paragraph), at the leading edge of the first cluster at or after it.
+    Caret caret(std::size_t offset) const;
+    // The offset nearest to `x` on line `line`; `content_len` for a line past the last.
+    std::size_t offset_on_line(std::size_t line, double x) const;
+    // The offset under a point: its column, the line at its height in that column and, among lines
+    // sharing that top beside exclusions, the one nearest in x.
+    std::size_t offset_at(Point point) const;
+    // Rectangles covering [start, end): one per line, or per stretch of touching clusters on a line
+    // with right-to-left text; a selected line break adds a quarter of the font size.
+    std::vector<TextRect> selection_rects(std::size_t start, std::size_t end) const;
+    // The areas of the links, merged per link and line; spaces hanging past a line's end add nothing.
+    std::vector<LinkRect> link_rects() const;
+    // What line `line` shows of `content`: without its trailing white space, with "-" when it is
+    // hyphenated and "…" on the last line of a truncated layout. Empty past the last line or when
+    // `content` does not match the layout.
+    std::string shown_text(std::string_view content, std::size_t line) const;
 
     // Every record equal, floats by ==.
     friend bool operator==(const TextLayout&, const TextLayout&) = default;
