@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "vorlin_foundation/utf8.hpp"
+#include "vorlin_text/detail/layout_lines.hpp"
 #include "vorlin_text/layout/text_layout.hpp"
 
 namespace vorlin_text::layout {
@@ -34,7 +35,6 @@ double edge_x(const TextLayout& layout, const LineBox& line, std::size_t offset)
     return trailing_edge(layout.clusters[line.clusters.end - 1]);
 }
 
-// The offset that stands for the end of `line` without leaving it.
 std::size_t line_end_offset(const TextLayout& layout, const LineBox& line) {
     if (line.paragraph_end || line.clusters.empty()) return line.text.end;
     std::size_t k = line.clusters.end;
@@ -43,22 +43,33 @@ std::size_t line_end_offset(const TextLayout& layout, const LineBox& line) {
     return layout.clusters[line.clusters.end - 1].text.start;
 }
 
-// The line a caret at `offset` belongs to.
-std::size_t caret_line(const TextLayout& layout, std::size_t offset) {
+}  // namespace
+
+}  // namespace vorlin_text::layout
+
+namespace vorlin_text::detail {
+
+std::size_t line_of_offset(const layout::TextLayout& layout, std::size_t offset) {
     const std::size_t n = layout.lines.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const LineBox& line = layout.lines[i];
+        const layout::LineBox& line = layout.lines[i];
         if (offset < line.text.start) return i == 0 ? 0 : i - 1;
         if (offset < line.text.end || (offset == line.text.end && line.paragraph_end)) return i;
     }
     return n - 1;
 }
 
-}  // namespace
+std::size_t line_end_offset(const layout::TextLayout& layout, std::size_t line) {
+    return layout::line_end_offset(layout, layout.lines[line]);
+}
+
+}  // namespace vorlin_text::detail
+
+namespace vorlin_text::layout {
 
 Caret TextLayout::caret(std::size_t offset) const {
     if (lines.empty()) return Caret{0.0, 0.0, line_height, 0};
-    const std::size_t index = caret_line(*this, offset);
+    const std::size_t index = detail::line_of_offset(*this, offset);
     const LineBox& line = lines[index];
     return Caret{edge_x(*this, line, offset), line.top, line.height, index};
 }
