@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "vorlin_foundation/test_seeds.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_foundation/utf8.hpp"
 #include "vorlin_text/layout/line_layout.hpp"
 #include "vorlin_text/layout/test_shaper.hpp"
@@ -216,9 +216,9 @@ TEST(ApplyEdit, RandomCommandsKeepOffsetsOnCharacters) {
     const std::vector<std::string> pieces = {"a", "b", " ", "\n", "\u05D0", "\u05D1", "e\u0301", "\u0301", "\u00E9",
                                              "\t", "'", "...", "\U0001F600", "word ", "\u2028"};
     const std::vector<std::string> inserts = {"x", " ", "\u05D2", "\u0301", "\r\n", "\t", "ab cd", "", "\u2028"};
-    for (const std::uint64_t seed : vorlin_foundation::testing::test_seeds({11, 12, 13})) {
-        SCOPED_TRACE(vorlin_foundation::testing::seed_note(seed));
-        std::mt19937_64 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({11, 12, 13})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 random(seed.value);
         for (const bool with_layout : {false, true}) {
             std::string content;
             for (int i = 0; i < 20; ++i) content += pieces[random() % pieces.size()];

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <random>
 
-#include "vorlin_foundation/test_seeds.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_text/layout/line_layout.hpp"
 #include "vorlin_text/layout/test_shaper.hpp"
 
@@ -272,9 +272,9 @@ TEST(ExclusionLayout, NarrowColumnsAndAbsurdShapesFinish) {
 }
 
 TEST(ExclusionLayout, RandomExclusionsAlwaysFinishInsideTheColumn) {
-    for (const std::uint64_t seed : vorlin_foundation::testing::test_seeds({1, 2, 3})) {
-        SCOPED_TRACE(vorlin_foundation::testing::seed_note(seed));
-        std::mt19937_64 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({1, 2, 3})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 random(seed.value);
         const auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
         const auto odd = [&](double v) {
             switch (random() % 12) {
