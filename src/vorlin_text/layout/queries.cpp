@@ -28,11 +28,12 @@ namespace {
 // The x where a caret at `offset` stands on `line`.
 double edge_x(const TextLayout& layout, const LineBox& line, std::size_t offset) {
     if (line.clusters.empty()) return line.left;
-    for (std::size_t k = line.clusters.start; k < line.clusters.end; ++k) {
-        const PlacedCluster& c = layout.clusters[k];
-        if (c.text.start >= offset) return leading_edge(c);
-    }
-    return trailing_edge(layout.clusters[line.clusters.end - 1]);
+    // A line's clusters are stored in text order.
+    const auto first = layout.clusters.begin() + static_cast<std::ptrdiff_t>(line.clusters.start);
+    const auto last = layout.clusters.begin() + static_cast<std::ptrdiff_t>(line.clusters.end);
+    const auto found = std::partition_point(first, last, [&](const PlacedCluster& c) { return c.text.start < offset; });
+    if (found != last) return leading_edge(*found);
+    return trailing_edge(*(last - 1));
 }
 
 std::size_t line_end_offset(const TextLayout& layout, const LineBox& line) {
@@ -51,7 +52,10 @@ namespace vorlin_text::detail {
 
 std::size_t line_of_offset(const layout::TextLayout& layout, std::size_t offset) {
     const std::size_t n = layout.lines.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    // Lines wholly before the offset answer nothing: ends only grow from line to line.
+    const auto first = std::partition_point(layout.lines.begin(), layout.lines.end(),
+                                            [&](const layout::LineBox& line) { return line.text.end < offset; });
+    for (auto i = static_cast<std::size_t>(first - layout.lines.begin()); i < n; ++i) {
         const layout::LineBox& line = layout.lines[i];
         if (offset < line.text.start) return i == 0 ? 0 : i - 1;
         if (offset < line.text.end || (offset == line.text.end && line.paragraph_end)) return i;
@@ -150,7 +154,11 @@ std::vector<TextRect> TextLayout::selection_rects(std::size_t start, std::size_t
         double right;
     };
     std::vector<Span> spans;
-    for (const LineBox& line : lines) {
+    // Lines ending before the selection take no part; ends only grow from line to line.
+    const auto first_line = std::partition_point(lines.begin(), lines.end(),
+                                                 [&](const LineBox& line) { return line.text.end + 1 < start; });
+    for (auto it = first_line; it != lines.end(); ++it) {
+        const LineBox& line = *it;
         if (line.text.start >= end) break;  // lines follow in text order: none after takes part
         if (!(start < line.text.end + (line.paragraph_end ? 1 : 0))) continue;
         if (line.text.start == line.text.end && !(start <= line.text.start)) continue;
