@@ -19,6 +19,19 @@ std::vector<std::string> words(std::string_view name) {
     std::string word;
     std::size_t at = 0;
     while (at < name.size()) {
+        const auto byte = static_cast<unsigned char>(name[at]);
+        if (byte < 0x80) {
+            ++at;
+            const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
+            const bool upper = byte >= 'A' && byte <= 'Z';
+            if (letter || upper) {
+                word.push_back(static_cast<char>(upper ? byte - 'A' + 'a' : byte));
+            } else if (!word.empty()) {
+                out.push_back(std::move(word));
+                word.clear();
+            }
+            continue;
+        }
         const std::size_t start = at;
         (void)detail::next_code_point(name, at);
         const std::string lowered = catalog::key(name.substr(start, at - start));
