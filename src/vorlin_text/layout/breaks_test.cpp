@@ -129,7 +129,9 @@ TEST(BreakArrays, HyphenationPoints) {
         ASSERT_EQ(points.size(), s.paragraph.clusters.size());
         EXPECT_EQ(set_entries(points), c.points);
         for (const auto& p : points) {
-            if (p) EXPECT_EQ(*p, 5.0);  // the "-" of the test shaper at size 10
+            if (p) {
+                EXPECT_EQ(*p, 5.0);  // the "-" of the test shaper at size 10
+            }
         }
     }
 }
@@ -152,7 +154,9 @@ TEST(BreakArrays, PointsInsideAClusterAreDropped) {
     for (const auto p : *raw) {
         const bool at_cluster_end = std::any_of(s.paragraph.clusters.begin(), s.paragraph.clusters.end(),
                                                 [&](const Cluster& c) { return c.text.end == p; });
-        if (!at_cluster_end) EXPECT_EQ(p, 2u);  // after "t" and "a" but before the mark
+        if (!at_cluster_end) {
+            EXPECT_EQ(p, 2u);  // after "t" and "a" but before the mark
+        }
     }
 }
 
@@ -283,7 +287,9 @@ TEST(Hyphenation, LanguagesAndTheirSets) {
         SCOPED_TRACE(c.tag ? std::string(*c.tag) : std::string("(none)"));
         const auto* set = hyphenation::pattern_set(c.tag);
         EXPECT_EQ(set != nullptr, c.code.has_value());
-        if (set && c.code) EXPECT_EQ(hyphenation::code(*set), *c.code);
+        if (set && c.code) {
+            EXPECT_EQ(hyphenation::code(*set), *c.code);
+        }
     }
     // Debian ships no dictionary for these: they hyphenate at soft hyphens only.
     for (const std::string_view code : {"sq", "et", "fi", "ka", "ku", "la", "sa", "tr", "tk"}) {

@@ -316,7 +316,9 @@ TEST(ExclusionLayout, RandomExclusionsAlwaysFinishInsideTheColumn) {
                 ASSERT_TRUE(std::isfinite(line.top) && std::isfinite(line.left));
                 EXPECT_GE(line.left, -1e-6);
                 // A line may overrun its slot only with the one word that does not fit anywhere.
-                if (line.clusters.size() > 1) EXPECT_LE(line.left + line.width, width + 1e-6);
+                if (line.clusters.size() > 1) {
+                    EXPECT_LE(line.left + line.width, width + 1e-6);
+                }
             }
         }
     }
