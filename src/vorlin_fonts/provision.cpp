@@ -271,6 +271,8 @@ bool Fonts::retry(std::string_view name) {
     return !request_names(inner_, one).empty();
 }
 
+const Config& Fonts::config() const { return inner_->config; }
+
 FontState Fonts::state(std::string_view name) const {
     {
         std::lock_guard lock(inner_->states_mutex);

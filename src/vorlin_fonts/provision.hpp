@@ -135,6 +135,8 @@ public:
 
     // Successful activations so far (calls of `activate` that registered at least one file).
     std::uint64_t registered() const;
+    // What the service was built with; fixed for its life.
+    const Config& config() const;
 
 private:
     std::shared_ptr<Inner> inner_;

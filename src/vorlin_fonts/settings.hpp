@@ -9,6 +9,8 @@ namespace vorlin_fonts::settings {
 
 // The public family metadata, also named in the catalog's generation comment.
 inline constexpr std::string_view metadata_endpoint = "https://fonts.google.com/metadata/fonts";
+// The public font repository's top folder listing, whose "url" members address each folder's own.
+inline constexpr std::string_view repository_tree_endpoint = "https://api.github.com/repos/google/fonts/git/trees/main";
 // The font service's CSS endpoint, asked with a "family" query.
 inline constexpr std::string_view css_endpoint = "https://fonts.googleapis.com/css2";
 // The public font repository's raw files on its main branch, and its browsable folders.

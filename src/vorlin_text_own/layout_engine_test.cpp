@@ -1,13 +1,16 @@
 // The line layout over the real engine and DejaVu Sans: measures of real glyphs, right-to-left and
-// joining scripts, wrapping, and layouts on eight threads while another thread registers fonts.
+// joining scripts, wrapping, and layouts, their outlines and rasters on eight threads while another
+// thread registers fonts.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
 #include "vorlin_text/layout/line_layout.hpp"
+#include "vorlin_text/layout_outlines.hpp"
 #include "vorlin_text_own/detail/test_fonts.hpp"
 #include "vorlin_text_own/own_shaper.hpp"
+#include "vorlin_text_own/raster.hpp"
 
 namespace vorlin_text_own {
 namespace {
@@ -114,16 +117,36 @@ TEST_F(LayoutWithEngine, WrappedAndJustifiedLinesStayInTheBox) {
     }
 }
 
-TEST(LayoutConcurrency, LayoutsOutlinesAndShapingOnEightThreadsWhileFontsRegister) {
+TEST(LayoutConcurrency, LayoutsOutlinesRastersAndShapingOnEightThreadsWhileFontsRegister) {
     test_fonts::FixtureEngine engine{test_fonts::dejavu_sans};
     const auto shaper = engine.shaper;
+    // Justified in a narrow column the long words need hyphens; the list, the drop cap and the
+    // underline bring their own shaping and geometry.
+    vorlin_text::style::TextStyle justified = dejavu();
+    justified.align = vorlin_text::style::TextAlign::Justified;
+    vorlin_text::style::TextStyle listed = dejavu();
+    listed.flow.list = vorlin_text::style::ListStyle{};
+    listed.flow.list->marker = vorlin_text::style::ListMarker::number();
+    vorlin_text::style::TextStyle capped = justified;
+    capped.flow.drop_cap = vorlin_text::style::DropCap{};
+    vorlin_text::runs::RunStyle underlined = dejavu().run_style();
+    underlined.decoration = vorlin_text::runs::TextDecoration::Underline;
+    underlined.fill = vorlin_text::runs::Color{200, 10, 10, 180};
     const TextValue texts[] = {
         make("Hello world, a fine office party.\nSecond paragraph with more words in it."),
         make("\u05E9\u05DC\u05D5\u05DD abc \u0633\u0644\u0627\u0645 123"),
         make("Ligatures: fi fl ffi, marks e\u0301 and tabs\there."),
+        make("Extraordinary constitutionally incomprehensible hyphenation characteristics everywhere.", justified),
+        make("First item\n\tnested item\nThird", listed),
+        make("Once upon a time an extraordinarily patient typographer hyphenated everything.", capped),
+        *TextValue::create("underlined words here", dejavu(), {{{0, 10}, underlined}}),
     };
     std::vector<TextLayout> expected;
     for (const TextValue& text : texts) expected.push_back(lay_out(*shaper, text, 120.0));
+    bool hyphenated = false;
+    for (const auto& line : expected[3].lines) hyphenated = hyphenated || line.hyphenated;
+    EXPECT_TRUE(hyphenated);
+    EXPECT_TRUE(expected[5].drop_cap);
 
     test_fonts::TempFolder extra;
     std::atomic<bool> stop{false};
@@ -145,9 +168,11 @@ TEST(LayoutConcurrency, LayoutsOutlinesAndShapingOnEightThreadsWhileFontsRegiste
                     ++failures;
                     continue;
                 }
-                for (const auto& glyph : layout->glyphs) {
-                    if (!shaper->glyph_outline(glyph.face, glyph.glyph)) ++failures;
-                }
+                auto outlines = vorlin_text::shaping::layout_outlines(*shaper, *layout);
+                if (!outlines || (outlines->empty() && !layout->glyphs.empty())) ++failures;
+                auto raster = rasterize(*shaper, RasterRequest{*layout, {2, 0, 0, 0, 2, 0}, {-10, -10, 400, 600},
+                                                               vorlin_text::runs::Color{0, 0, 0, 255}});
+                if (!raster || !*raster) ++failures;
                 if (!shaper->shape({"serif text", {}, "DejaVu Serif", 11.0, 400, false})) ++failures;
                 if (round > 200) break;  // bounded even if registration stalls
             }

@@ -8,6 +8,7 @@
 
 #include "vorlin_text/case.hpp"
 #include "vorlin_text/detail/characters.hpp"
+#include "vorlin_text/layout/decorations.hpp"
 #include "vorlin_text/layout/unicode.hpp"
 
 namespace vorlin_text::layout {
@@ -35,26 +36,6 @@ bool same_shaping(const RunStyle& a, const RunStyle& b) {
 double letter_spacing_of(const RunStyle& style) {
     return style.letter_spacing.kind == LetterSpacing::Kind::Pixels ? style.letter_spacing.value
                                                                      : style.letter_spacing.value * style.size / 100.0;
-}
-
-bool equal_background(const std::optional<runs::RunBackground>& a, const std::optional<runs::RunBackground>& b) {
-    return a && b && *a == *b;
-}
-
-// A run's background opens at its first cluster unless the run before it continues an equal
-// background, and closes at its last cluster unless the run after it does.
-bool background_opens(std::span<const StyleSpan> runs, std::size_t run) {
-    if (run == 0) return true;
-    const StyleSpan& before = runs[run - 1];
-    return before.range.end != runs[run].range.start ||
-           !equal_background(before.style.background, runs[run].style.background);
-}
-
-bool background_closes(std::span<const StyleSpan> runs, std::size_t run) {
-    if (run + 1 >= runs.size()) return true;
-    const StyleSpan& after = runs[run + 1];
-    return after.range.start != runs[run].range.end ||
-           !equal_background(after.style.background, runs[run].style.background);
 }
 
 TextResult<ShapedText> checked_shape(const TextShaper& shaper, const ShapeRequest& request) {
@@ -135,8 +116,6 @@ double tab_widened(double advance, std::size_t tabs, std::size_t chars) {
 struct RunFacts {
     double letter_spacing = 0.0;  // for clusters without cursive characters
     double padding = 0.0;         // the background's first padding when positive, else 0
-    bool opens = false;           // the run opens its background stretch
-    bool closes = false;          // the run closes it
     LineMetrics metrics;
 };
 
@@ -168,8 +147,6 @@ RunFacts run_facts(std::span<const StyleSpan> runs, std::size_t run, const FontM
     facts.letter_spacing = letter_spacing_of(style);
     if (style.background && style.background->padding[0] > 0.0) {
         facts.padding = style.background->padding[0];
-        facts.opens = background_opens(runs, run);
-        facts.closes = background_closes(runs, run);
     }
     facts.metrics = line_metrics(style.line_height, style.size, metrics);
     return facts;
@@ -323,6 +300,29 @@ void append_plain_clusters(std::string_view content, const ShapedText& shaped, c
 std::uint8_t Paragraph::level_at(std::size_t offset) const {
     if (!levels || offset < start || offset - start >= levels->size()) return base_level;
     return (*levels)[offset - start];
+}
+
+bool tiles_with_finite_values(const ShapedText& shaped, std::size_t text_len) {
+    std::size_t text = 0;
+    std::size_t glyph = 0;
+    for (const auto& c : shaped.clusters) {
+        if (c.text_start != text || c.text_end <= c.text_start || c.glyph_start != glyph || c.glyph_end < c.glyph_start ||
+            !std::isfinite(c.advance)) {
+            return false;
+        }
+        text = c.text_end;
+        glyph = c.glyph_end;
+    }
+    if (text != text_len || glyph != shaped.glyphs.size()) return false;
+    for (const auto& g : shaped.glyphs) {
+        if (!std::isfinite(g.x) || !std::isfinite(g.y)) return false;
+    }
+    const FontMetrics& m = shaped.metrics;
+    for (const double v : {m.ascent, m.descent, m.leading, m.underline_offset, m.underline_thickness,
+                           m.strikeout_offset, m.strikeout_thickness, m.cap_height}) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
 }
 
 TextResult<ShapedText> shape_plain(const TextShaper& shaper, std::string_view text, const RunStyle& style) {
@@ -517,10 +517,8 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
             double pad_right = 0.0;
             if (facts.padding > 0.0) {
                 const double p = facts.padding;
-                const ByteRange span = runs[cluster_run].range;
-                if (c.text.start <= span.start && facts.opens) pad_left = p;
-                const bool last_of_run = c.text.end >= span.end || (c.text.end == end && span.end <= separator_end);
-                if (last_of_run && facts.closes) pad_right = p;
+                if (opens_background(runs, cluster_run, c.text)) pad_left = p;
+                if (closes_background(runs, cluster_run, c.text, end, separator_end)) pad_right = p;
             }
             c.advance = advance + c.letter_spacing + pad_left + pad_right;
 

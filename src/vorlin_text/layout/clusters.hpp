@@ -99,6 +99,11 @@ struct PieceContext {
 // unchanged; a result that breaks the shaped-text invariants gives InvalidShaping.
 TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std::size_t end, bool soft);
 
+// Whether the clusters tile the text of `text_len` bytes and the glyph list in order, without gaps
+// or empty clusters, and every advance, glyph offset and metric is finite: what a shaped hyphen or
+// list marker must be.
+bool tiles_with_finite_values(const shaping::ShapedText& shaped, std::size_t text_len);
+
 // Shapes `text` in `style` without features and checks the result: the ellipsis, the empty text.
 TextResult<shaping::ShapedText> shape_plain(const TextShaper& shaper, std::string_view text, const RunStyle& style);
 

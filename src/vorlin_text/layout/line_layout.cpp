@@ -8,7 +8,11 @@
 
 #include "vorlin_text/detail/characters.hpp"
 #include "vorlin_text/layout/breaking.hpp"
+#include "vorlin_text/layout/breaks.hpp"
 #include "vorlin_text/layout/clusters.hpp"
+#include "vorlin_text/layout/columns.hpp"
+#include "vorlin_text/layout/drop_cap.hpp"
+#include "vorlin_text/layout/lists.hpp"
 #include "vorlin_text/layout/placement.hpp"
 #include "vorlin_text/layout/unicode.hpp"
 
@@ -23,8 +27,6 @@ namespace {
 
 constexpr std::string_view line_separator = "\u2028";
 constexpr std::size_t max_link_index = 65535;
-constexpr int balance_rounds = 48;
-constexpr double column_fit_slack = 1.0 + 1e-6;
 
 // A piece of the content between line breaks; the separators belong to no piece.
 struct Piece {
@@ -67,26 +69,6 @@ std::vector<Piece> split_pieces(std::string_view content) {
     return pieces;
 }
 
-// The end of the drop cap's capital: after leading white space (U+00A0 included), one extended
-// grapheme cluster. Nothing when that reaches the end of the content or a line break lies before it.
-std::optional<std::size_t> capital_end(std::string_view content) {
-    std::size_t at = 0;
-    while (at < content.size()) {
-        std::size_t next = at;
-        const auto c = utf8::next_scalar(content, next);
-        if (!c || !is_white_space(*c)) break;
-        at = next;
-    }
-    if (at >= content.size()) return std::nullopt;
-    const std::size_t end = grapheme_end(content, at);
-    if (end >= content.size()) return std::nullopt;
-    const std::string_view before = content.substr(0, end);
-    if (before.find('\n') != std::string_view::npos || before.find(line_separator) != std::string_view::npos) {
-        return std::nullopt;
-    }
-    return end;
-}
-
 // Splits the span that holds `at` strictly inside into two spans of the same style.
 void split_runs_at(std::vector<StyleSpan>& runs, std::size_t at) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -98,51 +80,6 @@ void split_runs_at(std::vector<StyleSpan>& runs, std::size_t at) {
             return;
         }
     }
-}
-
-// How many lines are shown and where each column starts.
-struct ColumnSplit {
-    std::size_t shown = 0;
-    std::vector<std::size_t> starts;
-};
-
-ColumnSplit fill_columns(std::span<const double> tops, std::span<const double> bottoms, std::size_t n,
-                         std::size_t columns, double height) {
-    ColumnSplit split{n, {0}};
-    if (n < 2) return split;
-    for (std::size_t b = 1; b < n; ++b) {
-        const std::size_t f = split.starts.back();
-        if (!(bottoms[b] - tops[f] <= height + column_fit_slack)) {
-            if (split.starts.size() >= columns) {
-                split.shown = b;
-                return split;
-            }
-            split.starts.push_back(b);
-        }
-    }
-    return split;
-}
-
-ColumnSplit balance_columns(std::span<const double> tops, std::span<const double> bottoms, std::size_t n,
-                            std::size_t columns, std::size_t cap_lines) {
-    if (columns < 2 || n == 0) return ColumnSplit{n, {0}};
-    double lo = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double h = bottoms[i] - tops[i];
-        if (h > lo) lo = h;  // a NaN height is passed over
-    }
-    lo -= 1.0;
-    if (cap_lines >= 2) lo = std::max(lo, bottoms[std::min(n, cap_lines) - 1] - tops[0] - 1.0);
-    double hi = bottoms[n - 1] - tops[0];
-    for (int round = 0; round < balance_rounds; ++round) {
-        const double mid = (lo + hi) * 0.5;
-        if (fill_columns(tops, bottoms, n, columns, mid).shown == n) {
-            hi = mid;
-        } else {
-            lo = mid;
-        }
-    }
-    return fill_columns(tops, bottoms, n, columns, hi);
 }
 
 }  // namespace
@@ -210,33 +147,109 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         has_width ? std::max((*request.width - gap * static_cast<double>(columns - 1)) / static_cast<double>(columns), 0.0)
                   : 0.0;
 
-    // 10. Breaking, piece by piece.
+    // 8. The drop cap, sized for a text of a width without a list; list items, each with its marker
+    // and indent.
+    std::optional<DropCapRecord> cap;
+    if (cap_end && has_width && !paragraphs.empty()) {
+        auto sized = size_drop_cap(shaper, text, paragraphs.front(), *flow.drop_cap);
+        if (!sized) return std::unexpected(sized.error());
+        cap = std::move(*sized);
+    }
+    const std::size_t cap_lines = cap ? cap->lines : 0;
+    const double cap_width = cap ? cap->width : 0.0;
+
+    std::optional<ListItems> list;
+    if (flow.list) {
+        auto items = list_items(shaper, text, paragraphs, *flow.list);
+        if (!items) return std::unexpected(items.error());
+        list = std::move(*items);
+    }
+
+    // 9. Exclusions only in one column of a fixed width.
+    const bool use_exclusions = !request.exclusions.empty() && has_width && columns == 1;
+    std::optional<double> cap_left;  // x of the text's first row beside the exclusions
+    std::size_t spare_moves = SlotProvider::max_extra_tries_per_layout;
+
+    // 10. Breaking, piece by piece, with the break arrays of each piece and its hyphenation points
+    // computed when the breaker first asks for them. 12. Baselines as the lines come: a paragraph
+    // beside exclusions needs the top it starts at.
     const bool justified = paragraph_style.align == TextAlign::Justified;
-    const BreakArrays no_breaks;
-    const HyphenationPoints no_hyphens;
-    const HyphenationSource hyphenation = [&]() -> const HyphenationPoints& { return no_hyphens; };
+    const double list_spacing = flow.list && flow.list->spacing ? *flow.list->spacing : 0.0;
+    const double starting_space = paragraph_style.paragraph_spacing + list_spacing;
+    HyphenCache hyphens;
     std::vector<Pending> lines;
+    std::vector<double> baselines;
     for (std::size_t p = 0; p < paragraphs.size(); ++p) {
         const Paragraph& paragraph = paragraphs[p];
-        const bool first_line_indent = flow.indent && !paragraph.soft && has_width && (p > 0 || flow.indent->first);
+        // A list item's hidden prefix is not broken; it goes with the item's first line.
+        // Nor is the drop cap's capital.
+        const ListItem* item = list && list->items[p] ? &*list->items[p] : nullptr;
+        const std::size_t skipped = item ? item->first_content : (p == 0 && cap ? 1 : 0);
+        const std::size_t lines_before = lines.size();
+        const auto beside_cap = [&](std::size_t line) { return lines_before + line < cap_lines; };
+        const std::span<const Cluster> breakable = std::span<const Cluster>(paragraph.clusters).subspan(skipped);
+        const double item_indent = list ? list->indents[p] : 0.0;
+        const bool first_line_indent = !list && flow.indent && !paragraph.soft && has_width &&
+                                       (p > 0 || flow.indent->first) && lines_before >= cap_lines;
         const double first_indent = first_line_indent ? flow.indent->size : 0.0;
+
+        std::optional<SlotProvider> slots;
+        if (use_exclusions) {
+            // Rows are as high as the paragraph's first cluster; the first starts where the first line's
+            // top would be with that height.
+            const double row_height = breakable.empty() ? paragraph.line_height : breakable.front().line_height;
+            const double above = breakable.empty() ? paragraph.above : breakable.front().above;
+            const double size = breakable.empty() ? paragraph_style.size : runs[breakable.front().run].style.size;
+            SlotSetting setting;
+            setting.top = baselines.empty()
+                              ? 0.0
+                              : baselines.back() + row_height + (paragraph.soft ? 0.0 : starting_space) - above;
+            setting.row_height = row_height;
+            setting.min_width = 3.0 * size;
+            setting.column_width = column_width;
+            setting.first_indent = first_indent;
+            setting.indent = item_indent;
+            setting.cap_lines = cap_lines;
+            setting.cap_width = cap_width;
+            setting.first_line = lines.size();
+            setting.cap_left = cap_left;
+            setting.spare_moves = &spare_moves;
+            slots.emplace(request.exclusions, setting);
+        }
         const LineWidths widths = [&](std::size_t line) -> std::optional<double> {
-            return std::max(column_width - (line == 0 ? first_indent : 0.0), 0.0);
+            if (slots) return slots->slot(line).width;
+            if (beside_cap(line)) return std::max(column_width - cap_width, 0.0);
+            return std::max(column_width - item_indent - (line == 0 ? first_indent : 0.0), 0.0);
         };
-        const BreakSettings settings{has_width, false, justified};
-        const std::vector<BrokenLine> broken =
-            break_piece(paragraph.clusters, no_breaks, hyphenation, widths, settings);
+        BreakArrays arrays;
+        if (has_width && breakable.size() > 1) {
+            arrays.hard_hyphen = hard_hyphen_breaks(breakable);
+            arrays.inner_word = inner_word_breaks(breakable);
+        }
+        std::optional<HyphenationPoints> points;
+        const HyphenationSource hyphenation = [&]() -> const HyphenationPoints& {
+            if (!points) points = hyphenation_points(shaper, content, breakable, runs, flow, hyphens);
+            return *points;
+        };
+        const BreakSettings settings{has_width, slots.has_value(), justified};
+        const std::vector<BrokenLine> broken = break_piece(breakable, arrays, hyphenation, widths, settings);
         for (std::size_t i = 0; i < broken.size(); ++i) {
-            const BrokenLine& b = broken[i];
+            const BrokenLine& broken_line = broken[i];
+            // Indices into the paragraph's clusters; on the first line its metrics count the hidden
+            // prefix too.
+            const BrokenLine b{broken_line.start + skipped, broken_line.end + skipped, broken_line.hyphen};
+            const std::size_t metrics_start = i == 0 ? 0 : b.start;
             Pending line;
             line.paragraph = p;
             line.clusters = {b.start, b.end};
             line.hyphen = b.hyphen;
-            line.indent = i == 0 ? first_indent : 0.0;
+            line.item_start = item != nullptr && i == 0;
+            line.indent = beside_cap(i) ? cap_width : item_indent + (i == 0 ? first_indent : 0.0);
             line.starts_paragraph = i == 0 && !paragraph.soft;
             line.ends_paragraph = i + 1 == broken.size();
-            if (b.end > b.start) {
-                line.hyphen_run = paragraph.clusters[b.end - 1].run;
+            if (slots) line.slot = slots->slot(i);
+            if (b.end > b.start) line.hyphen_run = paragraph.clusters[b.end - 1].run;
+            if (b.end > metrics_start) {
                 line.line_height = -std::numeric_limits<double>::infinity();
                 line.above = -std::numeric_limits<double>::infinity();
                 line.below = -std::numeric_limits<double>::infinity();
@@ -244,8 +257,8 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
                 // one look per stretch.
                 const std::vector<std::size_t>& stretches = paragraph.metric_stretches;
                 std::size_t k = static_cast<std::size_t>(
-                    std::upper_bound(stretches.begin(), stretches.end(), b.start) - stretches.begin() - 1);
-                for (std::size_t c = b.start; c < b.end; c = k < stretches.size() ? stretches[k] : b.end) {
+                    std::upper_bound(stretches.begin(), stretches.end(), metrics_start) - stretches.begin() - 1);
+                for (std::size_t c = metrics_start; c < b.end; c = k < stretches.size() ? stretches[k] : b.end) {
                     line.line_height = std::max(line.line_height, paragraph.clusters[c].line_height);
                     line.above = std::max(line.above, paragraph.clusters[c].above);
                     line.below = std::max(line.below, paragraph.clusters[c].below);
@@ -257,11 +270,25 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
                 line.below = paragraph.below;
             }
             line.width = natural_width(paragraph.clusters, b.start, b.end);
-            if (b.hyphen && b.end > 0 && b.end - 1 < no_hyphens.size() && no_hyphens[b.end - 1]) {
-                line.width += *no_hyphens[b.end - 1];
+            if (b.hyphen && points && broken_line.end > 0 && broken_line.end - 1 < points->size() &&
+                (*points)[broken_line.end - 1]) {
+                line.width += *(*points)[broken_line.end - 1];
             }
+            // 12. The first line's baseline is its part above; every other is the line height below
+            // the one before, after the paragraph spacing, unless it shares its row.
+            double baseline = line.above;
+            if (!baselines.empty()) {
+                if (line.slot && line.slot->continues) {
+                    baseline = baselines.back();
+                } else {
+                    baseline = baselines.back() + line.line_height + (line.starts_paragraph ? starting_space : 0.0);
+                }
+            }
+            if (line.slot) baseline += line.slot->shift;
+            baselines.push_back(baseline);
             lines.push_back(line);
         }
+        if (slots && !cap_left) cap_left = slots->cap_left();
     }
 
     // 11. Line heights.
@@ -270,39 +297,31 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
             return error::fail(TextErrorKind::InvalidLineHeight);
         }
     }
-
-    // 12. Baselines, tops and bottoms.
-    const double list_spacing = flow.list && flow.list->spacing ? *flow.list->spacing : 0.0;
-    std::vector<double> baselines(lines.size());
     std::vector<double> tops(lines.size());
     std::vector<double> bottoms(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Pending& line = lines[i];
-        double baseline = line.above;
-        if (i > 0) {
-            baseline = baselines[i - 1] + line.line_height;
-            if (line.starts_paragraph) baseline += paragraph_style.paragraph_spacing + list_spacing;
-        }
-        if (line.slot) baseline += line.slot->shift;
-        baselines[i] = baseline;
-        tops[i] = baseline - line.above;
-        bottoms[i] = baseline + line.below;
+        tops[i] = baselines[i] - lines[i].above;
+        bottoms[i] = baselines[i] + lines[i].below;
     }
+    // The one column beside exclusions starts where its first row would have stood: an exclusion
+    // that moved that row down keeps it there, and counts in the column's height.
+    if (use_exclusions && !lines.empty() && lines[0].slot) tops[0] -= lines[0].slot->shift;
 
     // 13. Visible lines and columns.
+    ColumnLines column_lines{tops, bottoms, lines.size(), columns, cap_lines};
     ColumnSplit split;
     switch (request.limit.kind) {
         case LineLimit::Kind::Unlimited:
-            split = balance_columns(tops, bottoms, lines.size(), columns, 0);
+            split = balance_columns(column_lines);
             break;
-        case LineLimit::Kind::Lines: {
-            const std::size_t n = std::min<std::size_t>(std::max<std::uint32_t>(request.limit.lines, 1), lines.size());
-            split = balance_columns(tops, bottoms, n, columns, 0);
+        case LineLimit::Kind::Lines:
+            column_lines.count =
+                std::min<std::size_t>(std::max<std::uint32_t>(request.limit.lines, 1), lines.size());
+            split = balance_columns(column_lines);
             break;
-        }
         case LineLimit::Kind::Height:
         case LineLimit::Kind::Continued:
-            split = fill_columns(tops, bottoms, lines.size(), columns, request.limit.height);
+            split = fill_columns(column_lines, request.limit.height);
             break;
     }
     const std::size_t shown = split.shown;
@@ -334,9 +353,12 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
     out.fractional = paragraph_style.fractional;
 
     // 15. Placement of every shown line.
-    HyphenCache hyphens;
     PlacementContext placement{shaper, text, runs, paragraphs, paragraph_style.align, has_width,
                                has_width ? column_width : out.box_width, hyphens};
+    if (list) placement.items = list->items;
+    placement.painted_runs = std::any_of(runs.begin(), runs.end(), [](const StyleSpan& span) {
+        return span.style.decoration != runs::TextDecoration::None || span.style.background.has_value();
+    });
     const bool ellipsis = out.truncated && request.limit.kind != LineLimit::Kind::Continued;
     out.lines.reserve(shown);
     std::size_t shown_clusters = 0;
@@ -354,7 +376,20 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
     out.clusters.reserve(shown_clusters);
     // Room for a hyphen or the ellipsis before growing, only when one may come: otherwise the
     // list is already at its final length and the closing shrink copies nothing.
-    out.glyphs.reserve(shown_glyphs + (loose_glyphs ? 8 : 0));
+    out.glyphs.reserve(shown_glyphs + (loose_glyphs ? 8 : 0) + (cap ? cap->glyphs.size() : 0));
+    const auto column_of = [&](std::size_t line) {
+        std::size_t c = 0;
+        while (c + 1 < split.starts.size() && split.starts[c + 1] <= line) ++c;
+        return c;
+    };
+    if (cap && shown > 0) {
+        // The capital's baseline is that of the last line beside it, in that line's column.
+        const std::size_t beside = std::min(cap->lines, shown) - 1;
+        const std::size_t cap_column = column_of(beside);
+        const double x = out.column_lefts[std::min(cap_column, columns - 1)] + (use_exclusions ? cap_left.value_or(0.0) : 0.0);
+        const double y = std::round(baselines[beside] - tops[split.starts[cap_column]]);
+        place_drop_cap(*cap, x, y, out);
+    }
     std::size_t column = 0;
     for (std::size_t i = 0; i < shown; ++i) {
         while (column + 1 < split.starts.size() && split.starts[column + 1] <= i) ++column;
@@ -364,6 +399,7 @@ error::TextResult<TextLayout> layout_text(const shaping::TextShaper& shaper, con
         place.column_x = out.column_lefts[std::min(column, columns - 1)];
         place.column_shift = -tops[split.starts[column]];
         place.ellipsis = ellipsis && i + 1 == shown;
+        if (i == 0 && out.drop_cap) place.capital = out.drop_cap->text;
         if (auto placed = place_line(placement, lines[i], place, out); !placed) return std::unexpected(placed.error());
     }
 

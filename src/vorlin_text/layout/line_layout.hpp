@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "vorlin_text/error.hpp"
+#include "vorlin_text/layout/exclusions.hpp"
 #include "vorlin_text/layout/text_layout.hpp"
 #include "vorlin_text/shaping.hpp"
 #include "vorlin_text/value.hpp"
@@ -31,11 +33,13 @@ struct LineLimit {
     friend bool operator==(const LineLimit&, const LineLimit&) = default;
 };
 
-// What every caller of `layout_text` passes. The text is borrowed for the call.
+// What every caller of `layout_text` passes. The text and the exclusions are borrowed for the call.
 struct LayoutRequest {
     std::optional<double> width;  // absent: not wrapped, every paragraph is one line
     LineLimit limit;
     const value::TextValue& text;
+    // Areas lines flow around; used only with a width and one column.
+    std::span<const Exclusion> exclusions = {};
 };
 
 // The text laid out in the box: a pure function of its inputs, safe on many threads at once with the

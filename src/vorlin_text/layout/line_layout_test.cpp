@@ -498,6 +498,52 @@ TEST(LayoutText, DropCapCapitalIsShapedOnItsOwn) {
     EXPECT_EQ(listed.requests()[0].text, "Hello");
 }
 
+TEST(LayoutText, HyphenationOnlyWhereJustifiedTextNeedsIt) {
+    TestShaper shaper;
+    style::TextStyle style = paragraph_style();
+    style.align = TextAlign::Justified;
+    // Words of 5 units a letter: "hyphenation" (55) cannot share a line of 60 with "the" and a space,
+    // and leaves the line very loose without a hyphen.
+    const TextValue text = make("the hyphenation of extraordinary constitutionally", style);
+    const TextLayout hyphenated = lay_out(shaper, text, 60.0);
+    std::size_t hyphenated_lines = 0;
+    for (const LineBox& line : hyphenated.lines) {
+        if (!line.hyphenated) continue;
+        ++hyphenated_lines;
+        // The line's last glyph is the inserted hyphen, which belongs to no cluster.
+        const auto last = std::find_if(hyphenated.glyphs.rbegin(), hyphenated.glyphs.rend(), [&](const PlacedGlyph& g) {
+            return g.position.y == line.baseline;
+        });
+        ASSERT_NE(last, hyphenated.glyphs.rend());
+        EXPECT_EQ(last->glyph, hyphen_glyph);
+        EXPECT_FALSE(last->cluster.has_value());
+    }
+    EXPECT_GT(hyphenated_lines, 0u);
+    EXPECT_EQ(invariant_violation(hyphenated), "");
+    // Without hyphenation, or when every line fits at the first tolerance, no line is hyphenated.
+    style.flow.hyphenate = false;
+    for (const TextLayout& layout : {lay_out(shaper, make("the hyphenation of extraordinary constitutionally", style), 60.0),
+                                     lay_out(shaper, make("the cat sat on the mat", style), 60.0)}) {
+        for (const LineBox& line : layout.lines) EXPECT_FALSE(line.hyphenated);
+    }
+    style.flow.hyphenate = true;
+    for (const LineBox& line : lay_out(shaper, make("the cat sat on the mat", style), 60.0).lines) {
+        EXPECT_FALSE(line.hyphenated);
+    }
+}
+
+TEST(LayoutText, WrittenHyphensAndAddressesBreakLines) {
+    TestShaper shaper;
+    // Greedy, left aligned: "well-" fits 30, "well-known" does not.
+    const TextLayout hyphen = lay_out(shaper, make("well-known"), 30.0);
+    ASSERT_EQ(hyphen.lines.size(), 2u);
+    EXPECT_EQ(hyphen.lines[0].text, (ByteRange{0, 5}));
+    EXPECT_FALSE(hyphen.lines[0].hyphenated);
+    const TextLayout address = lay_out(shaper, make("ab://cd/ef"), 40.0);
+    ASSERT_EQ(address.lines.size(), 2u);
+    EXPECT_EQ(address.lines[0].text, (ByteRange{0, 8}));
+}
+
 TEST(LayoutText, RandomTextsKeepTheInvariants) {
     for (const auto seed : vorlin_foundation::test_seed::seeds({20261217})) {
         const vorlin_foundation::test_seed::Trace trace(seed);

@@ -75,6 +75,21 @@ std::vector<Candidate> candidates(std::span<const Cluster> clusters, const Break
     return out;
 }
 
+// Line widths asked once per line and kept for every pass of one piece.
+class KnownWidths {
+public:
+    explicit KnownWidths(const LineWidths& widths) : widths_(widths) {}
+    std::optional<double> operator()(std::size_t line) {
+        if (line >= known_.size()) known_.resize(line + 1);
+        if (!known_[line]) known_[line] = widths_(line);
+        return *known_[line];
+    }
+
+private:
+    const LineWidths& widths_;
+    std::vector<std::optional<std::optional<double>>> known_;
+};
+
 struct Proposal {
     double total = 0.0;
     std::size_t previous = 0;
@@ -82,7 +97,7 @@ struct Proposal {
 };
 
 std::optional<Breaks> run_pass(std::span<const Cluster> clusters, const PrefixSums& sums,
-                                                const std::vector<Candidate>& list, const LineWidths& widths,
+                                                const std::vector<Candidate>& list, KnownWidths& widths,
                                                 std::size_t equal_from, double tolerance) {
     const std::size_t n = clusters.size();
     std::vector<Node> nodes;
@@ -189,11 +204,12 @@ std::optional<Breaks> break_lines(std::span<const Cluster> clusters, const Break
                                                    const HyphenationSource& hyphenation, const LineWidths& widths) {
     const PrefixSums sums = prefix_sums(clusters);
     const std::size_t equal_from = equal_width_index(widths);
+    KnownWidths known(widths);
     const HyphenationPoints* hyphens = nullptr;
     for (const Pass& pass : passes) {
         if (pass.hyphenate && hyphens == nullptr && hyphenation) hyphens = &hyphenation();
         const std::vector<Candidate> list = candidates(clusters, arrays, pass.hyphenate ? hyphens : nullptr);
-        if (auto breaks = run_pass(clusters, sums, list, widths, equal_from, pass.tolerance)) return breaks;
+        if (auto breaks = run_pass(clusters, sums, list, known, equal_from, pass.tolerance)) return breaks;
     }
     return std::nullopt;
 }

@@ -216,9 +216,29 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
     // 6. Every glyph of the line sits on the rounded baseline.
     const double baseline = round_half_away(place.baseline + place.column_shift);
 
+    const std::size_t line_index = out.lines.size();
+    const std::size_t line_first_output = out.clusters.size();
+
+    // A list item's marker before the text and its hidden prefix as empty white space at the text's
+    // start, its glyphs not drawn.
+    const ListItem* item = line.item_start && line.paragraph < context.items.size() && context.items[line.paragraph]
+                               ? &*context.items[line.paragraph]
+                               : nullptr;
+    if (item) {
+        const std::size_t marker_run = out.runs.size();
+        out.runs.push_back(RunPaint{item->fill, std::nullopt});
+        const double marker_x = left_x - item->gap - item->width;
+        for (const shaping::ShapedGlyph& glyph : item->glyphs) {
+            out.glyphs.push_back(PlacedGlyph{glyph.face, glyph.glyph, {marker_x + glyph.x, baseline + glyph.y}, marker_run,
+                                             std::nullopt});
+        }
+        for (std::size_t k = 0; k < item->first_content && k < all.size(); ++k) {
+            out.clusters.emplace_back(all[k].text, left_x, 0.0, line_index, all[k].run, true, false);
+        }
+    }
+
     // 7. Clusters and their glyphs, in text order. Without levels the text order is the visual
     // order, and positions are taken on the way.
-    const std::size_t line_index = out.lines.size();
     const std::size_t first_output = out.clusters.size();
     const bool with_levels = paragraph.levels.has_value();
     if (!with_levels && first_output + count <= std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1) {
@@ -253,31 +273,41 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
         }
     }
 
+    // Decorations and backgrounds of the clusters, in stored order.
+    std::optional<LineDecorations> pieces;
+    if (context.painted_runs) {
+        pieces.emplace(context.runs, baseline, out);
+        const std::size_t content_size = context.text.content.size();
+        const std::size_t separator_end =
+            paragraph.end >= content_size ? paragraph.end
+                                          : paragraph.end + (context.text.content[paragraph.end] == '\n' ? 1 : 3);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Cluster& c = all[first + k];
+            const PlacedCluster& placed = out.clusters[first_output + k];
+            pieces->add(placed.x, placed.advance, c.run, paragraph.metrics_of(c),
+                        opens_background(context.runs, c.run, c.text),
+                        closes_background(context.runs, c.run, c.text, paragraph.end, separator_end));
+        }
+    }
+
     // 8. The inserted hyphen from the line's visual right end.
     bool hyphenated = false;
     if (line.hyphen && !ellipsis) {
-        auto cached = context.hyphens.find(line.hyphen_run);
-        if (cached == context.hyphens.end() && line.hyphen_run < context.runs.size()) {
-            const RunStyle& style = context.runs[line.hyphen_run].style;
-            shaping::ShapeRequest request;
-            request.text = "-";
-            request.features = style.features;
-            request.family = style.family;
-            request.size = style.size;
-            request.weight = style.weight;
-            request.italic = style.italic;
-            auto shaped = context.shaper.shape(request);
-            if (shaped && !shaped->validate(1)) cached = context.hyphens.emplace(line.hyphen_run, std::move(*shaped)).first;
-        }
-        if (cached != context.hyphens.end()) {
-            place_loose_glyphs(cached->second, pen, baseline, line.hyphen_run, out);
-            pen += shaped_width(cached->second);
+        if (const shaping::ShapedText* hyphen = shaped_hyphen(context.shaper, context.runs, line.hyphen_run, context.hyphens)) {
+            place_loose_glyphs(*hyphen, pen, baseline, line.hyphen_run, out);
+            const double width = shaped_width(*hyphen);
+            if (pieces) pieces->add(pen, width, line.hyphen_run, hyphen->metrics, false, false, false);
+            pen += width;
             hyphenated = true;
         }
     }
 
     // 9. The ellipsis from the same right end.
-    if (ellipsis) place_loose_glyphs(*ellipsis, pen, baseline, ellipsis_run, out);
+    if (ellipsis) {
+        place_loose_glyphs(*ellipsis, pen, baseline, ellipsis_run, out);
+        if (pieces) pieces->add(pen, shaped_width(*ellipsis), ellipsis_run, ellipsis->metrics, false, false, false);
+    }
+    if (pieces) pieces->finish();
 
     // 10. The line itself.
     LineBox box;
@@ -287,10 +317,16 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
         // An ellipsis line that kept nothing: an empty range where the line began, so it does not
         // reach back over the lines before it in the same piece.
         box.text = {all[first].text.start, all[first].text.start};
+    } else if (item) {
+        box.text = {item->prefix_end, item->prefix_end};
     } else {
         box.text = {paragraph.start, paragraph.start};
     }
-    box.clusters = {first_output, out.clusters.size()};
+    box.clusters = {line_first_output, out.clusters.size()};
+    if (place.capital) {
+        box.clusters.start = 0;
+        box.text = {place.capital->start, std::max(box.text.end, place.capital->end)};
+    }
     box.top = place.baseline + place.column_shift - line.above;
     box.height = line.above + line.below;
     box.baseline = baseline;

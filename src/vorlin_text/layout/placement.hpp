@@ -9,20 +9,15 @@
 #include <span>
 #include <vector>
 
+#include "vorlin_text/layout/breaks.hpp"
 #include "vorlin_text/layout/clusters.hpp"
+#include "vorlin_text/layout/decorations.hpp"
+#include "vorlin_text/layout/exclusions.hpp"
+#include "vorlin_text/layout/lists.hpp"
 #include "vorlin_text/layout/text_layout.hpp"
 #include "vorlin_text/style.hpp"
 
 namespace vorlin_text::layout {
-
-// The place an exclusion layout gave a line: x from the column's left edge, width, the extra
-// downward shift of its row and the kind of slot.
-struct Slot {
-    double x = 0.0;
-    double width = 0.0;
-    double shift = 0.0;
-    std::uint8_t kind = 0;
-};
 
 // One broken line before placement.
 struct Pending {
@@ -38,14 +33,12 @@ struct Pending {
     double indent = 0.0;
     bool starts_paragraph = false;
     bool ends_paragraph = false;
+    bool item_start = false;  // the first line of a list item: its marker and hidden prefix go here
 };
 
 // Natural width of clusters [start, end): their advances without the white space that ends them;
 // without such white space, less the letter spacing of the last cluster.
 double natural_width(std::span<const Cluster> clusters, std::size_t start, std::size_t end);
-
-// The "-" shaped in each run's style, filled on first need and kept for one layout.
-using HyphenCache = std::map<std::size_t, shaping::ShapedText>;
 
 // Working lists reused from line to line.
 struct PlacementScratch {
@@ -66,6 +59,10 @@ struct PlacementContext {
     bool has_width = false;
     double column_width = 0.0;  // the column width, or the box width without a request width
     HyphenCache& hyphens;
+    // Per paragraph, its list item when the text is a list.
+    std::span<const std::optional<ListItem>> items = {};
+    // Some run has a decoration or a background: lines then build their pieces.
+    bool painted_runs = false;
     PlacementScratch scratch{};
 };
 
@@ -76,6 +73,8 @@ struct LinePlace {
     double column_shift = 0.0;
     std::uint16_t column = 0;
     bool ellipsis = false;   // the last shown line of a truncated layout that is not continued
+    // On the text's first line with a drop cap: the capital, already first among the clusters.
+    std::optional<ByteRange> capital;
 };
 
 // Appends the line's clusters, glyphs and LineBox to `out`. Only the ellipsis shaping can fail: the

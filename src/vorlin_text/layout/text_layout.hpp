@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vorlin_foundation/geometry.hpp"
@@ -87,12 +88,20 @@ struct RunPaint {
     friend bool operator==(const RunPaint&, const RunPaint&) = default;
 };
 
-// One underline or strike-through band; `wave` (stroke thickness, wavelength) for a wavy line.
+// One underline or strike-through band; `wave` (stroke thickness, wavelength) for a wavy line, whose
+// `rect` is then the box the wave sweeps.
 struct DecorationRect {
     TextRect rect;
     std::size_t run = 0;
     std::optional<std::array<double, 2>> wave;
     bool over = false;  // a strike-through drawn over the glyphs
+
+    // The band's outline, closed implicitly: the four corners of a straight band; for a wavy one the
+    // upper edge left to right and the lower edge back, sampled 16 times per wavelength (at least one
+    // step). A wave of more than `max_wave_steps` steps is given as its box's four corners.
+    std::vector<Point> points() const;
+    static constexpr std::size_t max_wave_steps = 100000;
+
     friend bool operator==(const DecorationRect&, const DecorationRect&) = default;
 };
 
@@ -101,6 +110,12 @@ struct BackgroundRect {
     TextRect rect;
     Color fill;
     std::array<double, 4> radii{};
+
+    // The rounded box's outline, clockwise on screen (y down), closed implicitly: per corner the
+    // corner itself when its radius (at most half the shorter side) is 0, else nine points of a
+    // quarter circle. 36 points with four rounded corners, 4 when square.
+    std::vector<Point> points() const;
+
     friend bool operator==(const BackgroundRect&, const BackgroundRect&) = default;
 };
 
@@ -113,6 +128,22 @@ struct PlacedCap {
     FontWeight weight = 400;
     std::size_t run = 0;
     friend bool operator==(const PlacedCap&, const PlacedCap&) = default;
+};
+
+// Where a caret stands: its x, the top and height of its line, and that line's index.
+struct Caret {
+    double x = 0.0;
+    double top = 0.0;
+    double height = 0.0;
+    std::size_t line = 0;
+    friend bool operator==(const Caret&, const Caret&) = default;
+};
+
+// The area of one link on one line: `link` indexes TextLayout::links.
+struct LinkRect {
+    std::uint16_t link = 0;
+    TextRect rect;
+    friend bool operator==(const LinkRect&, const LinkRect&) = default;
 };
 
 // The laid-out text. Built only by `layout_text`, then never changed: holders share it as
@@ -145,6 +176,28 @@ struct TextLayout {
     std::optional<PlacedCap> drop_cap;
     std::vector<std::string> links;
     std::vector<std::size_t> boundaries;
+
+    // Queries for editing, hit testing and selection. They never shape, never fail and answer
+    // defaults for offsets, points and lines outside the layout. Offsets are bytes of the content the
+    // layout was made from.
+
+    // The caret at `offset`: on the line holding it (a line's end offset belongs to the next line
+    // unless the line ends its paragraph), at the leading edge of the first cluster at or after it.
+    Caret caret(std::size_t offset) const;
+    // The offset nearest to `x` on line `line`; `content_len` for a line past the last.
+    std::size_t offset_on_line(std::size_t line, double x) const;
+    // The offset under a point: its column, the line at its height in that column and, among lines
+    // sharing that top beside exclusions, the one nearest in x.
+    std::size_t offset_at(Point point) const;
+    // Rectangles covering [start, end): one per line, or per stretch of touching clusters on a line
+    // with right-to-left text; a selected line break adds a quarter of the font size.
+    std::vector<TextRect> selection_rects(std::size_t start, std::size_t end) const;
+    // The areas of the links, merged per link and line; spaces hanging past a line's end add nothing.
+    std::vector<LinkRect> link_rects() const;
+    // What line `line` shows of `content`: without its trailing white space, with "-" when it is
+    // hyphenated and "…" on the last line of a truncated layout. Empty past the last line or when
+    // `content` does not match the layout.
+    std::string shown_text(std::string_view content, std::size_t line) const;
 
     // Every record equal, floats by ==.
     friend bool operator==(const TextLayout&, const TextLayout&) = default;

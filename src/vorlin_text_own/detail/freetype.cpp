@@ -32,12 +32,12 @@ private:
     FT_Library library_ = nullptr;
 };
 
+}  // namespace
+
 FT_Library thread_library() {
     thread_local ThreadLibrary library;
     return library.get();
 }
-
-}  // namespace
 
 FtFace& FtFace::operator=(FtFace&& other) noexcept {
     if (this != &other) {

@@ -36,6 +36,10 @@ private:
     FT_Face face_ = nullptr;
 };
 
+// The calling thread's FreeType library, made on first use and released when the thread ends; null
+// when FreeType could not start.
+FT_Library thread_library();
+
 // The face at `index` of the bytes, or FreeType's error code. Index -1 only counts the faces.
 struct FtOpen {
     FtFace face;
