@@ -35,11 +35,14 @@ struct FieldDesc {
     Presence presence = Presence::required;
     Write write = Write::always;
     std::string_view doc;
-    void* (*at)(void* record) = nullptr;
+    // Where the member lies in its record (offsetof, which g++ supports for every type without
+    // virtual bases; an accessor function per field would double the compile time of large tables).
+    std::size_t offset = 0;
 
-    const void* at_const(const void* record) const { return at(const_cast<void*>(record)); }
+    void* at(void* record) const { return static_cast<char*>(record) + offset; }
+    const void* at_const(const void* record) const { return static_cast<const char*>(record) + offset; }
     // A schema default is published exactly when the encoder writes the field's default.
-    bool publishes_default() const { return presence == Presence::defaulted && write == Write::always; }
+    constexpr bool publishes_default() const { return presence == Presence::defaulted && write == Write::always; }
 };
 
 // A further key accepted for a field, reported in key lists beside the field's own.
@@ -176,10 +179,9 @@ T initial(const presence::Default<U, W>& d) {
 }
 
 template <class K, class P>
-constexpr FieldDesc field(std::string_view member, std::string_view key, std::string_view doc,
-                          void* (*at)(void*)) {
+constexpr FieldDesc field(std::string_view member, std::string_view key, std::string_view doc, std::size_t offset) {
     using traits = presence::traits<std::remove_cvref_t<P>>;
-    return FieldDesc{member, key, &K::kind, traits::presence, traits::write, doc, at};
+    return FieldDesc{member, key, &K::kind, traits::presence, traits::write, doc, offset};
 }
 
 // The index of the field whose C++ member is `member`, for side tables that name fields.
@@ -303,6 +305,10 @@ constexpr TypeDesc pending_type(std::string_view name, std::string_view type_key
     t.type_key = type_key;
     return t;
 }
+
+// A field's place in its record. The records hold strings and vectors, so they are not
+// standard-layout: files that expand descriptions silence -Winvalid-offsetof (declare_descriptors.inc).
+#define VORLIN_FIELD_OFFSET(Type, member) __builtin_offsetof(Type, member)
 
 // A declaration's record flags.
 inline constexpr bool refuses_unknown_keys = false;

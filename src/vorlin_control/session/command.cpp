@@ -1,0 +1,88 @@
+// Copying, moving, destroying and comparing a Command: one switch over the operation each.
+#include "vorlin_control/session/command.hpp"
+
+#include <utility>
+
+namespace vorlin_control::session {
+
+Command::Command(Op op) : op_(op) {
+    switch (op_) {
+#define OP(position, name, Variant, decoder)       \
+    case Op::Variant:                              \
+        ::new (&storage_.v_##Variant) ops::Variant(); \
+        break;
+#include "vorlin_control/session/op_names.def"
+#undef OP
+    }
+}
+
+void Command::destroy() noexcept {
+    switch (op_) {
+#define OP(position, name, Variant, decoder) \
+    case Op::Variant:                        \
+        storage_.v_##Variant.~Variant();     \
+        break;
+#include "vorlin_control/session/op_names.def"
+#undef OP
+    }
+}
+
+void Command::construct_copy(const Command& other) {
+    op_ = other.op_;
+    switch (op_) {
+#define OP(position, name, Variant, decoder)                                   \
+    case Op::Variant:                                                          \
+        ::new (&storage_.v_##Variant) ops::Variant(other.storage_.v_##Variant); \
+        break;
+#include "vorlin_control/session/op_names.def"
+#undef OP
+    }
+}
+
+void Command::construct_move(Command&& other) noexcept {
+    op_ = other.op_;
+    switch (op_) {
+#define OP(position, name, Variant, decoder)                                              \
+    case Op::Variant:                                                                     \
+        ::new (&storage_.v_##Variant) ops::Variant(std::move(other.storage_.v_##Variant)); \
+        break;
+#include "vorlin_control/session/op_names.def"
+#undef OP
+    }
+}
+
+Command::Command(const Command& other) { construct_copy(other); }
+
+Command::Command(Command&& other) noexcept { construct_move(std::move(other)); }
+
+Command& Command::operator=(const Command& other) {
+    if (this != &other) {
+        Command copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Command& Command::operator=(Command&& other) noexcept {
+    if (this != &other) {
+        destroy();
+        construct_move(std::move(other));
+    }
+    return *this;
+}
+
+Command::~Command() { destroy(); }
+
+bool operator==(const Command& a, const Command& b) {
+    if (a.op_ != b.op_) return false;
+    switch (a.op_) {
+#define OP(position, name, Variant, decoder) \
+    case Op::Variant:                        \
+        return a.storage_.v_##Variant == b.storage_.v_##Variant;
+#include "vorlin_control/session/op_names.def"
+#undef OP
+    }
+    return false;
+}
+
+}  // namespace vorlin_control::session
