@@ -81,7 +81,9 @@ void expect_failures(std::initializer_list<Failure> rows) {
         const std::string positioned =
             r.column == 0 ? r.message : r.message + " at line " + std::to_string(r.line) + " column " + std::to_string(r.column);
         EXPECT_EQ(text_road(r.text), positioned);
-        if (std::optional<std::string> v = value_road(r.text)) EXPECT_EQ(*v, r.message);
+        if (std::optional<std::string> v = value_road(r.text)) {
+            EXPECT_EQ(*v, r.message);
+        }
     }
 }
 

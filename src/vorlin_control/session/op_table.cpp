@@ -118,28 +118,28 @@ constexpr std::span<const AliasDesc> aliases_of(Op op) {
     return std::span<const AliasDesc>(alias_rows.first).subspan(first, last - first);
 }
 
-template <class V>
+// Not record_type: building and dropping an operation's struct is Command's own switch, and 186
+// more constructors and destructors would double this file's compile time.
 constexpr TypeDesc op_record(std::string_view name, std::string_view self_description, std::string_view type_key,
-                             std::string_view doc, std::span<const FieldDesc> fields) {
-    // Not record_type<V>: building and dropping an operation's struct is Command's own switch, and
-    // 186 more constructors and destructors would double this file's compile time.
+                             std::string_view doc, std::span<const FieldDesc> fields, Op op, std::size_t size,
+                             std::size_t align) {
     TypeDesc t;
     t.name = name;
     t.self_description = self_description;
     t.type_key = type_key;
     t.doc = doc;
     t.fields = fields;
-    t.aliases = aliases_of(V::op);
-    t.size = sizeof(V);
-    t.align = alignof(V);
+    t.aliases = aliases_of(op);
+    t.size = size;
+    t.align = align;
     return t;
 }
 
 constexpr TypeDesc op_types[] = {
-#define OP(position, name, Variant, decoder)                                                                   \
-    op_record<ops::Variant>(#Variant, "struct variant Command::" #Variant,                                     \
-                            "vorlin_control::session::Command::" #Variant, ops::Variant##_description::doc,     \
-                            ops::Variant##_description::fields),
+#define OP(position, name, Variant, decoder)                                                                  \
+    op_record(#Variant, "struct variant Command::" #Variant, "vorlin_control::session::Command::" #Variant,    \
+              ops::Variant##_description::doc, ops::Variant##_description::fields, Op::Variant,              \
+              sizeof(ops::Variant), alignof(ops::Variant)),
 #include "vorlin_control/session/op_names.def"
 #undef OP
 };

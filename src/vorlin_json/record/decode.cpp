@@ -235,7 +235,8 @@ value::Value write_value(const TypeDesc& type, const void* in) {
             out.reserve(type.fields.size());
             for (const FieldDesc& field : type.fields) {
                 const void* member = field.at_const(in);
-                if (field.write == Write::omit_when_empty && field.kind->empty != nullptr && field.kind->empty(member)) {
+                if (field.write == Write::omit_when_empty && field.kind->empty != nullptr &&
+                    field.kind->empty(*field.kind, member)) {
                     continue;
                 }
                 out.push_back(std::string(field.key), field.kind->write(*field.kind, member));
@@ -361,12 +362,92 @@ value::Value write_json(const Kind&, const void* in) { return *static_cast<const
 
 value::Value write_named(const Kind& kind, const void* in) { return write_value(kind.type(), in); }
 
-std::unexpected<DecodeError> fixed_too_short(const Kind& kind, std::size_t given) {
-    return invalid_length(given, kind.expected);
+bool is_false(const Kind&, const void* in) { return !*static_cast<const bool*>(in); }
+
+bool is_empty(const Kind& kind, const void* in) { return kind.access->size(in) == 0; }
+
+Status read_optional(const Kind& kind, Value& in, void* out, ReadMode mode) {
+    if (in.is_null()) {
+        kind.access->clear(out);
+        return {};
+    }
+    return kind.inner->read(*kind.inner, in, kind.access->append(out), mode);
 }
 
-std::unexpected<DecodeError> too_many_elements(std::size_t given, std::size_t taken) {
-    return invalid_length(given, elements_in_sequence(taken));
+Status read_list(const Kind& kind, Value& in, void* out, ReadMode mode) {
+    value::Array* elements = in.as_array();
+    if (elements == nullptr) return invalid_type(in, kind.expected);
+    const Access& access = *kind.access;
+    access.clear(out);
+    access.reserve(out, reservation(elements->size(), kind.element_size));
+    const ReadMode element_mode{mode.keep_input, false};
+    for (Value& element : *elements) {
+        if (Status s = kind.inner->read(*kind.inner, element, access.append(out), element_mode); !s) return s;
+    }
+    return {};
+}
+
+// Elements are read in order before the length is judged; a short array fails at its end.
+Status read_fixed(const Kind& kind, Value& in, void* out, ReadMode mode) {
+    value::Array* elements = in.as_array();
+    if (elements == nullptr) return invalid_type(in, kind.expected);
+    const ReadMode element_mode{mode.keep_input, false};
+    for (std::size_t i = 0; i < kind.length; ++i) {
+        if (i >= elements->size()) return invalid_length(elements->size(), kind.expected);
+        void* slot = static_cast<char*>(out) + i * kind.element_size;
+        if (Status s = kind.inner->read(*kind.inner, (*elements)[i], slot, element_mode); !s) return s;
+    }
+    if (elements->size() > kind.length) return invalid_length(elements->size(), elements_in_sequence(kind.length));
+    return {};
+}
+
+// Every entry in order, each value read as the inner kind; a key given twice keeps its later value.
+Status read_map(const Kind& kind, Value& in, void* out, ReadMode mode) {
+    value::Object* members = in.as_object();
+    if (members == nullptr) return invalid_type(in, kind.expected);
+    const Access& access = *kind.access;
+    access.clear(out);
+    access.reserve(out, reservation(members->size(), kind.element_size));
+    const ReadMode element_mode{mode.keep_input, false};
+    for (value::Member& m : *members) {
+        void* slot = access.append_keyed(out, mode.keep_input ? std::string(m.key) : std::move(m.key));
+        if (Status s = kind.inner->read(*kind.inner, m.value, slot, element_mode); !s) return s;
+    }
+    access.settle(out);
+    return {};
+}
+
+Value write_optional(const Kind& kind, const void* in) {
+    if (kind.access->size(in) == 0) return nullptr;
+    return kind.inner->write(*kind.inner, kind.access->element(in, 0));
+}
+
+Value write_list(const Kind& kind, const void* in) {
+    const std::size_t n = kind.access->size(in);
+    value::Array out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(kind.inner->write(*kind.inner, kind.access->element(in, i)));
+    return out;
+}
+
+Value write_fixed(const Kind& kind, const void* in) {
+    value::Array out;
+    out.reserve(kind.length);
+    for (std::size_t i = 0; i < kind.length; ++i) {
+        out.push_back(kind.inner->write(*kind.inner, static_cast<const char*>(in) + i * kind.element_size));
+    }
+    return out;
+}
+
+// Keys in ascending byte order, as the map holds them.
+Value write_map(const Kind& kind, const void* in) {
+    const std::size_t n = kind.access->size(in);
+    value::Object out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(std::string(kind.access->key(in, i)), kind.inner->write(*kind.inner, kind.access->element(in, i)));
+    }
+    return out;
 }
 
 }  // namespace detail

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -46,7 +47,7 @@ using ReadFn = Status (*)(const Kind& kind, value::Value& in, void* out, ReadMod
 using WriteFn = value::Value (*)(const Kind& kind, const void* in);
 // Whether the value at `in` is the one an omitting write policy leaves out: none, false or an
 // empty container.
-using EmptyFn = bool (*)(const void* in);
+using EmptyFn = bool (*)(const Kind& kind, const void* in);
 // The schema to write wherever a value of the kind stands.
 using SchemaFn = value::Value (*)(const Kind& kind, schema::SchemaContext& context);
 
@@ -65,6 +66,21 @@ enum class KindTag : std::uint8_t {
     custom,  // a kind with a reader of its own
 };
 
+// Type-erased access to the C++ value of a container kind, so that one reader and one writer
+// serve every element type (and each element type costs a few one-line functions, not a reader).
+struct Access {
+    void (*clear)(void* value) = nullptr;                        // none; empty list or map
+    void* (*append)(void* value) = nullptr;                      // a default element, made the last
+    void (*reserve)(void* value, std::size_t n) = nullptr;
+    std::size_t (*size)(const void* value) = nullptr;            // optional: 0 or 1
+    const void* (*element)(const void* value, std::size_t i) = nullptr;
+    // Maps: an entry appended in any order, then the entries put in key order (a later repeat
+    // wins); the key of entry i.
+    void* (*append_keyed)(void* value, std::string&& key) = nullptr;
+    void (*settle)(void* value) = nullptr;
+    std::string_view (*key)(const void* value, std::size_t i) = nullptr;
+};
+
 struct Kind {
     KindTag tag;
     // The expected-text of this kind's invalid-type message ("u8", "a string"); named kinds
@@ -77,8 +93,9 @@ struct Kind {
     const Kind* inner = nullptr;     // optional, list, fixed, map: the element kind
     std::size_t length = 0;          // fixed: element count; unsigned integers: width in bytes
     std::uint64_t max = 0;           // unsigned integers: the largest value
-    std::size_t element_size = 0;    // list: sizeof the element type, for the reservation cap
+    std::size_t element_size = 0;    // list, fixed, map: sizeof the element (or entry) type
     const TypeDesc& (*type)() = nullptr;  // named
+    const Access* access = nullptr;  // optional, list, map
 };
 
 template <class K>
@@ -97,6 +114,10 @@ inline Status read(const Kind& kind, value::Value& in, void* out, ReadMode mode 
     return kind.read(kind, in, out, mode);
 }
 
+// The positions of the keys to keep, in ascending byte order of the keys; of equal keys, the last
+// one given. Out of line, so that each map's value type does not bring its own sort.
+std::vector<std::size_t> sorted_last_of_each(std::span<const std::string_view> keys);
+
 // A map from text keys to values, kept in ascending byte order of the keys, each key once.
 template <class V>
 class SortedMap {
@@ -110,21 +131,27 @@ public:
     SortedMap() = default;
     SortedMap(std::initializer_list<Entry> entries) : SortedMap(std::vector<Entry>(entries)) {}
     // Entries in any order; a key given more than once keeps its last value.
-    explicit SortedMap(std::vector<Entry> entries) : entries_(std::move(entries)) {
-        const auto less = [](const Entry& a, const Entry& b) { return a.key < b.key; };
-        if (std::adjacent_find(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-                return !(a.key < b.key);
-            }) == entries_.end()) {
-            return;  // already ascending, the usual case
-        }
-        std::stable_sort(entries_.begin(), entries_.end(), less);
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (i + 1 < entries_.size() && entries_[i + 1].key == entries_[i].key) continue;  // a later one wins
-            if (kept != i) entries_[kept] = std::move(entries_[i]);
-            ++kept;
-        }
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
+    explicit SortedMap(std::vector<Entry> entries) : entries_(std::move(entries)) { settle(); }
+
+    // Appends an entry out of order; settle() restores the map's order afterwards.
+    V& append(std::string key) { return entries_.emplace_back(Entry{std::move(key), V{}}).value; }
+    void reserve(std::size_t n) { entries_.reserve(n); }
+    void clear() { entries_.clear(); }
+    const Entry& entry(std::size_t i) const { return entries_[i]; }
+
+    // Ascending key order, each key once with the last value appended for it.
+    void settle() {
+        bool ascending = true;
+        for (std::size_t i = 1; i < entries_.size() && ascending; ++i) ascending = entries_[i - 1].key < entries_[i].key;
+        if (ascending) return;  // the usual case
+        std::vector<std::string_view> keys;
+        keys.reserve(entries_.size());
+        for (const Entry& e : entries_) keys.push_back(e.key);
+        const std::vector<std::size_t> order = sorted_last_of_each(keys);
+        std::vector<Entry> sorted;
+        sorted.reserve(order.size());
+        for (std::size_t i : order) sorted.push_back(std::move(entries_[i]));
+        entries_ = std::move(sorted);
     }
 
     std::size_t size() const { return entries_.size(); }
@@ -171,115 +198,47 @@ value::Value schema_fixed(const Kind&, schema::SchemaContext&);
 value::Value schema_map(const Kind&, schema::SchemaContext&);
 value::Value schema_named(const Kind&, schema::SchemaContext&);
 
-std::unexpected<DecodeError> fixed_too_short(const Kind& kind, std::size_t given);
-std::unexpected<DecodeError> too_many_elements(std::size_t given, std::size_t taken);
-
-inline bool is_false(const void* in) { return !*static_cast<const bool*>(in); }
-
-template <class T>
-bool is_none(const void* in) {
-    return !static_cast<const std::optional<T>*>(in)->has_value();
-}
-
-template <class C>
-bool is_empty_container(const void* in) {
-    return static_cast<const C*>(in)->empty();
-}
+Status read_optional(const Kind&, value::Value&, void*, ReadMode);
+Status read_list(const Kind&, value::Value&, void*, ReadMode);
+Status read_fixed(const Kind&, value::Value&, void*, ReadMode);
+Status read_map(const Kind&, value::Value&, void*, ReadMode);
+value::Value write_optional(const Kind&, const void*);
+value::Value write_list(const Kind&, const void*);
+value::Value write_fixed(const Kind&, const void*);
+value::Value write_map(const Kind&, const void*);
+bool is_false(const Kind&, const void* in);
+bool is_empty(const Kind& kind, const void* in);
 
 template <class T>
-Status read_optional(const Kind& kind, value::Value& in, void* out, ReadMode mode) {
-    auto& target = *static_cast<std::optional<T>*>(out);
-    if (in.is_null()) {
-        target.reset();
-        return {};
-    }
-    return kind.inner->read(*kind.inner, in, &target.emplace(), mode);
-}
+struct OptionalAccess {
+    static void clear(void* v) { static_cast<std::optional<T>*>(v)->reset(); }
+    static void* append(void* v) { return &static_cast<std::optional<T>*>(v)->emplace(); }
+    static std::size_t size(const void* v) { return static_cast<const std::optional<T>*>(v)->has_value() ? 1 : 0; }
+    static const void* element(const void* v, std::size_t) { return &**static_cast<const std::optional<T>*>(v); }
+    static constexpr Access access{&clear, &append, nullptr, &size, &element};
+};
 
 template <class T>
-value::Value write_optional(const Kind& kind, const void* in) {
-    const auto& source = *static_cast<const std::optional<T>*>(in);
-    if (!source) return nullptr;
-    return kind.inner->write(*kind.inner, &*source);
-}
+struct ListAccess {
+    static void clear(void* v) { static_cast<std::vector<T>*>(v)->clear(); }
+    static void* append(void* v) { return &static_cast<std::vector<T>*>(v)->emplace_back(); }
+    static void reserve(void* v, std::size_t n) { static_cast<std::vector<T>*>(v)->reserve(n); }
+    static std::size_t size(const void* v) { return static_cast<const std::vector<T>*>(v)->size(); }
+    static const void* element(const void* v, std::size_t i) { return &(*static_cast<const std::vector<T>*>(v))[i]; }
+    static constexpr Access access{&clear, &append, &reserve, &size, &element};
+};
 
 template <class T>
-Status read_list(const Kind& kind, value::Value& in, void* out, ReadMode mode) {
-    value::Array* elements = in.as_array();
-    if (elements == nullptr) return invalid_type(in, "a sequence");
-    auto& target = *static_cast<std::vector<T>*>(out);
-    target.clear();
-    target.reserve(reservation(elements->size(), sizeof(T)));
-    ReadMode element_mode{mode.keep_input, false};
-    for (value::Value& element : *elements) {
-        if (Status s = kind.inner->read(*kind.inner, element, &target.emplace_back(), element_mode); !s) return s;
-    }
-    return {};
-}
-
-template <class T>
-value::Value write_list(const Kind& kind, const void* in) {
-    const auto& source = *static_cast<const std::vector<T>*>(in);
-    value::Array out;
-    out.reserve(source.size());
-    for (const T& element : source) out.push_back(kind.inner->write(*kind.inner, &element));
-    return out;
-}
-
-template <class T, std::size_t N>
-Status read_fixed(const Kind& kind, value::Value& in, void* out, ReadMode mode) {
-    value::Array* elements = in.as_array();
-    if (elements == nullptr) return invalid_type(in, kind.expected);
-    auto& target = *static_cast<std::array<T, N>*>(out);
-    ReadMode element_mode{mode.keep_input, false};
-    for (std::size_t i = 0; i < N; ++i) {
-        if (i >= elements->size()) return fixed_too_short(kind, elements->size());
-        if (Status s = kind.inner->read(*kind.inner, (*elements)[i], &target[i], element_mode); !s) return s;
-    }
-    if (elements->size() > N) return too_many_elements(elements->size(), N);
-    return {};
-}
-
-template <class T, std::size_t N>
-value::Value write_fixed(const Kind& kind, const void* in) {
-    const auto& source = *static_cast<const std::array<T, N>*>(in);
-    value::Array out;
-    out.reserve(N);
-    for (const T& element : source) out.push_back(kind.inner->write(*kind.inner, &element));
-    return out;
-}
-
-// Maps take every entry in order, each value read as the inner kind; a key given twice keeps
-// its later value.
-template <class T>
-Status read_map(const Kind& kind, value::Value& in, void* out, ReadMode mode) {
-    value::Object* members = in.as_object();
-    if (members == nullptr) return invalid_type(in, "a map");
-    using Entry = typename SortedMap<T>::Entry;
-    std::vector<Entry> entries;
-    entries.reserve(reservation(members->size(), sizeof(Entry)));
-    ReadMode element_mode{mode.keep_input, false};
-    for (value::Member& m : *members) {
-        Entry& e = entries.emplace_back();
-        if (mode.keep_input) {
-            e.key = m.key;
-        } else {
-            e.key = std::move(m.key);
-        }
-        if (Status s = kind.inner->read(*kind.inner, m.value, &e.value, element_mode); !s) return s;
-    }
-    *static_cast<SortedMap<T>*>(out) = SortedMap<T>(std::move(entries));
-    return {};
-}
-
-template <class T>
-value::Value write_map(const Kind& kind, const void* in) {
-    const auto& source = *static_cast<const SortedMap<T>*>(in);
-    value::Object out;
-    out.reserve(source.size());
-    for (const auto& entry : source) out.push_back(entry.key, kind.inner->write(*kind.inner, &entry.value));
-    return out;
-}
+struct MapAccess {
+    static void clear(void* v) { static_cast<SortedMap<T>*>(v)->clear(); }
+    static void reserve(void* v, std::size_t n) { static_cast<SortedMap<T>*>(v)->reserve(n); }
+    static std::size_t size(const void* v) { return static_cast<const SortedMap<T>*>(v)->size(); }
+    static const void* element(const void* v, std::size_t i) { return &static_cast<const SortedMap<T>*>(v)->entry(i).value; }
+    static void* append_keyed(void* v, std::string&& key) { return &static_cast<SortedMap<T>*>(v)->append(std::move(key)); }
+    static void settle(void* v) { static_cast<SortedMap<T>*>(v)->settle(); }
+    static std::string_view key(const void* v, std::size_t i) { return static_cast<const SortedMap<T>*>(v)->entry(i).key; }
+    static constexpr Access access{&clear, nullptr, &reserve, &size, &element, &append_keyed, &settle, &key};
+};
 
 template <class T>
 const TypeDesc& type_of() {
@@ -373,11 +332,16 @@ struct opt {
     using type = std::optional<kind_t<K>>;
     static constexpr Kind kind{KindTag::optional,
                                K::kind.expected,
-                               &detail::read_optional<kind_t<K>>,
-                               &detail::write_optional<kind_t<K>>,
+                               &detail::read_optional,
+                               &detail::write_optional,
                                &detail::schema_optional,
-                               &detail::is_none<kind_t<K>>,
-                               &K::kind};
+                               &detail::is_empty,
+                               &K::kind,
+                               0,
+                               0,
+                               0,
+                               nullptr,
+                               &detail::OptionalAccess<kind_t<K>>::access};
 };
 
 template <class K>
@@ -385,27 +349,33 @@ struct list {
     using type = std::vector<kind_t<K>>;
     static constexpr Kind kind{KindTag::list,
                                "a sequence",
-                               &detail::read_list<kind_t<K>>,
-                               &detail::write_list<kind_t<K>>,
+                               &detail::read_list,
+                               &detail::write_list,
                                &detail::schema_list,
-                               &detail::is_empty_container<type>,
+                               &detail::is_empty,
                                &K::kind,
                                0,
                                0,
-                               sizeof(kind_t<K>)};
+                               sizeof(kind_t<K>),
+                               nullptr,
+                               &detail::ListAccess<kind_t<K>>::access};
 };
 
+// Elements lie contiguously: element i is at i * sizeof the element.
 template <class K, std::size_t N>
 struct fixed {
     using type = std::array<kind_t<K>, N>;
+    static_assert(sizeof(type) == N * sizeof(kind_t<K>));
     static constexpr Kind kind{KindTag::fixed,
                                detail::LengthText<N>::view,
-                               &detail::read_fixed<kind_t<K>, N>,
-                               &detail::write_fixed<kind_t<K>, N>,
+                               &detail::read_fixed,
+                               &detail::write_fixed,
                                &detail::schema_fixed,
                                nullptr,
                                &K::kind,
-                               N};
+                               N,
+                               0,
+                               sizeof(kind_t<K>)};
 };
 
 // Text keys to values of K, in ascending byte order of the keys; a later repeat of a key wins.
@@ -414,11 +384,16 @@ struct map {
     using type = SortedMap<kind_t<K>>;
     static constexpr Kind kind{KindTag::map,
                                "a map",
-                               &detail::read_map<kind_t<K>>,
-                               &detail::write_map<kind_t<K>>,
+                               &detail::read_map,
+                               &detail::write_map,
                                &detail::schema_map,
-                               &detail::is_empty_container<type>,
-                               &K::kind};
+                               &detail::is_empty,
+                               &K::kind,
+                               0,
+                               0,
+                               sizeof(typename type::Entry),
+                               nullptr,
+                               &detail::MapAccess<kind_t<K>>::access};
 };
 
 // A declared type (record, word list or untagged union); its description is found by
