@@ -289,6 +289,11 @@ TEST(Sweep, EveryArrayPrefixAndOneElementMore) {
                 if (needs_element(fields[j])) first_needed = j;
             }
             expect(text, first_needed ? short_body(*first_needed, o.type->name, n) : "");
+            // From try to delete no defaulted field stands before a required one, so the short
+            // body's number, the missing field's position, is also the count of elements given.
+            if (first_needed && o.op >= Op::Try && o.op <= Op::InsertForest) {
+                EXPECT_EQ(*first_needed, given);
+            }
             const std::optional<std::string> next = given < n ? sample(fields[given]) : std::string("1");
             if (!next) break;  // the next element waits for its reader
             elements += "," + *next;

@@ -101,10 +101,10 @@ Value SchemaContext::reference(const TypeDesc& type) {
     auto ref = [](std::string_view name) {
         return Value(value::Object{{"$ref", fmt::format("#{}/{}", definitions_path, name)}});
     };
-    if (const std::string* name = name_of(type.type_key)) return ref(*name);
-    std::string name(type.name);
-    for (int suffix = 2; names_in_use_.contains(name); ++suffix) name = fmt::format("{}{}", type.name, suffix);
-    names_by_key_.emplace(std::string(type.type_key), name);
+    if (const std::string* name = name_of(type_key(type))) return ref(*name);
+    std::string name(definition_name(type));
+    for (int suffix = 2; names_in_use_.contains(name); ++suffix) name = fmt::format("{}{}", definition_name(type), suffix);
+    names_by_key_.emplace(std::string(type_key(type)), name);
     names_in_use_.insert(name);
     definitions_.push_back(name, false);
     const std::size_t place = definitions_.size() - 1;

@@ -47,6 +47,13 @@ private:
     std::set<std::string, std::less<>> names_in_use_;
 };
 
+// A named type's name in "$defs" (before the clash rule numbers it) and its full path, which no
+// other type shares.
+inline std::string_view definition_name(const record::TypeDesc& type) { return type.name; }
+inline std::string_view type_key(const record::TypeDesc& type) { return type.type_key; }
+// Built-in kinds are written in place; declared types are always referenced.
+inline bool always_inline(const record::Kind& kind) { return kind.tag != record::KindTag::named; }
+
 // The schema to write wherever a value of the kind stands: the full schema of a built-in kind, a
 // reference for a named type.
 Value embed_schema(SchemaContext& context, const record::Kind& kind);
