@@ -32,7 +32,10 @@ std::string quoted_list(const std::vector<std::string>& names) {
     if (names.size() == 1) return q(names[0]);
     if (names.size() == 2) return q(names[0]) + " or " + q(names[1]);
     std::string out = "one of ";
-    for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + q(names[i]);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += q(names[i]);
+    }
     return out;
 }
 std::string unknown_field(const std::string& key, const std::vector<std::string>& keys) {
@@ -279,7 +282,10 @@ TEST(Sweep, EveryArrayPrefixAndOneElementMore) {
         const std::size_t n = fields.size();
         std::string elements;
         for (std::size_t given = 0; given <= n + 1; ++given) {
-            std::string text = "[" + json_text(o.name) + elements + "]";
+            std::string text = "[";
+            text += json_text(o.name);
+            text += elements;
+            text += ']';
             if (given == n + 1) {
                 expect(text, long_body(n + 1, n));
                 break;
