@@ -327,5 +327,25 @@ TEST(ValueForms, ExpectedTextsAndFoundValues) {
     });
 }
 
+TEST(Roads, TheCollapsingRoadTakesTheLastOfRepeatedKeys) {
+    auto cli = [](std::string_view text) {
+        return decode_command(*vorlin_json::reader::parse(text), vorlin_json::record::cli_value);
+    };
+    auto redo = cli(R"({"op":"undo","op":"redo"})");
+    ASSERT_TRUE(redo);
+    EXPECT_EQ(redo->op(), Op::Redo);
+    auto limit = cli(R"({"op":"input_trace","limit":"x","limit":5})");
+    ASSERT_TRUE(limit);
+    EXPECT_TRUE(*limit == Command(Command::InputTrace{.limit = 5}));
+    // A key and its alias are two keys: still a repeat of the field.
+    auto both = cli(R"({"op":"export_status","job_id":1,"jobId":2})");
+    ASSERT_FALSE(both);
+    EXPECT_EQ(both.error().to_string(), "duplicate field `job_id`");
+    // The host's value road refuses the repeated op like the text road, without a position.
+    auto host = decode_command(*vorlin_json::reader::parse(R"({"op":"undo","op":"redo"})"));
+    ASSERT_FALSE(host);
+    EXPECT_EQ(host.error().to_string(), "duplicate field `op`");
+}
+
 }  // namespace
 }  // namespace vorlin_control::session
