@@ -248,6 +248,8 @@ constexpr bool one_alias() {
 static_assert(one_alias(), "one alias, jobId, on the job_id fields of export_status and export_cancel");
 
 static_assert(rows[static_cast<std::size_t>(Op::TextStyle)].fields.size() == 30, "text_style has 30 fields");
+static_assert(std::all_of(std::begin(rows), std::end(rows), [](const OpRow& r) { return r.fields.size() <= 64; }),
+              "the decoder tracks at most 64 fields of a record");
 
 }  // namespace
 
