@@ -1,4 +1,5 @@
-// Copying, moving, destroying and comparing a Command: one switch over the operation each.
+// Building, copying, moving and destroying a Command: one switch over the operation each
+// (comparing is in command_equality.cpp, which keeps each file's compile time short).
 #include "vorlin_control/session/command.hpp"
 
 #include <utility>
@@ -72,17 +73,5 @@ Command& Command::operator=(Command&& other) noexcept {
 }
 
 Command::~Command() { destroy(); }
-
-bool operator==(const Command& a, const Command& b) {
-    if (a.op_ != b.op_) return false;
-    switch (a.op_) {
-#define OP(position, name, Variant, decoder) \
-    case Op::Variant:                        \
-        return a.storage_.v_##Variant == b.storage_.v_##Variant;
-#include "vorlin_control/session/op_names.def"
-#undef OP
-    }
-    return false;
-}
 
 }  // namespace vorlin_control::session
