@@ -70,6 +70,22 @@ TEST(Limits, NestingFailsAtTheReadersLimitOnEveryRoad) {
     }
 }
 
+// A value built by a caller may nest far deeper than any reader allows; refusing it must not take
+// it apart by recursion, one stack frame per level.
+TEST(Limits, AVeryDeepValueIsRefusedWithoutRecursion) {
+    Value deep = vorlin_json::value::Object{{"k", 1}};
+    for (std::size_t i = 0; i < 200'000; ++i) {
+        vorlin_json::value::Array a;
+        a.push_back(std::move(deep));
+        deep = std::move(a);
+    }
+    vorlin_json::value::Object request{{"op", "create_variable"}, {"collection", 1}, {"name", "n"}, {"type", "t"}};
+    request.push_back("value", std::move(deep));
+    Decoded<Command> c = decode_command(Value(std::move(request)));
+    ASSERT_FALSE(c);
+    EXPECT_EQ(c.error().to_string(), "recursion limit exceeded");
+}
+
 TEST(Limits, AMillionIdsReserveAtMostOneMebibyteUpFront) {
     vorlin_json::value::Array ids;
     ids.reserve(1'000'000);

@@ -51,12 +51,35 @@ void collapse_object(value::Object& object) {
     object = value::Object(std::move(kept));
 }
 
+// Takes a value apart level by level: its own destructor recurses once per level, which a value
+// nested deeper than the reader allows (refused here, but built by a caller) would overflow.
+void drop_flat(Value& v) {
+    std::vector<Value> pending;
+    pending.push_back(std::move(v));
+    while (!pending.empty()) {
+        Value current = std::move(pending.back());
+        pending.pop_back();
+        if (value::Object* object = current.as_object()) {
+            for (value::Member& m : *object) {
+                if (m.value.is_object() || m.value.is_array()) pending.push_back(std::move(m.value));
+            }
+        } else if (value::Array* array = current.as_array()) {
+            for (Value& e : *array) {
+                if (e.is_object() || e.is_array()) pending.push_back(std::move(e));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 DecodeError positioned(const reader::ParseError& error) { return DecodeError{error.message, error.line, error.column}; }
 
 Decoded<Tagged> read_tagged(Value request, const TaggedType& type, const Road& road) {
-    if (nests_too_deep(request)) return fail("recursion limit exceeded");
+    if (nests_too_deep(request)) {
+        drop_flat(request);
+        return fail("recursion limit exceeded");
+    }
     if (road.repeats == Repeats::collapse) collapse_repeated_keys(request);
     Tagged out;
     if (value::Object* members = request.as_object()) {
