@@ -1,5 +1,5 @@
-// Building, copying, moving and destroying a Command: one switch over the operation each
-// (comparing is in command_equality.cpp, which keeps each file's compile time short).
+// Building, moving and destroying a Command: one switch over the operation each (copying and
+// comparing have files of their own, which keeps each file's compile time short).
 #include "vorlin_control/session/command.hpp"
 
 #include <utility>
@@ -28,18 +28,6 @@ void Command::destroy() noexcept {
     }
 }
 
-void Command::construct_copy(const Command& other) {
-    op_ = other.op_;
-    switch (op_) {
-#define OP(position, name, Variant, decoder)                                   \
-    case Op::Variant:                                                          \
-        ::new (&storage_.v_##Variant) ops::Variant(other.storage_.v_##Variant); \
-        break;
-#include "vorlin_control/session/op_names.def"
-#undef OP
-    }
-}
-
 void Command::construct_move(Command&& other) noexcept {
     op_ = other.op_;
     switch (op_) {
@@ -52,17 +40,7 @@ void Command::construct_move(Command&& other) noexcept {
     }
 }
 
-Command::Command(const Command& other) { construct_copy(other); }
-
 Command::Command(Command&& other) noexcept { construct_move(std::move(other)); }
-
-Command& Command::operator=(const Command& other) {
-    if (this != &other) {
-        Command copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
 
 Command& Command::operator=(Command&& other) noexcept {
     if (this != &other) {
