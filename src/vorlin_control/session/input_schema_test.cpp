@@ -1,0 +1,125 @@
+// The schema of the input types built so far, as one document around a harness record: checked
+// against the 2020-12 meta-schema by an independent validator (Debian's python3-jsonschema), with
+// what decodes validating against it and what fails its shape refused by it.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <type_traits>
+
+#include <gtest/gtest.h>
+
+#include "vorlin_control/path/path_inputs.hpp"
+#include "vorlin_control/variables/variables_inputs.hpp"
+#include "vorlin_json/reader.hpp"
+#include "vorlin_json/record/descriptor.hpp"
+#include "vorlin_json/schema/schema.hpp"
+#include "vorlin_json/writer.hpp"
+
+namespace vorlin_control::testing {
+using path::ContourInput;
+using path::PathInput;
+using variables::Reference;
+#include "vorlin_json/record/declare_types.inc"
+#include "vorlin_control/session/input_schema_test_types.def"
+#include "vorlin_json/record/declare_end.inc"
+#include "vorlin_json/record/declare_descriptors.inc"
+#include "vorlin_control/session/input_schema_test_types.def"
+#include "vorlin_json/record/declare_end.inc"
+}  // namespace vorlin_control::testing
+
+namespace vorlin_control {
+namespace {
+
+using vorlin_json::record::kinds::rec;
+
+const char* const python = "/usr/bin/python3";
+
+bool validator_available() {
+    return std::system((std::string(python) + " -c 'import jsonschema' > /dev/null 2>&1").c_str()) == 0;
+}
+
+std::string harness_document() {
+    vorlin_json::schema::SchemaContext context;
+    vorlin_json::value::Value root = vorlin_json::schema::build_schema(context, describe(std::type_identity<testing::Harness>{}));
+    return vorlin_json::writer::to_pretty(context.document(std::move(root), "Harness"));
+}
+
+TEST(InputSchema, TheDocumentNamesEachTypeOnceInFirstMetOrder) {
+    vorlin_json::schema::SchemaContext context;
+    vorlin_json::value::Value root = vorlin_json::schema::build_schema(context, describe(std::type_identity<testing::Harness>{}));
+    std::string names;
+    for (const auto& m : context.definitions()) names += m.key + " ";
+    EXPECT_EQ(names, "PathInput PathPointInput ContourInput Reference ");
+    EXPECT_EQ(vorlin_json::writer::to_compact(*root.pointer("/properties/mode")),
+              R"({"anyOf":[{"$ref":"#/$defs/Reference"},{"type":"null"}],"description":"A mode, by id or name.","default":null})");
+    EXPECT_EQ(vorlin_json::writer::to_compact(*context.definitions().find("Reference")),
+              R"({"anyOf":[{"type":"integer","format":"uint64","minimum":0},{"type":"string"}],)"
+              R"("description":"An id, or a name as described in the module documentation."})");
+    EXPECT_EQ(vorlin_json::writer::to_compact(*root.find("required")), R"(["path","collection","value"])");
+}
+
+TEST(InputSchema, AnIndependentValidatorAcceptsTheDocumentAndAgreesWithTheDecoder) {
+    if (!validator_available()) GTEST_SKIP() << "python3-jsonschema is not installed";
+    const auto dir = std::filesystem::temp_directory_path() / ("input_schema_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir / "schema.json") << harness_document();
+        std::ofstream samples(dir / "samples.jsonl");
+        // Each line: whether the decoder takes it, then the instance.
+        const char* const lines[] = {
+            R"([true, {"path":{"points":[]},"collection":3,"value":null}])",
+            R"([true, {"path":{"points":[{"anchor":[1,2],"handle_in":[0,0],"mirrored":true}],"closed":true,"more":[{"points":[]}]},"collection":"Brand","mode":null,"sides":[1,null,2,null],"range":[0,4],"scenario":{"a":"b"},"values":{"Dark":1},"value":{"x":[1]},"weight":700,"ids":[1,2],"limit":0}])",
+            R"([false, {"collection":3,"value":1}])",
+            R"([false, {"path":{"points":[]},"collection":-1,"value":1}])",
+            R"([false, {"path":{"points":[{"anchor":[1,2,3]}]},"collection":1,"value":1}])",
+            R"([false, {"path":{"points":[],"more":null},"collection":1,"value":1}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"weight":70000}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"extra":1}])",
+            R"([false, {"path":{"points":[],"fill":1},"collection":1,"value":1}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"scenario":{"a":1}}])",
+        };
+        for (const char* line : lines) samples << line << "\n";
+    }
+    const std::string script = R"(
+import json, sys
+from jsonschema import Draft202012Validator
+schema = json.load(open(sys.argv[1]))
+Draft202012Validator.check_schema(schema)
+validator = Draft202012Validator(schema)
+bad = 0
+for line in open(sys.argv[2]):
+    decodes, instance = json.loads(line)
+    if validator.is_valid(instance) != decodes:
+        print("schema and decoder disagree on", json.dumps(instance)); bad += 1
+sys.exit(1 if bad else 0)
+)";
+    {
+        std::ofstream(dir / "check.py") << script;
+    }
+    const std::string command = std::string(python) + " " + (dir / "check.py").string() + " " +
+                                (dir / "schema.json").string() + " " + (dir / "samples.jsonl").string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << harness_document();
+
+    // The decoder's side of the same samples.
+    struct Row {
+        bool decodes;
+        const char* instance;
+    };
+    const Row rows[] = {
+        {true, R"({"path":{"points":[]},"collection":3,"value":null})"},
+        {false, R"({"path":{"points":[]},"collection":-1,"value":1})"},
+        {false, R"({"path":{"points":[],"more":null},"collection":1,"value":1})"},
+    };
+    for (const Row& r : rows) {
+        auto v = vorlin_json::reader::parse(r.instance);
+        ASSERT_TRUE(v);
+        testing::Harness h;
+        EXPECT_EQ(vorlin_json::record::read(rec<testing::Harness>::kind, *v, &h).has_value(), r.decodes) << r.instance;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vorlin_control
