@@ -174,18 +174,17 @@ Result<Paint> read_paint(ByteReader& in) {
     std::array<double, 6> values{};
     for (double& v : values) v = in.f64();
     const std::uint32_t stops = in.u32();
-    if (!in || !gradient_kind || stops > max_stops || !in.has_records(stops, 8)) {
-        return fail(ErrorKind::InvalidDocument);
-    }
+    if (!in || !gradient_kind || stops > max_stops) return fail(ErrorKind::InvalidDocument);
+    const ByteSpan stored = in.take(std::size_t{stops} * 8);
+    if (!in) return fail(ErrorKind::InvalidDocument);
     gradient.kind = *gradient_kind;
     gradient.transform = vorlin_foundation::affine::Affine::from_values(values);
     gradient.stops.resize(stops);
+    const std::uint8_t* at = stored.data();
     for (GradientStop& stop : gradient.stops) {
-        stop.position = in.f32();
-        stop.color.r = in.u8();
-        stop.color.g = in.u8();
-        stop.color.b = in.u8();
-        stop.color.a = in.u8();
+        stop.position = vorlin_foundation::bytes::load_f32(at);
+        stop.color = {at[4], at[5], at[6], at[7]};
+        at += 8;
     }
     paint.kind = std::move(gradient);
     return paint;

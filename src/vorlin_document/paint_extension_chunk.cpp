@@ -1,6 +1,8 @@
 // Writing and reading the paint extension chunk.
 #include "vorlin_document/paint_extension_chunk.hpp"
 
+#include <algorithm>
+
 #include "vorlin_document/codec_steps.hpp"
 
 namespace vorlin_document::paint_extension_chunk {
@@ -135,14 +137,17 @@ Bytes encode_paint_extension_chunk(const Scene& scene) {
 Result<std::vector<DropShadow>> read_shadow_list(ByteReader& in) {
     const std::uint32_t count = in.u32();
     if (!in || count == 0 || count > max_shadows) return fail(ErrorKind::InvalidDocument);
-    if (!in.has_records(count, shadow_bytes)) return fail(ErrorKind::InvalidDocument);
+    const ByteSpan stored = in.take(count * shadow_bytes);
+    if (!in) return fail(ErrorKind::InvalidDocument);
     std::vector<DropShadow> shadows(count);
+    const std::uint8_t* at = stored.data();
     for (auto& shadow : shadows) {
-        shadow.offset.x = in.f32();
-        shadow.offset.y = in.f32();
-        shadow.blur = in.f32();
-        shadow.spread = in.f32();
-        for (std::uint8_t& byte : shadow.color) byte = in.u8();
+        shadow.offset.x = vorlin_foundation::bytes::load_f32(at);
+        shadow.offset.y = vorlin_foundation::bytes::load_f32(at + 4);
+        shadow.blur = vorlin_foundation::bytes::load_f32(at + 8);
+        shadow.spread = vorlin_foundation::bytes::load_f32(at + 12);
+        std::copy_n(at + 16, 4, shadow.color.begin());
+        at += shadow_bytes;
     }
     return shadows;
 }
