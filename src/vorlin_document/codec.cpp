@@ -338,7 +338,7 @@ Result<Bytes> encode_document(const Scene& scene, const Camera& camera, const Ca
 
     const std::size_t n = scene.node_count();
     const auto& nodes = scene.nodes();
-    const bool compact = !scene.single_precision() && scene.texts().library()->styles.empty() &&
+    const bool compact = !scene.single_precision() && text_table(scene).library()->styles.empty() &&
                          std::all_of(nodes.begin(), nodes.end(), is_compact_node);
     Output out;
     if (compact) {

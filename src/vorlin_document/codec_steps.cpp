@@ -72,6 +72,21 @@ PaintTable paint_table_from_records(std::vector<std::pair<PaintId, PaintRecord>>
     return table;
 }
 
+const vorlin_scene::text::TextTable& text_table(const Scene& scene) {
+    static const vorlin_scene::text::TextTable empty;
+    return scene.tables().texts ? *scene.tables().texts : empty;
+}
+
+const vorlin_scene::path::PathTable& path_table(const Scene& scene) {
+    static const vorlin_scene::path::PathTable empty;
+    return scene.tables().paths ? *scene.tables().paths : empty;
+}
+
+const PaintTable& paint_table(const Scene& scene) {
+    static const PaintTable empty;
+    return scene.tables().paints ? *scene.tables().paints : empty;
+}
+
 std::vector<std::pair<NodeId, PaintId>> paint_assignments(const Scene& scene) {
     std::vector<std::pair<NodeId, PaintId>> pairs;
     for (const auto& node : scene.nodes()) {

@@ -74,6 +74,12 @@ Result<std::vector<Paint>> read_paint_list(ByteReader& in);
 // one of the same id); the next paint id is one past the largest id, saturating, and 0 for none.
 PaintTable paint_table_from_records(std::vector<std::pair<PaintId, PaintRecord>> records);
 
+// The scene's tables. A scene that was never built (the default one) holds no tables; they read as
+// empty tables here.
+const vorlin_scene::text::TextTable& text_table(const Scene& scene);
+const vorlin_scene::path::PathTable& path_table(const Scene& scene);
+const PaintTable& paint_table(const Scene& scene);
+
 // Every (node id, paint id) of the scene's nodes that name a paint, by ascending node id.
 std::vector<std::pair<NodeId, PaintId>> paint_assignments(const Scene& scene);
 // The distinct paint ids among the assignments, ascending.

@@ -197,7 +197,7 @@ Bytes encode_paint_chunk(const Scene& scene) {
     codec::write_chunk_header(out, "PNTS", newest_version);
     out.u64(ids.size());
     for (const PaintId id : ids) {
-        const auto record = scene.paints().get(id);
+        const auto record = codec::paint_table(scene).get(id);
         vorlin_foundation::check(record != nullptr, "scene validates paint records");
         write_record(out, id, *record);
     }

@@ -92,7 +92,7 @@ void PaintExtension::apply(PaintRecord& record) const& { PaintExtension(*this).a
 bool has_paint_extensions(const Scene& scene) {
     const auto ids = codec::distinct_paint_ids(codec::paint_assignments(scene));
     for (const PaintId id : ids) {
-        const auto record = scene.paints().get(id);
+        const auto record = codec::paint_table(scene).get(id);
         if (record && flags_of(*record) != 0) return true;
     }
     return false;
@@ -102,7 +102,7 @@ Bytes encode_paint_extension_chunk(const Scene& scene) {
     std::vector<std::pair<PaintId, std::shared_ptr<const PaintRecord>>> kept;
     bool any_continues = false;
     for (const PaintId id : codec::distinct_paint_ids(codec::paint_assignments(scene))) {
-        auto record = scene.paints().get(id);
+        auto record = codec::paint_table(scene).get(id);
         vorlin_foundation::check(record != nullptr, "scene validates paint records");
         if (flags_of(*record) == 0) continue;
         any_continues = any_continues || record->continues.has_value();

@@ -83,7 +83,7 @@ Bytes encode_path_chunk(const Scene& scene) {
     bool compound = false;
     std::size_t size = 16 + 8 + nodes.size() * 16;
     for (const PathId id : ids) {
-        auto path = scene.paths().get(id);
+        auto path = codec::path_table(scene).get(id);
         vorlin_foundation::check(path != nullptr, "scene validates path records");
         compound = compound || !path->contours.empty();
         size += 12 + 5 * (1 + path->contours.size()) + point_bytes * path->point_count();

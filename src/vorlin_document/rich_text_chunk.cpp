@@ -432,9 +432,9 @@ std::vector<FontFeature> canonical_features(std::span<const FontFeature> feature
 }
 
 bool has_rich_text(const Scene& scene) {
-    if (!scene.texts().library()->styles.empty()) return true;
+    if (!codec::text_table(scene).library()->styles.empty()) return true;
     for (const TextId id : shown_text_ids(scene)) {
-        const auto text = scene.texts().get(id);
+        const auto text = codec::text_table(scene).get(id);
         if (text && rich_record_of(*text)) return true;
     }
     return false;
@@ -443,12 +443,12 @@ bool has_rich_text(const Scene& scene) {
 Bytes encode_rich_text_chunk(const Scene& scene) {
     std::vector<std::pair<TextId, RichRecord>> entries;
     for (const TextId id : shown_text_ids(scene)) {
-        const auto text = scene.texts().get(id);
+        const auto text = codec::text_table(scene).get(id);
         if (!text) continue;
         if (auto record = rich_record_of(*text)) entries.emplace_back(id, std::move(*record));
     }
     const bool fractional = std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.second.fractional; });
-    const auto& library = *scene.texts().library();
+    const auto& library = *codec::text_table(scene).library();
 
     ByteWriter out;
     codec::write_chunk_header(out, "TXRC", fractional ? 13 : 12);

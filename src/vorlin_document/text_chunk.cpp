@@ -89,7 +89,7 @@ Bytes encode_text_chunk(const Scene& scene) {
     codec::write_chunk_header(out, "TEXT", newest_version);
     out.u64(ids.size());
     for (const TextId id : ids) {
-        const auto text = scene.texts().get(id);
+        const auto text = codec::text_table(scene).get(id);
         vorlin_foundation::check(text != nullptr, "scene validates text records");
         out.u64(id);
         write_text_record(out, *text);
