@@ -9,17 +9,23 @@
 
 #include "vorlin_document/codec_steps.hpp"
 #include "vorlin_document/testing/fixtures.hpp"
+#include "vorlin_document/testing/scene_bytes.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
 namespace {
 
 using namespace vorlin_document::codec;
+using vorlin_document::testing::body_of;
+using vorlin_document::testing::chunks_start;
 using vorlin_document::testing::Fixture;
 using vorlin_document::testing::put_f64;
 using vorlin_document::testing::put_u64;
 using vorlin_document::testing::scene_of;
 using vorlin_document::testing::seal;
 using vorlin_document::testing::seal_envelope;
+using vorlin_document::testing::Tagged;
+using vorlin_document::testing::tagged_chunks;
+using vorlin_document::testing::with_chunks;
 using vorlin_foundation::ErrorKind;
 using vorlin_foundation::camera::CameraSnap;
 using vorlin_foundation::geometry::Rect;
@@ -38,8 +44,6 @@ Bytes encoded(const Scene& scene, CameraPolicy policy = {}) {
 }
 
 std::string magic_at(const Bytes& bytes, std::size_t at) { return std::string(bytes.begin() + at, bytes.begin() + at + 8); }
-
-Bytes body_of(const Bytes& envelope) { return Bytes(envelope.begin() + 48, envelope.end() - 8); }
 
 // An envelope with the default policy around `body`.
 Bytes envelope_around(const Bytes& body) {
@@ -242,42 +246,6 @@ TEST(SceneCodec, ReadsTheOlderNodeRecordForm) {
     as_4[7] = '4';
     seal(as_4);
     EXPECT_TRUE(decode(as_4));
-}
-
-// The tagged chunks after the text chunk of a generation-7 body, and the body rebuilt with others.
-struct Tagged {
-    std::string tag;
-    Bytes body;
-};
-
-std::size_t chunks_start(const Bytes& body) {
-    const std::uint64_t n = vorlin_foundation::bytes::load_u64(body.data() + 56);
-    const std::size_t text_at = 72 + 108 * n + 16 + 48 * n;
-    return text_at + 8 + vorlin_foundation::bytes::load_u64(body.data() + text_at);
-}
-
-std::vector<Tagged> tagged_chunks(const Bytes& body) {
-    std::vector<Tagged> chunks;
-    for (std::size_t at = chunks_start(body); at < body.size() - 8;) {
-        const std::uint64_t length = vorlin_foundation::bytes::load_u64(body.data() + at + 8);
-        chunks.push_back({std::string(body.begin() + at, body.begin() + at + 8),
-                          Bytes(body.begin() + at + 16, body.begin() + at + 16 + length)});
-        at += 16 + length;
-    }
-    return chunks;
-}
-
-Bytes with_chunks(const Bytes& body, const std::vector<Tagged>& chunks) {
-    Bytes out(body.begin(), body.begin() + chunks_start(body));
-    for (const auto& c : chunks) {
-        out.insert(out.end(), c.tag.begin(), c.tag.end());
-        out.resize(out.size() + 8);
-        put_u64(out, out.size() - 8, c.body.size());
-        out.insert(out.end(), c.body.begin(), c.body.end());
-    }
-    out.resize(out.size() + 8);
-    seal(out);
-    return out;
 }
 
 TEST(SceneCodec, TaggedChunksStandOnceEachInTheirOrder) {
