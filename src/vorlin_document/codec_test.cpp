@@ -9,6 +9,7 @@
 
 #include "vorlin_document/codec_steps.hpp"
 #include "vorlin_document/testing/fixtures.hpp"
+#include "vorlin_document/testing/older_forms.hpp"
 #include "vorlin_document/testing/scene_bytes.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
@@ -18,6 +19,7 @@ using namespace vorlin_document::codec;
 using vorlin_document::testing::body_of;
 using vorlin_document::testing::chunks_start;
 using vorlin_document::testing::Fixture;
+using vorlin_document::testing::generation_3;
 using vorlin_document::testing::put_f64;
 using vorlin_document::testing::put_u64;
 using vorlin_document::testing::scene_of;
@@ -201,33 +203,6 @@ TEST(SceneCodec, ReadsBareBodiesOfEveryGenerationWritten) {
         EXPECT_EQ(table_difference(read->scene, scene), std::nullopt);
         EXPECT_EQ(read->camera, camera());
     }
-}
-
-// A generation 3 body from the layout: a group holding a rectangle, then `extra` as a third node.
-Bytes generation_3(std::uint8_t extra_kind, std::uint8_t constraint = 0) {
-    Fixture f;
-    f.ascii("IVORLIN3");
-    for (double v : {10.0, 20.0, 1.0, 800.0, 600.0}) f.f64(v);
-    f.u64(8);
-    f.u64(3);
-    const auto node = [&](std::uint64_t id, std::uint64_t parent, std::uint8_t kind, std::uint8_t c) {
-        f.u64(id);
-        f.u64(parent);
-        f.u8(kind);
-        f.u8(0);
-        f.u8(c);
-        f.u8(0);
-        f.zeros(4);
-        for (double v : {0.0, 0.0, 40.0, 30.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0}) f.f64(v);
-        f.u32(0xFF0000FFu);
-    };
-    node(1, 0, 1, 0);
-    node(2, 1, 0, 0);
-    node(3, 0, extra_kind, constraint);
-    f.u64(0);
-    Bytes bytes = std::move(f).done();
-    seal(bytes);
-    return bytes;
 }
 
 TEST(SceneCodec, ReadsTheOlderNodeRecordForm) {

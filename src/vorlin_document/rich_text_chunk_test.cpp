@@ -9,12 +9,15 @@
 #include <limits>
 
 #include "vorlin_document/testing/fixtures.hpp"
+#include "vorlin_document/testing/older_forms.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
 namespace {
 
 using namespace vorlin_document::rich_text_chunk;
 using vorlin_document::testing::Fixture;
+using vorlin_document::testing::SpanFields;
+using vorlin_document::testing::Txrc;
 using vorlin_document::testing::scene_of;
 using vorlin_foundation::ErrorKind;
 using vorlin_scene::node::NodeKind;
@@ -57,158 +60,6 @@ TextStyleDefinition definition(std::string name) {
     d.family = "Inter";
     return d;
 }
-
-// ---- Chunks written from the byte layout, in any version ----------------------------------------
-
-struct SpanFields {
-    std::uint32_t start = 0;
-    std::uint32_t end = 1;
-    std::vector<std::pair<std::string, std::uint16_t>> features;
-    double baseline_shift = 0;
-    std::optional<std::string> link;
-    std::uint8_t line_style = 0;
-    double thickness = 0;
-    std::optional<double> line_offset;
-    bool background = false;
-};
-
-class Txrc {
-public:
-    explicit Txrc(std::uint32_t version) : version_(version) {
-        f_.ascii("TXRC");
-        f_.u32(version);
-    }
-
-    void string(std::string_view s) {
-        f_.u16(static_cast<std::uint16_t>(s.size()));
-        f_.ascii(s);
-    }
-    // family "Inter", weight 400, upright, size 12, automatic line height, no letter spacing, no
-    // decoration, original case.
-    void core(std::uint16_t weight = 400) {
-        string("Inter");
-        f_.u16(weight);
-        f_.u8(0);
-        f_.f64(12);
-        f_.u8(0);
-        f_.f64(0);
-        f_.u8(0);
-        f_.f64(0);
-        f_.u8(0);
-        f_.u8(0);
-    }
-    // Two columns, a gap of 8, a drop cap of 3 lines without family, an indent, hyphenation off,
-    // language "de", a numbered list, centred vertically: whatever the version holds of it.
-    void flow() {
-        if (version_ < 2) return;
-        f_.u8(2);
-        f_.u8(1);
-        f_.f64(8);
-        f_.u8(1);  // drop cap
-        f_.u8(3);
-        f_.u8(0);
-        string("");
-        f_.u8(0);
-        f_.u16(0);
-        f_.u8(0);
-        f_.u32(0);
-        if (version_ >= 3) {
-            f_.u8(0);
-            f_.f64(0);
-            f_.u8(1);
-            f_.f64(5);
-            f_.u8(1);
-        }
-        if (version_ >= 4) f_.u8(0);
-        if (version_ >= 5) {
-            f_.u8(1);
-            string("de");
-        }
-        if (version_ >= 11) {
-            f_.u8(1);
-            f_.u8(1);
-            string("");
-            f_.u8(0);
-            f_.f64(0);
-            f_.u32(3);
-            f_.u8(0);
-            f_.f64(0);
-        }
-        if (version_ >= 12) f_.u8(1);
-    }
-    void styles(std::vector<std::uint64_t> ids) {
-        f_.u32(static_cast<std::uint32_t>(ids.size()));
-        for (std::uint64_t id : ids) {
-            f_.u64(id);
-            string("Title");
-            core();
-            f_.f64(4);
-            if (version_ >= 2) {
-                f_.u8(1);
-                flow();
-            }
-        }
-    }
-    void entries(std::uint64_t count) { f_.u64(count); }
-    // An italic, upper-case entry with the flow and the given spans.
-    void entry(std::uint64_t id, const std::vector<SpanFields>& spans) {
-        f_.u64(id);
-        f_.u8(1);
-        f_.u8(0);
-        f_.u8(1);
-        f_.u8(0);
-        f_.u64(0);
-        f_.f64(0);
-        f_.u8(0);
-        f_.u32(0);
-        if (version_ >= 13) f_.u8(1);
-        flow();
-        f_.u32(static_cast<std::uint32_t>(spans.size()));
-        for (const auto& s : spans) span(s);
-    }
-    void span(const SpanFields& s) {
-        f_.u32(s.start);
-        f_.u32(s.end);
-        core(700);
-        f_.u8(0);
-        f_.u32(0);
-        f_.u8(0);
-        f_.u64(0);
-        if (version_ >= 6) {
-            f_.u8(static_cast<std::uint8_t>(s.features.size()));
-            for (const auto& [tag, value] : s.features) {
-                f_.ascii(tag);
-                f_.u16(value);
-            }
-        }
-        if (version_ >= 7) f_.f64(s.baseline_shift);
-        if (version_ >= 8) {
-            f_.u8(s.link ? 1 : 0);
-            if (s.link) string(*s.link);
-        }
-        if (version_ >= 9) {
-            f_.u8(s.line_style);
-            f_.f64(s.thickness);
-            f_.u8(s.line_offset ? 1 : 0);
-            f_.f64(s.line_offset.value_or(0));
-        }
-        if (version_ >= 10) {
-            f_.u8(s.background ? 1 : 0);
-            if (s.background) {
-                f_.u32(0xFF0000FFu);
-                f_.f64(2);
-                f_.f64(1);
-                f_.f64(1);
-            }
-        }
-    }
-    Bytes done() && { return std::move(f_).done(); }
-    Fixture& raw() { return f_; }
-
-private:
-    std::uint32_t version_;
-    Fixture f_;
-};
 
 Bytes one_entry(std::uint32_t version, SpanFields span) {
     Txrc t(version);
