@@ -195,40 +195,6 @@ bool is_compact_node(const Node& node) {
            node.properties() == NodeProperties{};
 }
 
-bool needs_styles(const Node& node) {
-    const NodeKind::Tag tag = node.kind().tag();
-    const NodeStyle& style = node.properties().style;
-    return tag == NodeKind::Tag::Ellipse || tag == NodeKind::Tag::Text || tag == NodeKind::Tag::Path ||
-           style.stroke.has_value() || std::bit_cast<std::uint32_t>(style.corner_radius) != 0 ||
-           style.effects.drop_shadow.has_value() || style.effects.layer_blur.has_value();
-}
-
-// What a node-record body needs, found in one walk over the nodes.
-struct BodyNeeds {
-    bool styles = false;
-    bool masks = false;
-    bool flow = false;
-    bool path = false;
-    bool fill = false;
-    bool paint = false;
-    bool grid = false;
-};
-
-BodyNeeds needs_of(const Scene& scene) {
-    BodyNeeds needs;
-    for (const Node& node : scene.nodes()) {
-        const NodeProperties& p = node.properties();
-        needs.styles = needs.styles || needs_styles(node);
-        needs.masks = needs.masks || p.mask.enabled || p.mask.mode != MaskMode::Alpha;
-        needs.flow = needs.flow || flow_chunk::has_flow_settings(node);
-        needs.path = needs.path || node.kind().is_path();
-        needs.fill = needs.fill || p.image.has_value();
-        needs.paint = needs.paint || p.paint.has_value();
-        needs.grid = needs.grid || grid_chunk::has_grid_settings(node);
-    }
-    return needs;
-}
-
 void write_node_record(std::uint8_t* at, const Node& node, int generation) {
     const NodeProperties& p = node.properties();
     const Rect& b = node.local_bounds();
@@ -350,25 +316,27 @@ Result<Bytes> encode_document(const Scene& scene, const Camera& camera, const Ca
         return std::move(out.bytes);
     }
 
-    const BodyNeeds needs = needs_of(scene);
+    const NodeUse use = node_use(scene);
     Chunks chunks;
-    if (needs.flow) chunks.optional[0] = flow_chunk::encode_flow_chunk(scene);
-    if (needs.path) chunks.optional[1] = path_chunk::encode_path_chunk(scene);
-    if (needs.fill) chunks.optional[2] = fill_chunk::encode_fill_chunk(scene);
-    if (needs.paint) chunks.optional[3] = paint_chunk::encode_paint_chunk(scene);
-    if (needs.paint && paint_extension_chunk::has_paint_extensions(scene)) {
-        chunks.optional[4] = paint_extension_chunk::encode_paint_extension_chunk(scene);
+    if (use.flow) chunks.optional[0] = flow_chunk::encode_flow_chunk(scene);
+    if (!use.paths.empty()) chunks.optional[1] = path_chunk::encode_path_chunk(scene, use);
+    if (use.fill) chunks.optional[2] = fill_chunk::encode_fill_chunk(scene);
+    if (!use.paints.empty()) {
+        chunks.optional[3] = paint_chunk::encode_paint_chunk(scene, use);
+        if (paint_extension_chunk::has_paint_extensions(scene, use)) {
+            chunks.optional[4] = paint_extension_chunk::encode_paint_extension_chunk(scene, use);
+        }
     }
-    if (rich_text_chunk::has_rich_text(scene)) chunks.optional[5] = rich_text_chunk::encode_rich_text_chunk(scene);
-    if (needs.grid) chunks.optional[6] = grid_chunk::encode_grid_chunk(scene);
+    if (rich_text_chunk::has_rich_text(scene, use)) chunks.optional[5] = rich_text_chunk::encode_rich_text_chunk(scene, use);
+    if (use.grid) chunks.optional[6] = grid_chunk::encode_grid_chunk(scene);
     const bool any_chunk = std::any_of(chunks.optional.begin(), chunks.optional.end(),
                                        [](const auto& c) { return c.has_value(); });
 
-    const int generation = any_chunk || needs.styles ? 7 : needs.masks ? 6 : scene.single_precision() ? 5 : 4;
+    const int generation = any_chunk || use.styles ? 7 : use.masks ? 6 : scene.single_precision() ? 5 : 4;
     const std::size_t header = generation >= 5 ? flagged_header : bare_header;
     std::size_t body = header + node_record * n + trailer_bytes;
     if (generation == 7) {
-        chunks.text = text_chunk::encode_text_chunk(scene);
+        chunks.text = text_chunk::encode_text_chunk(scene, use);
         if (chunks.text.size() > max_text_chunk_bytes) return fail(ErrorKind::Capacity);
         body += 16 + style_record * n + 8 + chunks.text.size();
         for (std::size_t i = 0; i < tag_count; ++i) {
@@ -388,18 +356,21 @@ Result<Bytes> encode_document(const Scene& scene, const Camera& camera, const Ca
     store(at + 56, static_cast<std::uint64_t>(n));
     if (generation >= 5) store(at + 64, std::uint64_t{scene.single_precision() ? 1u : 0u});
     at += header;
+    // Node and style records are written in one walk over the nodes: the style table starts
+    // after the node records.
+    std::uint8_t* style_at = at + node_record * n + 16;
     for (const Node& node : nodes) {
         write_node_record(at, node, generation);
         at += node_record;
+        if (generation == 7) {
+            write_style_record(style_at, node.properties().style);
+            style_at += style_record;
+        }
     }
     if (generation == 7) {
         std::copy_n("STYLE", 5, at);
         store(at + 8, static_cast<std::uint64_t>(n));
-        at += 16;
-        for (const Node& node : nodes) {
-            write_style_record(at, node.properties().style);
-            at += style_record;
-        }
+        at = style_at;
         store(at, static_cast<std::uint64_t>(chunks.text.size()));
         at = std::copy(chunks.text.begin(), chunks.text.end(), at + 8);
         for (std::size_t i = 0; i < tag_count; ++i) {

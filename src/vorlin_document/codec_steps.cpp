@@ -5,8 +5,9 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <unordered_set>
+#include <bit>
 
+#include "vorlin_document/flow_chunk.hpp"
 #include "vorlin_document/paint_chunk.hpp"
 
 namespace vorlin_document::codec {
@@ -87,31 +88,68 @@ const PaintTable& paint_table(const Scene& scene) {
     return scene.tables().paints ? *scene.tables().paints : empty;
 }
 
-std::vector<std::pair<NodeId, PaintId>> paint_assignments(const Scene& scene) {
-    std::vector<std::pair<NodeId, PaintId>> pairs;
-    for (const auto& node : scene.nodes()) {
-        if (const auto paint = node.properties().paint) pairs.emplace_back(node.id(), *paint);
-    }
-    // Pages made in one session list their nodes mostly in id order: test before sorting.
+namespace {
+
+// Sorts pairs by node id unless they already are (pages made in one session list their nodes
+// mostly in id order).
+template <class Pairs>
+void sort_by_node(Pairs& pairs) {
     const auto by_node = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(pairs.begin(), pairs.end(), by_node)) std::sort(pairs.begin(), pairs.end(), by_node);
-    return pairs;
 }
 
-std::vector<PaintId> distinct_paint_ids(const std::vector<std::pair<NodeId, PaintId>>& assignments) {
-    // Records are shared by many nodes: gather the few distinct ids before sorting them.
-    std::unordered_set<PaintId> seen;
-    std::vector<PaintId> ids;
-    PaintId last = 0;
+// The distinct second members, ascending: marked by their place among the table's keys, which
+// hold every id a node names (records are shared by many nodes, so there are few).
+template <class Pairs, class Entries>
+std::vector<std::uint64_t> distinct_ids(const Pairs& pairs, const Entries& entries, std::string_view message) {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(entries.size());
+    for (const auto& entry : entries) keys.push_back(entry.first);
+    std::vector<bool> used(keys.size(), false);
+    std::uint64_t last = 0;
     bool any = false;
-    for (const auto& [node, paint] : assignments) {
-        if (any && paint == last) continue;
+    for (const auto& pair : pairs) {
+        if (any && pair.second == last) continue;
         any = true;
-        last = paint;
-        if (seen.insert(paint).second) ids.push_back(paint);
+        last = pair.second;
+        const auto it = std::lower_bound(keys.begin(), keys.end(), pair.second);
+        vorlin_foundation::check(it != keys.end() && *it == pair.second, message);
+        used[static_cast<std::size_t>(it - keys.begin())] = true;
     }
-    std::sort(ids.begin(), ids.end());
+    std::vector<std::uint64_t> ids;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (used[i]) ids.push_back(keys[i]);
+    }
     return ids;
+}
+
+}  // namespace
+
+NodeUse node_use(const Scene& scene) {
+    NodeUse use;
+    for (const auto& node : scene.nodes()) {
+        const auto& p = node.properties();
+        const NodeId id = node.id();
+        const auto kind = node.kind();
+        if (p.paint) use.paints.emplace_back(id, *p.paint);
+        if (const auto text = kind.text_id()) use.texts.emplace_back(id, *text);
+        if (const auto path = kind.path_id()) use.paths.emplace_back(id, *path);
+        use.styles = use.styles || kind.tag() == vorlin_scene::node::NodeKind::Tag::Ellipse || kind.is_text() ||
+                     kind.is_path() || p.style.stroke.has_value() ||
+                     std::bit_cast<std::uint32_t>(p.style.corner_radius) != 0 ||
+                     p.style.effects.drop_shadow.has_value() || p.style.effects.layer_blur.has_value();
+        use.masks = use.masks || p.mask.enabled || p.mask.mode != vorlin_scene::node::MaskMode::Alpha;
+        use.flow = use.flow || flow_chunk::has_flow_settings(node);
+        use.fill = use.fill || p.image.has_value();
+        use.grid = use.grid || grid_chunk::has_grid_settings(node);
+    }
+    sort_by_node(use.paints);
+    sort_by_node(use.texts);
+    sort_by_node(use.paths);
+    use.paint_ids = distinct_ids(use.paints, paint_table(scene).entries(), "scene validates paint records");
+    use.text_ids = distinct_ids(use.texts, text_table(scene).entries(), "scene validates text records");
+    use.path_ids = distinct_ids(use.paths, path_table(scene).entries(), "scene validates path records");
+    return use;
 }
 
 }  // namespace vorlin_document::codec

@@ -80,9 +80,22 @@ const vorlin_scene::text::TextTable& text_table(const Scene& scene);
 const vorlin_scene::path::PathTable& path_table(const Scene& scene);
 const PaintTable& paint_table(const Scene& scene);
 
-// Every (node id, paint id) of the scene's nodes that name a paint, by ascending node id.
-std::vector<std::pair<NodeId, PaintId>> paint_assignments(const Scene& scene);
-// The distinct paint ids among the assignments, ascending.
-std::vector<PaintId> distinct_paint_ids(const std::vector<std::pair<NodeId, PaintId>>& assignments);
+// What a scene's nodes use, gathered in one walk over the node list for the writers of its chunks
+// (a node record is hundreds of bytes, so every walk over a large page counts).
+struct NodeUse {
+    std::vector<std::pair<NodeId, PaintId>> paints;  // nodes naming a paint, by ascending node id
+    std::vector<PaintId> paint_ids;                  // distinct, ascending
+    std::vector<std::pair<NodeId, std::uint64_t>> texts;  // Text nodes and their text ids, by node id
+    std::vector<std::uint64_t> text_ids;                  // distinct, ascending
+    std::vector<std::pair<NodeId, std::uint64_t>> paths;  // Path nodes and their path ids, by node id
+    std::vector<std::uint64_t> path_ids;                  // distinct, ascending
+    bool flow = false;    // a node has a flow layout or a flow item other than the default
+    bool fill = false;    // a node has an image fill
+    bool grid = false;    // a node has grid tracks or a span above 1
+    bool styles = false;  // a node needs the style table or is an Ellipse, Text or Path
+    bool masks = false;   // a node's mask is enabled or not in Alpha mode
+};
+
+NodeUse node_use(const Scene& scene);
 
 }  // namespace vorlin_document::codec

@@ -190,9 +190,11 @@ Result<Paint> read_paint(ByteReader& in) {
     return paint;
 }
 
-Bytes encode_paint_chunk(const Scene& scene) {
-    const auto assignments = codec::paint_assignments(scene);
-    const auto ids = codec::distinct_paint_ids(assignments);
+Bytes encode_paint_chunk(const Scene& scene) { return encode_paint_chunk(scene, codec::node_use(scene)); }
+
+Bytes encode_paint_chunk(const Scene& scene, const codec::NodeUse& use) {
+    const auto& assignments = use.paints;
+    const auto& ids = use.paint_ids;
     ByteWriter out(24 + ids.size() * min_record_bytes + assignments.size() * assignment_bytes);
     codec::write_chunk_header(out, "PNTS", newest_version);
     out.u64(ids.size());

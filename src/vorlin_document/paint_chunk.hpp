@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "vorlin_document/codec_steps.hpp"
 #include "vorlin_document/id_map.hpp"
 #include "vorlin_document/paint_extension_chunk.hpp"
 #include "vorlin_foundation/bytes.hpp"
@@ -41,6 +42,8 @@ struct DecodedPaints {
 // id) in ascending node id order. Cannot fail: a record holding an image paint is a broken
 // invariant of the scene.
 Bytes encode_paint_chunk(const Scene& scene);
+// The same from the nodes' use gathered beforehand.
+Bytes encode_paint_chunk(const Scene& scene, const codec::NodeUse& use);
 
 // The records and assignments. Each record takes its extension out of `extensions` before the
 // default test. In order: above 64 MiB (Capacity); the header (UnsupportedVersion, NewerVersion

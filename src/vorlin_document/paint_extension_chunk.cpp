@@ -89,9 +89,10 @@ void PaintExtension::apply(PaintRecord& record) && {
 
 void PaintExtension::apply(PaintRecord& record) const& { PaintExtension(*this).apply(record); }
 
-bool has_paint_extensions(const Scene& scene) {
-    const auto ids = codec::distinct_paint_ids(codec::paint_assignments(scene));
-    for (const PaintId id : ids) {
+bool has_paint_extensions(const Scene& scene) { return has_paint_extensions(scene, codec::node_use(scene)); }
+
+bool has_paint_extensions(const Scene& scene, const codec::NodeUse& use) {
+    for (const PaintId id : use.paint_ids) {
         const auto record = codec::paint_table(scene).get(id);
         if (record && flags_of(*record) != 0) return true;
     }
@@ -99,9 +100,13 @@ bool has_paint_extensions(const Scene& scene) {
 }
 
 Bytes encode_paint_extension_chunk(const Scene& scene) {
+    return encode_paint_extension_chunk(scene, codec::node_use(scene));
+}
+
+Bytes encode_paint_extension_chunk(const Scene& scene, const codec::NodeUse& use) {
     std::vector<std::pair<PaintId, std::shared_ptr<const PaintRecord>>> kept;
     bool any_continues = false;
-    for (const PaintId id : codec::distinct_paint_ids(codec::paint_assignments(scene))) {
+    for (const PaintId id : use.paint_ids) {
         auto record = codec::paint_table(scene).get(id);
         vorlin_foundation::check(record != nullptr, "scene validates paint records");
         if (flags_of(*record) == 0) continue;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "vorlin_document/codec_steps.hpp"
 #include "vorlin_foundation/bytes.hpp"
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_scene/paints.hpp"
@@ -60,10 +61,12 @@ using PaintExtensions = std::map<PaintId, PaintExtension>;
 // True when some record named by a node of the scene has a shadow list, corners, a wrap or a
 // `continues` link.
 bool has_paint_extensions(const Scene& scene);
+bool has_paint_extensions(const Scene& scene, const codec::NodeUse& use);
 
 // One entry per record named by the scene's nodes that has an extension member, in ascending
 // paint id order. Cannot fail.
 Bytes encode_paint_extension_chunk(const Scene& scene);
+Bytes encode_paint_extension_chunk(const Scene& scene, const codec::NodeUse& use);
 
 // The extensions by paint id, or: above 64 MiB, more than 2,000,000 entries (Capacity); a wrong tag,
 // version 0 (UnsupportedVersion); version 5 on (NewerVersion "PNTX", reads 4); a paint id twice

@@ -66,18 +66,11 @@ Result<Contour> read_contour(ByteReader& in) {
 
 }  // namespace
 
-Bytes encode_path_chunk(const Scene& scene) {
-    std::vector<std::pair<NodeId, PathId>> nodes;
-    for (const auto& node : scene.nodes()) {
-        if (const auto path = node.kind().path_id()) nodes.emplace_back(node.id(), *path);
-    }
-    std::sort(nodes.begin(), nodes.end());
-    std::vector<PathId> ids;
-    ids.reserve(nodes.size());
-    for (const auto& [node, path] : nodes) ids.push_back(path);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+Bytes encode_path_chunk(const Scene& scene) { return encode_path_chunk(scene, codec::node_use(scene)); }
 
+Bytes encode_path_chunk(const Scene& scene, const codec::NodeUse& use) {
+    const auto& nodes = use.paths;
+    const auto& ids = use.path_ids;
     std::vector<std::shared_ptr<const PathValue>> paths;
     paths.reserve(ids.size());
     bool compound = false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "vorlin_document/codec_steps.hpp"
 #include "vorlin_document/id_map.hpp"
 #include "vorlin_foundation/bytes.hpp"
 #include "vorlin_foundation/error.hpp"
@@ -34,6 +35,7 @@ struct DecodedPaths {
 // contour, else 1), then (node id, path id) in ascending node id order. Cannot fail: a node naming a
 // path the table lacks is a broken invariant of the scene.
 Bytes encode_path_chunk(const Scene& scene);
+Bytes encode_path_chunk(const Scene& scene, const codec::NodeUse& use);
 
 // The path table and node map, or: above 1 GiB (Capacity); a wrong tag or version 0
 // (UnsupportedVersion); version 3 on (NewerVersion "PATH", reads 2); a path id or node id twice

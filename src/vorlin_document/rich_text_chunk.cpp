@@ -341,16 +341,6 @@ std::optional<StyleSpan> read_span(ByteReader& in, std::uint32_t version) {
     return span;
 }
 
-std::vector<TextId> shown_text_ids(const Scene& scene) {
-    std::vector<TextId> ids;
-    for (const auto& node : scene.nodes()) {
-        if (const auto id = node.kind().text_id()) ids.push_back(*id);
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return ids;
-}
-
 }  // namespace
 
 std::optional<RichRecord> rich_record_of(const TextValue& text) {
@@ -431,18 +421,22 @@ std::vector<FontFeature> canonical_features(std::span<const FontFeature> feature
     return canonical;
 }
 
-bool has_rich_text(const Scene& scene) {
+bool has_rich_text(const Scene& scene) { return has_rich_text(scene, codec::node_use(scene)); }
+
+bool has_rich_text(const Scene& scene, const codec::NodeUse& use) {
     if (!codec::text_table(scene).library()->styles.empty()) return true;
-    for (const TextId id : shown_text_ids(scene)) {
+    for (const TextId id : use.text_ids) {
         const auto text = codec::text_table(scene).get(id);
         if (text && rich_record_of(*text)) return true;
     }
     return false;
 }
 
-Bytes encode_rich_text_chunk(const Scene& scene) {
+Bytes encode_rich_text_chunk(const Scene& scene) { return encode_rich_text_chunk(scene, codec::node_use(scene)); }
+
+Bytes encode_rich_text_chunk(const Scene& scene, const codec::NodeUse& use) {
     std::vector<std::pair<TextId, RichRecord>> entries;
-    for (const TextId id : shown_text_ids(scene)) {
+    for (const TextId id : use.text_ids) {
         const auto text = codec::text_table(scene).get(id);
         if (!text) continue;
         if (auto record = rich_record_of(*text)) entries.emplace_back(id, std::move(*record));

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "vorlin_document/codec_steps.hpp"
 #include "vorlin_foundation/bytes.hpp"
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_scene/scene.hpp"
@@ -84,10 +85,12 @@ struct DecodedRichText {
 
 // True when the scene's library holds a definition or a text shown by a Text node is rich.
 bool has_rich_text(const Scene& scene);
+bool has_rich_text(const Scene& scene, const codec::NodeUse& use);
 
 // The library's definitions by id, then one entry per rich text shown by a Text node, by ascending
 // text id. Cannot fail.
 Bytes encode_rich_text_chunk(const Scene& scene);
+Bytes encode_rich_text_chunk(const Scene& scene, const codec::NodeUse& use);
 
 // The library and the entries, or: above 64 MiB, more than 4,096 styles or more than 16,384 spans
 // in one entry (Capacity); a wrong tag or version 0 (UnsupportedVersion); version 14 on

@@ -73,18 +73,11 @@ Result<TextValue> read_text_record(ByteReader& in) {
     return std::move(*text);
 }
 
-Bytes encode_text_chunk(const Scene& scene) {
-    std::vector<std::pair<NodeId, TextId>> nodes;
-    for (const auto& node : scene.nodes()) {
-        if (const auto text = node.kind().text_id()) nodes.emplace_back(node.id(), *text);
-    }
-    std::sort(nodes.begin(), nodes.end());
-    std::vector<TextId> ids;
-    ids.reserve(nodes.size());
-    for (const auto& [node, text] : nodes) ids.push_back(text);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+Bytes encode_text_chunk(const Scene& scene) { return encode_text_chunk(scene, codec::node_use(scene)); }
 
+Bytes encode_text_chunk(const Scene& scene, const codec::NodeUse& use) {
+    const auto& nodes = use.texts;
+    const auto& ids = use.text_ids;
     ByteWriter out;
     codec::write_chunk_header(out, "TEXT", newest_version);
     out.u64(ids.size());

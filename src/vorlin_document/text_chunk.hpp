@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "vorlin_document/codec_steps.hpp"
 #include "vorlin_document/id_map.hpp"
 #include "vorlin_foundation/bytes.hpp"
 #include "vorlin_foundation/error.hpp"
@@ -37,6 +38,7 @@ struct DecodedTexts {
 // id. A scene without Text nodes gives 24 bytes. Cannot fail: a node naming a text the table lacks
 // is a broken invariant of the scene.
 Bytes encode_text_chunk(const Scene& scene);
+Bytes encode_text_chunk(const Scene& scene, const codec::NodeUse& use);
 
 // The text table and node map from the text chunk and, when the page has one, the rich text runs
 // chunk, whose entries are merged into the texts of the same id. In order: above 64 MiB
