@@ -317,6 +317,11 @@ Result<Bytes> encode_document(const Scene& scene, const Camera& camera, const Ca
     }
 
     const NodeUse use = node_use(scene);
+    // The scene holds paint lists of any length, the paint chunk at most 32 paints a list and 64
+    // stops a gradient: a longer one would be written but never read back.
+    for (const PaintId id : use.paint_ids) {
+        if (!paint_chunk::fits(*paint_table(scene).get(id))) return fail(ErrorKind::Capacity);
+    }
     Chunks chunks;
     if (use.flow) chunks.optional[0] = flow_chunk::encode_flow_chunk(scene);
     if (!use.paths.empty()) chunks.optional[1] = path_chunk::encode_path_chunk(scene, use);

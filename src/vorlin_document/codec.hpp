@@ -39,8 +39,9 @@ struct DecodedScene {
 
 // The envelope "IVORLIN2" around the smallest body that holds the scene. Reads the scene only.
 // Refuses, in this order: a camera zoom outside the policy's range (InvalidZoom); a policy that a
-// reader refuses (InvalidPolicy); a camera that a reader refuses (its kind); a text chunk or
-// optional chunk above its largest length (Capacity). Nothing is written in part.
+// reader refuses (InvalidPolicy); a camera that a reader refuses (its kind); a paint record with
+// more than 32 fills or strokes or a gradient of more than 64 stops, a text chunk or optional chunk
+// above its largest length (Capacity). Nothing is written in part.
 Result<Bytes> encode_document(const Scene& scene, const Camera& camera, const CameraPolicy& policy);
 
 // An envelope, or a bare body of generation 1 or 3 to 7 with the default policy. Any other magic,

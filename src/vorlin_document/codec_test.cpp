@@ -260,6 +260,27 @@ TEST(SceneCodec, RefusesWhatTheWriterWouldNotWrite) {
     CameraPolicy too_fine;
     too_fine.snap = CameraSnap::device(65);
     EXPECT_EQ(encode_document(Scene{}, camera(), too_fine).error().kind(), ErrorKind::InvalidPolicy);
+
+    // The scene takes fill lists of any length; the paint chunk stores at most 32.
+    for (const std::size_t fills : {32u, 33u}) {
+        SCOPED_TRACE(fills);
+        vorlin_scene::paints::PaintRecord record;
+        record.fills.assign(fills, vorlin_scene::paints::Paint::solid(1, 2, 3));
+        vorlin_scene::paints::PaintTable table;
+        table.insert(0, record);
+        vorlin_scene::scene::SceneTables tables;
+        tables.paints = std::make_shared<const vorlin_scene::paints::PaintTable>(table);
+        NodeProperties painted;
+        painted.paint = 0;
+        auto bytes = encode_document(scene_of({rect(1, painted)}, tables), camera(), {});
+        if (fills == 32) {
+            ASSERT_TRUE(bytes);
+            EXPECT_TRUE(decode(*bytes));
+        } else {
+            ASSERT_FALSE(bytes);
+            EXPECT_EQ(bytes.error().kind(), ErrorKind::Capacity);
+        }
+    }
 }
 
 TEST(SceneCodec, RefusesEachFaultOfTheEnvelopeAndTheBodies) {

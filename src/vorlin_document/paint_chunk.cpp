@@ -1,6 +1,8 @@
 // Writing and reading the paint chunk.
 #include "vorlin_document/paint_chunk.hpp"
 
+#include <algorithm>
+
 #include "vorlin_document/codec_steps.hpp"
 #include "vorlin_document/detail/seen_ids.hpp"
 
@@ -124,6 +126,17 @@ Result<PaintRecord> read_record_body(ByteReader& in) {
 }
 
 }  // namespace
+
+bool fits(const PaintRecord& record) {
+    const auto list_fits = [](const std::vector<Paint>& paints) {
+        if (paints.size() > codec::max_list_paints) return false;
+        return std::all_of(paints.begin(), paints.end(), [](const Paint& p) {
+            const auto* gradient = p.as_gradient();
+            return gradient == nullptr || gradient->stops.size() <= max_stops;
+        });
+    };
+    return list_fits(record.fills) && list_fits(record.strokes);
+}
 
 void write_paint(ByteWriter& out, const Paint& paint) {
     const auto* gradient = paint.as_gradient();

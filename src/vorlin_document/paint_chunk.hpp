@@ -53,6 +53,10 @@ Bytes encode_paint_chunk(const Scene& scene, const codec::NodeUse& use);
 // are taken as stored.
 Result<DecodedPaints> decode_paint_chunk(ByteSpan bytes, PaintExtensions& extensions);
 
+// Whether the chunk can store the record: at most 32 fills and 32 strokes, each gradient with at
+// most 64 stops.
+bool fits(const PaintRecord& record);
+
 // One paint: kind (0 solid, 1 gradient), visible, opacity, blend, then the colour or the gradient.
 void write_paint(ByteWriter& out, const Paint& paint);
 // InvalidDocument for a short read or a byte out of range (kind, visible, blend, gradient kind, a
