@@ -190,6 +190,29 @@ TEST(FlowChunk, ReadsEachVersionsFieldsAndRefusesTheRest) {
     EXPECT_FALSE(sides->right);
 }
 
+TEST(FlowChunk, ReadsARecordOfEveryVersion) {
+    for (std::uint32_t version = 1; version <= newest_version; ++version) {
+        SCOPED_TRACE(version);
+        Record r{.id = 4, .flags = 0x01 | 0x02 | 0x04, .sizing = 2, .limits = {5, 0, 0, 0}, .grow = 3,
+                 .margin = {1, 2, 3, 4}, .align_self = 2, .inset_flags = 0x03, .inset = {6, 0, 0, 0},
+                 .cross = static_cast<std::uint8_t>(version >= 2 ? 3 : 1)};
+        auto read = decode_flow_chunk(chunk(version, {r}));
+        ASSERT_TRUE(read) << read.error().debug_string();
+        const FlowEntry& e = *read->find(4);
+        ASSERT_TRUE(e.layout);
+        EXPECT_EQ(e.layout->cross_align, version >= 2 ? CrossAlign::Stretch : CrossAlign::Center);
+        EXPECT_TRUE(e.item.absolute);
+        EXPECT_EQ(e.item.min.width, 5.0f);
+        EXPECT_FALSE(e.item.min.height);
+        EXPECT_EQ(e.item.effective_grow(), version >= 3 ? 3.0f : 1.0f);
+        EXPECT_EQ(e.item.margin.left, version >= 5 ? 4.0f : 0.0f);
+        EXPECT_EQ(e.item.align_self, version >= 5 ? std::optional(CrossAlign::Center) : std::nullopt);
+        EXPECT_EQ(e.item.inset.has_value(), version >= 6);
+        EXPECT_EQ(e.item.span, 0);
+        EXPECT_FALSE(e.layout->grid);
+    }
+}
+
 TEST(FlowChunk, RefusesFramesOfTheWrongSizeTagOrVersion) {
     Bytes wrong_tag = chunk(1, {});
     wrong_tag[0] = 'G';

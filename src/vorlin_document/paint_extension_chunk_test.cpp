@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "vorlin_document/testing/fixtures.hpp"
+#include "vorlin_document/testing/older_forms.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
 namespace {
@@ -115,6 +116,22 @@ TEST(PaintExtensionChunk, StoresSidesUnderTheirOwnCodes) {
         auto read = decode_paint_extension_chunk(bytes);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->at(7).wrap, r.wrap);
+    }
+}
+
+TEST(PaintExtensionChunk, ReadsTheOlderVersions) {
+    for (const std::uint32_t version : {1u, 2u}) {
+        SCOPED_TRACE(version);
+        auto read = decode_paint_extension_chunk(vorlin_document::testing::pntx_sample(version));
+        ASSERT_TRUE(read) << read.error().debug_string();
+        const PaintExtension& e = read->at(0);
+        EXPECT_EQ(e.corners, (CornerRadii{1, 2, 3, 4}));
+        EXPECT_EQ(e.drop_shadows.size(), 1u);
+        EXPECT_EQ(e.inner_shadows.size(), 1u);
+        EXPECT_EQ(e.wrap.has_value(), version >= 2);
+        if (e.wrap) {
+            EXPECT_EQ(*e.wrap, (TextWrap{4, WrapSide::Both, WrapAround::Box}));
+        }
     }
 }
 
