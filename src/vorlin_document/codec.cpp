@@ -61,13 +61,13 @@ using vorlin_scene::style::StrokeAlign;
 constexpr std::size_t magic_bytes = 8;
 constexpr std::size_t envelope_header = 48;
 constexpr std::size_t min_envelope_bytes = 128;
-constexpr std::size_t bare_header = 64;        // magic, camera, next id, count
-constexpr std::size_t flagged_header = 72;     // generations 5 to 7 add the option flag
+constexpr std::size_t bare_header = 64;     // magic, camera, next id, count
+constexpr std::size_t flagged_header = 72;  // generations 5 to 7 add the option flag
 constexpr std::size_t trailer_bytes = 8;
 constexpr std::size_t compact_record = 44;
 constexpr std::size_t node_record = 108;
 constexpr std::size_t style_record = 48;
-constexpr std::size_t chunk_frame = 16;        // tag and length of a tagged chunk
+constexpr std::size_t chunk_frame = 16;  // tag and length of a tagged chunk
 
 constexpr std::uint8_t style_has_stroke = 0x01;
 constexpr std::uint8_t style_has_shadow = 0x02;
@@ -99,6 +99,7 @@ void write_magic(std::uint8_t* at, int generation) {
 
 enum class Tag : std::uint8_t { Flow = 0, Path, Fill, Paint, PaintExtension, RichText, Grid };
 constexpr std::size_t tag_count = 7;
+constexpr std::size_t slot(Tag tag) { return static_cast<std::size_t>(tag); }
 
 struct TagInfo {
     std::array<char, 8> name;
@@ -246,7 +247,7 @@ void write_tag_frame(std::uint8_t* at, std::size_t index, std::size_t length) {
     store(at + 8, static_cast<std::uint64_t>(length));
 }
 
-// Appends the body after the envelope header and closes both layers, hashing the body once.
+// The envelope being written; the body starts after the envelope header.
 struct Output {
     Bytes bytes;
     std::size_t body_start = envelope_header;
@@ -254,6 +255,7 @@ struct Output {
     std::uint8_t* at(std::size_t offset) { return bytes.data() + offset; }
 };
 
+// Closes the body and then the envelope with their checksums, hashing the body once for both.
 void close_layers(Output& out) {
     const std::size_t body_end = out.bytes.size() - 2 * trailer_bytes;  // before the body's trailer
     std::uint64_t body = fnv_offset_basis;
@@ -323,19 +325,22 @@ Result<Bytes> encode_document(const Scene& scene, const Camera& camera, const Ca
         if (!paint_chunk::fits(*paint_table(scene).get(id))) return fail(ErrorKind::Capacity);
     }
     Chunks chunks;
-    if (use.flow) chunks.optional[0] = flow_chunk::encode_flow_chunk(scene);
-    if (!use.paths.empty()) chunks.optional[1] = path_chunk::encode_path_chunk(scene, use);
-    if (use.fill) chunks.optional[2] = fill_chunk::encode_fill_chunk(scene);
+    if (use.flow) chunks.optional[slot(Tag::Flow)] = flow_chunk::encode_flow_chunk(scene);
+    if (!use.paths.empty()) chunks.optional[slot(Tag::Path)] = path_chunk::encode_path_chunk(scene, use);
+    if (use.fill) chunks.optional[slot(Tag::Fill)] = fill_chunk::encode_fill_chunk(scene);
     if (!use.paints.empty()) {
-        chunks.optional[3] = paint_chunk::encode_paint_chunk(scene, use);
+        chunks.optional[slot(Tag::Paint)] = paint_chunk::encode_paint_chunk(scene, use);
         if (paint_extension_chunk::has_paint_extensions(scene, use)) {
-            chunks.optional[4] = paint_extension_chunk::encode_paint_extension_chunk(scene, use);
+            chunks.optional[slot(Tag::PaintExtension)] =
+                paint_extension_chunk::encode_paint_extension_chunk(scene, use);
         }
     }
-    if (rich_text_chunk::has_rich_text(scene, use)) chunks.optional[5] = rich_text_chunk::encode_rich_text_chunk(scene, use);
-    if (use.grid) chunks.optional[6] = grid_chunk::encode_grid_chunk(scene);
-    const bool any_chunk = std::any_of(chunks.optional.begin(), chunks.optional.end(),
-                                       [](const auto& c) { return c.has_value(); });
+    if (rich_text_chunk::has_rich_text(scene, use)) {
+        chunks.optional[slot(Tag::RichText)] = rich_text_chunk::encode_rich_text_chunk(scene, use);
+    }
+    if (use.grid) chunks.optional[slot(Tag::Grid)] = grid_chunk::encode_grid_chunk(scene);
+    const bool any_chunk =
+        std::any_of(chunks.optional.begin(), chunks.optional.end(), [](const auto& c) { return c.has_value(); });
 
     const int generation = any_chunk || use.styles ? 7 : use.masks ? 6 : scene.single_precision() ? 5 : 4;
     const std::size_t header = generation >= 5 ? flagged_header : bare_header;
@@ -491,42 +496,42 @@ struct SideTables {
 Result<SideTables> read_side_tables(const Layout& layout) {
     SideTables side;
     const auto& c = layout.chunks;
-    if (c[0]) {
-        auto flow = flow_chunk::decode_flow_chunk(*c[0]);
+    if (c[slot(Tag::Flow)]) {
+        auto flow = flow_chunk::decode_flow_chunk(*c[slot(Tag::Flow)]);
         if (!flow) return std::unexpected(flow.error());
         side.flow = std::move(*flow);
     }
-    if (c[1]) {
-        auto paths = path_chunk::decode_path_chunk(*c[1]);
+    if (c[slot(Tag::Path)]) {
+        auto paths = path_chunk::decode_path_chunk(*c[slot(Tag::Path)]);
         if (!paths) return std::unexpected(paths.error());
         side.path_nodes = std::move(paths->nodes);
         side.tables.paths = std::make_shared<const vorlin_scene::path::PathTable>(std::move(paths->table));
         side.has_path_chunk = true;
     }
-    if (c[2]) {
-        auto fill = fill_chunk::decode_fill_chunk(*c[2]);
+    if (c[slot(Tag::Fill)]) {
+        auto fill = fill_chunk::decode_fill_chunk(*c[slot(Tag::Fill)]);
         if (!fill) return std::unexpected(fill.error());
         side.fill = std::move(*fill);
     }
     paint_extension_chunk::PaintExtensions extensions;
-    if (c[4]) {
-        auto decoded = paint_extension_chunk::decode_paint_extension_chunk(*c[4]);
+    if (c[slot(Tag::PaintExtension)]) {
+        auto decoded = paint_extension_chunk::decode_paint_extension_chunk(*c[slot(Tag::PaintExtension)]);
         if (!decoded) return std::unexpected(decoded.error());
         extensions = std::move(*decoded);
-        if (!c[3] && !extensions.empty()) return fail(ErrorKind::InvalidDocument);
+        if (!c[slot(Tag::Paint)] && !extensions.empty()) return fail(ErrorKind::InvalidDocument);
     }
-    if (c[3]) {
-        auto paints = paint_chunk::decode_paint_chunk(*c[3], extensions);
+    if (c[slot(Tag::Paint)]) {
+        auto paints = paint_chunk::decode_paint_chunk(*c[slot(Tag::Paint)], extensions);
         if (!paints) return std::unexpected(paints.error());
         side.paints = std::move(paints->assignments);
         side.tables.paints = std::make_shared<const PaintTable>(paint_table_from_records(std::move(paints->records)));
     }
-    if (c[6]) {
-        auto grid = grid_chunk::decode_grid_chunk(*c[6]);
+    if (c[slot(Tag::Grid)]) {
+        auto grid = grid_chunk::decode_grid_chunk(*c[slot(Tag::Grid)]);
         if (!grid) return std::unexpected(grid.error());
         side.grid = std::move(*grid);
     }
-    auto texts = text_chunk::decode_text_chunks(layout.text, c[5]);
+    auto texts = text_chunk::decode_text_chunks(layout.text, c[slot(Tag::RichText)]);
     if (!texts) return std::unexpected(texts.error());
     side.text_nodes = std::move(texts->nodes);
     side.tables.texts = std::make_shared<const vorlin_scene::text::TextTable>(std::move(texts->table));
@@ -571,10 +576,16 @@ Result<NodeStyle> read_style_record(const std::uint8_t* at) {
 // The node's kind when the generation allows it and its text or path entry exists.
 std::optional<NodeKind> kind_of(std::uint8_t code, int generation, std::uint64_t id, const SideTables& side) {
     switch (code) {
-        case 0: return NodeKind::Rectangle;
-        case 1: return NodeKind::Group;
-        case 2: if (generation >= 4) return NodeKind::Frame; break;
-        case 3: if (generation >= 7) return NodeKind::Ellipse; break;
+        case 0:
+            return NodeKind::Rectangle;
+        case 1:
+            return NodeKind::Group;
+        case 2:
+            if (generation >= 4) return NodeKind::Frame;
+            break;
+        case 3:
+            if (generation >= 7) return NodeKind::Ellipse;
+            break;
         case 4:
             if (generation >= 7) {
                 if (const auto* text = side.text_nodes.find(id)) return NodeKind::Text(*text);
@@ -585,7 +596,8 @@ std::optional<NodeKind> kind_of(std::uint8_t code, int generation, std::uint64_t
                 if (const auto* path = side.path_nodes.find(id)) return NodeKind::Path(*path);
             }
             break;
-        default: break;
+        default:
+            break;
     }
     return std::nullopt;
 }
@@ -596,11 +608,11 @@ Result<Node> read_node(const std::uint8_t* at, const std::uint8_t* style_at, int
     const std::uint8_t horizontal = at[18];
     const std::uint8_t vertical = at[19];
     const auto kind = kind_of(at[16], generation, id, side);
-    bool bytes_ok = kind.has_value() && flags < 8;
-    if (generation >= 4) bytes_ok = bytes_ok && horizontal < 5 && vertical < 5;
-    else bytes_ok = bytes_ok && horizontal == 0 && vertical == 0;
-    if (generation >= 6) bytes_ok = bytes_ok && at[20] <= 1 && at[21] < 3 && at[22] == 0 && at[23] == 0;
-    else bytes_ok = bytes_ok && all_zero(at + 20, 4);
+    // Constraints from generation 4 on, masks from generation 6 on; zero bytes before.
+    const bool constraints_ok = generation >= 4 ? horizontal < 5 && vertical < 5 : horizontal == 0 && vertical == 0;
+    const bool mask_ok =
+        generation >= 6 ? at[20] <= 1 && at[21] < 3 && at[22] == 0 && at[23] == 0 : all_zero(at + 20, 4);
+    const bool bytes_ok = kind.has_value() && flags < 8 && constraints_ok && mask_ok;
     if (!bytes_ok) return fail(ErrorKind::InvalidDocument);
 
     NodeSpec spec;

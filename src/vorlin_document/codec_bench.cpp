@@ -110,16 +110,17 @@ struct Fastest {
 void time_floors(Fastest& f, Bytes& copy, bool with_build) {
     const Bytes& bytes = page_bytes();
     f.memcpy_s = std::min(f.memcpy_s, seconds_of([&] {
-        std::memcpy(copy.data(), bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }));
-    f.fnv_s = std::min(f.fnv_s, seconds_of([&] { benchmark::DoNotOptimize(vorlin_foundation::checksum::fnv1a(bytes)); }));
+                              std::memcpy(copy.data(), bytes.data(), bytes.size());
+                              benchmark::DoNotOptimize(copy.data());
+                              benchmark::ClobberMemory();
+                          }));
+    f.fnv_s =
+        std::min(f.fnv_s, seconds_of([&] { benchmark::DoNotOptimize(vorlin_foundation::checksum::fnv1a(bytes)); }));
     if (with_build) {
         f.build_s = std::min(f.build_s, seconds_of([&] {
-            auto scene = Scene::build(page().nodes, false, nullptr, page().tables, true);
-            benchmark::DoNotOptimize(scene);
-        }));
+                                 auto scene = Scene::build(page().nodes, false, nullptr, page().tables, true);
+                                 benchmark::DoNotOptimize(scene);
+                             }));
     }
 }
 
@@ -139,9 +140,9 @@ void BM_EncodePage(benchmark::State& state) {
     Fastest f;
     for (auto _ : state) {
         f.run = std::min(f.run, seconds_of([&] {
-            auto bytes = encode_document(scene, camera(), {});
-            benchmark::DoNotOptimize(bytes);
-        }));
+                             auto bytes = encode_document(scene, camera(), {});
+                             benchmark::DoNotOptimize(bytes);
+                         }));
         time_floors(f, copy, false);
     }
     report(state, f, f.memcpy_s + f.fnv_s);
@@ -155,10 +156,10 @@ void BM_DecodePage(benchmark::State& state) {
     for (auto _ : state) {
         bool decoded = false;
         f.run = std::min(f.run, seconds_of([&] {
-            auto document = decode_document(bytes);
-            decoded = document.has_value();
-            benchmark::DoNotOptimize(document);
-        }));
+                             auto document = decode_document(bytes);
+                             decoded = document.has_value();
+                             benchmark::DoNotOptimize(document);
+                         }));
         if (!decoded) state.SkipWithError("the page did not decode");
         time_floors(f, copy, true);
     }

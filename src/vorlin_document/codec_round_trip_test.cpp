@@ -1,8 +1,7 @@
 // Seeded round trips of whole pages: random scenes of every part decode to an equal scene, table by
 // table, and encode again to the same bytes.
-#include <gtest/gtest.h>
-
 #include <fmt/core.h>
+#include <gtest/gtest.h>
 
 #include "vorlin_document/codec.hpp"
 #include "vorlin_document/codec_steps.hpp"
@@ -13,8 +12,8 @@
 #include "vorlin_document/paint_extension_chunk.hpp"
 #include "vorlin_document/path_chunk.hpp"
 #include "vorlin_document/rich_text_chunk.hpp"
-#include "vorlin_document/text_chunk.hpp"
 #include "vorlin_document/testing/random_scene.hpp"
+#include "vorlin_document/text_chunk.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
 namespace {
@@ -113,7 +112,8 @@ TEST(SceneChunks, EachChunkOfARandomPageReadsBackWhatTheSceneHolds) {
         auto runs = rich_text_chunk::decode_rich_text_chunk(rich);
         ASSERT_TRUE(runs);
         EXPECT_EQ(runs->library, *codec::text_table(scene).library());
-        auto texts = text_chunk::decode_text_chunks(text_chunk::encode_text_chunk(scene), vorlin_foundation::bytes::ByteSpan(rich));
+        auto texts = text_chunk::decode_text_chunks(text_chunk::encode_text_chunk(scene),
+                                                    vorlin_foundation::bytes::ByteSpan(rich));
         ASSERT_TRUE(texts) << texts.error().debug_string();
         EXPECT_EQ(texts->table, codec::text_table(scene));
         for (const auto& node : scene.nodes()) {

@@ -2,10 +2,10 @@
 #include "vorlin_document/codec_steps.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
-#include <bit>
 
 #include "vorlin_document/flow_chunk.hpp"
 #include "vorlin_document/paint_chunk.hpp"

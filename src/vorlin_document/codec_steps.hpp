@@ -83,8 +83,8 @@ const PaintTable& paint_table(const Scene& scene);
 // What a scene's nodes use, gathered in one walk over the node list for the writers of its chunks
 // (a node record is hundreds of bytes, so every walk over a large page counts).
 struct NodeUse {
-    std::vector<std::pair<NodeId, PaintId>> paints;  // nodes naming a paint, by ascending node id
-    std::vector<PaintId> paint_ids;                  // distinct, ascending
+    std::vector<std::pair<NodeId, PaintId>> paints;       // nodes naming a paint, by ascending node id
+    std::vector<PaintId> paint_ids;                       // distinct, ascending
     std::vector<std::pair<NodeId, std::uint64_t>> texts;  // Text nodes and their text ids, by node id
     std::vector<std::uint64_t> text_ids;                  // distinct, ascending
     std::vector<std::pair<NodeId, std::uint64_t>> paths;  // Path nodes and their path ids, by node id

@@ -45,7 +45,9 @@ Bytes encoded(const Scene& scene, CameraPolicy policy = {}) {
     return std::move(*bytes);
 }
 
-std::string magic_at(const Bytes& bytes, std::size_t at) { return std::string(bytes.begin() + at, bytes.begin() + at + 8); }
+std::string magic_at(const Bytes& bytes, std::size_t at) {
+    return std::string(bytes.begin() + at, bytes.begin() + at + 8);
+}
 
 // An envelope with the default policy around `body`.
 Bytes envelope_around(const Bytes& body) {
@@ -68,9 +70,11 @@ Scene text_page() {
     vorlin_text::style::TextStyle style;
     style.family = "Inter";
     std::vector<std::pair<vorlin_scene::node::TextId, std::shared_ptr<const vorlin_text::value::TextValue>>> pairs = {
-        {0, std::make_shared<const vorlin_text::value::TextValue>(*vorlin_text::value::TextValue::create("hi", style, {}))}};
+        {0, std::make_shared<const vorlin_text::value::TextValue>(
+                *vorlin_text::value::TextValue::create("hi", style, {}))}};
     vorlin_scene::scene::SceneTables tables;
-    tables.texts = std::make_shared<const vorlin_scene::text::TextTable>(*vorlin_scene::text::TextTable::from_pairs(pairs));
+    tables.texts =
+        std::make_shared<const vorlin_scene::text::TextTable>(*vorlin_scene::text::TextTable::from_pairs(pairs));
     return scene_of({rect(1, {}, std::nullopt, NodeKind::Text(0))}, tables);
 }
 
@@ -82,7 +86,8 @@ Scene path_page() {
         {0, std::make_shared<const vorlin_scene::path::PathValue>(
                 *vorlin_scene::path::PathValue::compound(std::vector<vorlin_scene::path::Contour>{c}))}};
     vorlin_scene::scene::SceneTables tables;
-    tables.paths = std::make_shared<const vorlin_scene::path::PathTable>(*vorlin_scene::path::PathTable::from_pairs(pairs));
+    tables.paths =
+        std::make_shared<const vorlin_scene::path::PathTable>(*vorlin_scene::path::PathTable::from_pairs(pairs));
     return scene_of({rect(1, {}, std::nullopt, NodeKind::Path(0))}, tables);
 }
 
@@ -106,8 +111,9 @@ TEST(SceneCodec, PicksTheSmallestBodyThatHoldsTheScene) {
     library.styles.emplace(1, definition);
     library.next = 2;
     vorlin_scene::scene::SceneTables styled_tables;
-    styled_tables.texts = std::make_shared<const vorlin_scene::text::TextTable>(
-        *vorlin_scene::text::TextTable::from_pairs({}, std::make_shared<const vorlin_text::library::TextStyleLibrary>(library)));
+    styled_tables.texts =
+        std::make_shared<const vorlin_scene::text::TextTable>(*vorlin_scene::text::TextTable::from_pairs(
+            {}, std::make_shared<const vorlin_text::library::TextStyleLibrary>(library)));
 
     struct Case {
         const char* name;
@@ -153,7 +159,8 @@ TEST(SceneCodec, PicksTheSmallestBodyThatHoldsTheScene) {
         if (c.generation == 7) {
             // The style table and the text chunk are always there.
             const std::size_t style_at = 48 + 72 + 108 * n;
-            EXPECT_EQ(std::string(bytes.begin() + style_at, bytes.begin() + style_at + 8), std::string("STYLE\0\0\0", 8));
+            EXPECT_EQ(std::string(bytes.begin() + style_at, bytes.begin() + style_at + 8),
+                      std::string("STYLE\0\0\0", 8));
             EXPECT_EQ(vorlin_foundation::bytes::load_u64(bytes.data() + style_at + 8), n);
             const std::size_t text_at = style_at + 16 + 48 * n;
             EXPECT_GE(vorlin_foundation::bytes::load_u64(bytes.data() + text_at), 24u);
@@ -227,9 +234,8 @@ TEST(SceneCodec, TaggedChunksStandOnceEachInTheirOrder) {
     NodeProperties frame;
     frame.flow = vorlin_layout::auto_layout::FlowLayout{};
     vorlin_scene::scene::SceneTables tables = path_page().tables();
-    const Scene scene = scene_of({rect(1, frame, std::nullopt, NodeKind::Frame),
-                                  make_node(2, 1, NodeKind::Path(0), {0, 0, 5, 5})},
-                                 tables);
+    const Scene scene = scene_of(
+        {rect(1, frame, std::nullopt, NodeKind::Frame), make_node(2, 1, NodeKind::Path(0), {0, 0, 5, 5})}, tables);
     const Bytes body = body_of(encoded(scene));
     const auto chunks = tagged_chunks(body);
     ASSERT_EQ(chunks.size(), 2u);
@@ -254,7 +260,8 @@ TEST(SceneCodec, TaggedChunksStandOnceEachInTheirOrder) {
 TEST(SceneCodec, RefusesWhatTheWriterWouldNotWrite) {
     CameraPolicy policy;
     policy.min_zoom = 1;
-    EXPECT_EQ(encode_document(Scene{}, *Camera::create(0, 0, 0.5, 800, 600), policy).error().kind(), ErrorKind::InvalidZoom);
+    EXPECT_EQ(encode_document(Scene{}, *Camera::create(0, 0, 0.5, 800, 600), policy).error().kind(),
+              ErrorKind::InvalidZoom);
     // A camera or policy that no reader would take back is refused instead of written.
     EXPECT_EQ(encode_document(Scene{}, Camera{}, {}).error().kind(), ErrorKind::InvalidViewport);
     CameraPolicy too_fine;
@@ -343,16 +350,35 @@ TEST(SceneCodec, RefusesEachFaultOfTheEnvelopeAndTheBodies) {
          ErrorKind::InvalidDocument},
         {"an envelope around an envelope", patched([](Bytes& b) { b[55] = '2'; }), ErrorKind::InvalidDocument,
          ErrorKind::InvalidDocument},
-        {"a changed trailer", [&] { Bytes b = empty; b.back() ^= 1; return b; }(), ErrorKind::Checksum, ErrorKind::Checksum},
-        {"a changed body trailer", [&] { Bytes b = empty; b[empty.size() - 9] ^= 1; seal(b); return b; }(),
+        {"a changed trailer",
+         [&] {
+             Bytes b = empty;
+             b.back() ^= 1;
+             return b;
+         }(),
          ErrorKind::Checksum, ErrorKind::Checksum},
-        {"snap scale 65", patched([](Bytes& b) { put_f64(b, 32, 2.0); put_f64(b, 40, 65.0); }),
+        {"a changed body trailer",
+         [&] {
+             Bytes b = empty;
+             b[empty.size() - 9] ^= 1;
+             seal(b);
+             return b;
+         }(),
+         ErrorKind::Checksum, ErrorKind::Checksum},
+        {"snap scale 65", patched([](Bytes& b) {
+             put_f64(b, 32, 2.0);
+             put_f64(b, 40, 65.0);
+         }),
          ErrorKind::InvalidPolicy, ErrorKind::InvalidPolicy},
-        {"snap kind 3", patched([](Bytes& b) { put_f64(b, 32, 3.0); }), ErrorKind::InvalidPolicy, ErrorKind::InvalidPolicy},
+        {"snap kind 3", patched([](Bytes& b) { put_f64(b, 32, 3.0); }), ErrorKind::InvalidPolicy,
+         ErrorKind::InvalidPolicy},
         {"a scale beside no snap", patched([](Bytes& b) { put_f64(b, 40, 2.0); }), ErrorKind::InvalidPolicy,
          ErrorKind::InvalidPolicy},
-        {"zooms crossed", patched([](Bytes& b) { put_f64(b, 8, 2.0); put_f64(b, 16, 1.5); }), ErrorKind::InvalidPolicy,
-         ErrorKind::InvalidPolicy},
+        {"zooms crossed", patched([](Bytes& b) {
+             put_f64(b, 8, 2.0);
+             put_f64(b, 16, 1.5);
+         }),
+         ErrorKind::InvalidPolicy, ErrorKind::InvalidPolicy},
         {"a negative pan extent", patched([](Bytes& b) { put_f64(b, 24, -1.0); }), ErrorKind::InvalidPolicy,
          ErrorKind::InvalidPolicy},
         {"a camera outside the zoom range", patched([](Bytes& b) { put_f64(b, 8, 2.0); }), ErrorKind::InvalidZoom,
@@ -431,7 +457,11 @@ TEST(SceneCodec, EveryChunkEntryBelongsToANode) {
         f.f32(0.5f);
         return std::move(f).done();
     };
-    const auto tag = [](std::string_view name) { std::string t(name); t.resize(8, '\0'); return t; };
+    const auto tag = [](std::string_view name) {
+        std::string t(name);
+        t.resize(8, '\0');
+        return t;
+    };
     Fixture empty_pntx;
     empty_pntx.ascii("PNTX");
     empty_pntx.u32(3);
@@ -458,7 +488,8 @@ TEST(SceneCodec, EveryChunkEntryBelongsToANode) {
         {"a grid entry of no node", {{tag("GRID"), chunk("GRID", 1, 1, grid_record(2))}}, std::nullopt},
         {"an empty extension chunk alone", {{tag("PAINTX01"), empty_extensions}}, std::nullopt},
         {"an extension without a paint chunk", {{tag("PAINTX01"), one_extension}}, ErrorKind::InvalidDocument},
-        {"a path chunk without path nodes", {{tag("PATH"), tagged_chunks(body_of(encoded(path_page()))).front().body}},
+        {"a path chunk without path nodes",
+         {{tag("PATH"), tagged_chunks(body_of(encoded(path_page()))).front().body}},
          ErrorKind::InvalidDocument},
     };
     for (const auto& c : cases) {

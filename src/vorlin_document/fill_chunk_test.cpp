@@ -59,14 +59,17 @@ Bytes chunk(std::uint32_t version, const std::vector<Record>& records, std::uint
     }
     return std::move(f).done();
 }
-Bytes chunk(std::uint32_t version, const std::vector<Record>& records) { return chunk(version, records, records.size()); }
+Bytes chunk(std::uint32_t version, const std::vector<Record>& records) {
+    return chunk(version, records, records.size());
+}
 
 TEST(FillChunk, WritesTheFillsByNodeIdAndReadsThemBack) {
     std::vector<vorlin_scene::node::Node> nodes;
     for (const std::uint64_t id : {7, 3, 5}) {
         NodeProperties p;
         p.image = fill(static_cast<std::uint8_t>(id));
-        nodes.push_back(vorlin_scene::scene::testing::make_node(id, std::nullopt, NodeKind::Rectangle, {0, 0, 4, 4}, {}, p));
+        nodes.push_back(
+            vorlin_scene::scene::testing::make_node(id, std::nullopt, NodeKind::Rectangle, {0, 0, 4, 4}, {}, p));
     }
     nodes.push_back(vorlin_scene::scene::testing::make_node(9, std::nullopt, NodeKind::Ellipse, {0, 0, 4, 4}));
     const Scene scene = scene_of(nodes);

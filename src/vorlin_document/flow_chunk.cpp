@@ -198,8 +198,11 @@ Result<IdMap<FlowEntry>> decode_flow_chunk(ByteSpan bytes) {
         constexpr std::uint8_t limit_flags[4] = {flag_min_width, flag_min_height, flag_max_width, flag_max_height};
         OptionalF32 read_limits[4];
         for (int k = 0; k < 4; ++k) {
-            if (flags & limit_flags[k]) read_limits[k] = limits[k];
-            else if (std::bit_cast<std::uint32_t>(limits[k]) != 0) return fail(ErrorKind::InvalidDocument);
+            if (flags & limit_flags[k]) {
+                read_limits[k] = limits[k];
+            } else if (std::bit_cast<std::uint32_t>(limits[k]) != 0) {
+                return fail(ErrorKind::InvalidDocument);
+            }
         }
         item.min.width = read_limits[0];
         item.min.height = read_limits[1];

@@ -193,8 +193,15 @@ TEST(FlowChunk, ReadsEachVersionsFieldsAndRefusesTheRest) {
 TEST(FlowChunk, ReadsARecordOfEveryVersion) {
     for (std::uint32_t version = 1; version <= newest_version; ++version) {
         SCOPED_TRACE(version);
-        Record r{.id = 4, .flags = 0x01 | 0x02 | 0x04, .sizing = 2, .limits = {5, 0, 0, 0}, .grow = 3,
-                 .margin = {1, 2, 3, 4}, .align_self = 2, .inset_flags = 0x03, .inset = {6, 0, 0, 0},
+        Record r{.id = 4,
+                 .flags = 0x01 | 0x02 | 0x04,
+                 .sizing = 2,
+                 .limits = {5, 0, 0, 0},
+                 .grow = 3,
+                 .margin = {1, 2, 3, 4},
+                 .align_self = 2,
+                 .inset_flags = 0x03,
+                 .inset = {6, 0, 0, 0},
                  .cross = static_cast<std::uint8_t>(version >= 2 ? 3 : 1)};
         auto read = decode_flow_chunk(chunk(version, {r}));
         ASSERT_TRUE(read) << read.error().debug_string();

@@ -35,7 +35,7 @@ inline constexpr std::uint32_t max_stops = 64;
 
 struct DecodedPaints {
     std::vector<std::pair<PaintId, PaintRecord>> records;  // in stored order
-    IdMap<PaintId> assignments;                             // node id -> paint id
+    IdMap<PaintId> assignments;                            // node id -> paint id
 };
 
 // The records named by the scene's nodes in ascending paint id order, then every (node id, paint

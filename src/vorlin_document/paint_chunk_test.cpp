@@ -76,9 +76,11 @@ struct RecordBytes {
         f.u64(id);
         f.u32(fills);
         for (std::uint32_t i = 0; i < fills; ++i) {
-            if (fill_stops > 0) gradient(f, fill_stops);
-            else if (paint_kind == 0) solid(f);
-            else {
+            if (fill_stops > 0) {
+                gradient(f, fill_stops);
+            } else if (paint_kind == 0) {
+                solid(f);
+            } else {
                 f.u8(paint_kind);
                 f.u8(1);
                 f.f32(1);

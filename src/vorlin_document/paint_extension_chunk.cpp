@@ -29,12 +29,18 @@ constexpr std::uint8_t known_flags[newest_version + 1] = {0, 0x07, 0x0F, 0x0F, 0
 // The stored code of a side differs from its declared order.
 std::uint8_t side_code(WrapSide side) {
     switch (side) {
-        case WrapSide::Auto: return 0;
-        case WrapSide::Left: return 1;
-        case WrapSide::Right: return 2;
-        case WrapSide::Neither: return 3;
-        case WrapSide::Largest: return 4;
-        case WrapSide::Both: return 5;
+        case WrapSide::Auto:
+            return 0;
+        case WrapSide::Left:
+            return 1;
+        case WrapSide::Right:
+            return 2;
+        case WrapSide::Neither:
+            return 3;
+        case WrapSide::Largest:
+            return 4;
+        case WrapSide::Both:
+            return 5;
     }
     vorlin_foundation::fatal("a wrap side of the six");
 }

@@ -32,7 +32,13 @@ Scene scene_with(const PaintRecord& record, NodeKind kind = NodeKind::Rectangle)
     vorlin_scene::scene::SceneTables tables;
     tables.paints = std::make_shared<const PaintTable>(std::move(table));
     if (kind.is_text()) {
-        auto text = vorlin_text::value::TextValue::create("a", [] { vorlin_text::style::TextStyle s; s.family = "Inter"; return s; }(), {});
+        auto text = vorlin_text::value::TextValue::create("a",
+                                                          [] {
+                                                              vorlin_text::style::TextStyle s;
+                                                              s.family = "Inter";
+                                                              return s;
+                                                          }(),
+                                                          {});
         auto texts = vorlin_scene::text::TextTable::from_pairs(
             {{kind.text_id().value(), std::make_shared<const vorlin_text::value::TextValue>(*text)}});
         tables.texts = std::make_shared<const vorlin_scene::text::TextTable>(*texts);

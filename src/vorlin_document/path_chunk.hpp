@@ -27,8 +27,8 @@ inline constexpr std::size_t max_chunk_bytes = 1'073'741'824;
 inline constexpr std::uint32_t max_contours = 32'768;
 
 struct DecodedPaths {
-    PathTable table;        // by path id; next id one past the largest
-    IdMap<PathId> nodes;    // node id -> path id
+    PathTable table;      // by path id; next id one past the largest
+    IdMap<PathId> nodes;  // node id -> path id
 };
 
 // The paths that Path nodes draw, in ascending path id order (version 2 when one has more than one

@@ -108,7 +108,8 @@ TEST(PathChunk, RefusesEachFaultWithItsKind) {
     const Case cases[] = {
         {"32,768 contours", chunk(2, {{1, std::vector<std::uint32_t>(32'768, 2)}}, {{7, 1}}), std::nullopt},
         {"0 contours", chunk(2, {{1, {}}}, {{7, 1}}), ErrorKind::InvalidDocument},
-        {"32,769 contours", chunk(2, {{1, std::vector<std::uint32_t>(32'769, 2)}}, {{7, 1}}), ErrorKind::InvalidDocument},
+        {"32,769 contours", chunk(2, {{1, std::vector<std::uint32_t>(32'769, 2)}}, {{7, 1}}),
+         ErrorKind::InvalidDocument},
         {"a contour of 1 point", chunk(1, {{1, {1}}}, {{7, 1}}), ErrorKind::InvalidDocument},
         {"65,537 points in all", chunk(2, {{1, {65'535, 2}}}, {{7, 1}}), ErrorKind::InvalidDocument},
         {"65,536 points in all", chunk(2, {{1, {65'534, 2}}}, {{7, 1}}), std::nullopt},

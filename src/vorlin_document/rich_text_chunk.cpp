@@ -190,8 +190,8 @@ std::optional<RunStyle> read_core(ByteReader& in) {
     }
     style.family = std::move(*family);
     style.italic = *italic;
-    style.line_height = line_kind == 0 ? LineHeight::automatic()
-                                       : LineHeight{static_cast<LineHeight::Kind>(line_kind), line_value};
+    style.line_height =
+        line_kind == 0 ? LineHeight::automatic() : LineHeight{static_cast<LineHeight::Kind>(line_kind), line_value};
     style.letter_spacing = {static_cast<LetterSpacing::Kind>(spacing_kind), spacing_value};
     style.decoration = static_cast<TextDecoration>(decoration);
     style.case_ = static_cast<TextCase>(case_);
@@ -441,7 +441,8 @@ Bytes encode_rich_text_chunk(const Scene& scene, const codec::NodeUse& use) {
         if (!text) continue;
         if (auto record = rich_record_of(*text)) entries.emplace_back(id, std::move(*record));
     }
-    const bool fractional = std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.second.fractional; });
+    const bool fractional =
+        std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.second.fractional; });
     const auto& library = *codec::text_table(scene).library();
 
     ByteWriter out;

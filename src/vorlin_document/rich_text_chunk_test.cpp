@@ -16,9 +16,9 @@ namespace {
 
 using namespace vorlin_document::rich_text_chunk;
 using vorlin_document::testing::Fixture;
+using vorlin_document::testing::scene_of;
 using vorlin_document::testing::SpanFields;
 using vorlin_document::testing::Txrc;
-using vorlin_document::testing::scene_of;
 using vorlin_foundation::ErrorKind;
 using vorlin_scene::node::NodeKind;
 using vorlin_text::runs::LineStyle;
@@ -46,11 +46,12 @@ Scene page(const std::vector<TextValue>& texts, TextStyleLibrary library = {}) {
     std::vector<vorlin_scene::node::Node> nodes;
     for (std::size_t k = 0; k < texts.size(); ++k) {
         pairs.emplace_back(k, std::make_shared<const TextValue>(texts[k]));
-        nodes.push_back(vorlin_scene::scene::testing::make_node(k + 1, std::nullopt, NodeKind::Text(k), {0, 0, 10, 10}));
+        nodes.push_back(
+            vorlin_scene::scene::testing::make_node(k + 1, std::nullopt, NodeKind::Text(k), {0, 0, 10, 10}));
     }
     vorlin_scene::scene::SceneTables tables;
-    tables.texts = std::make_shared<const vorlin_scene::text::TextTable>(
-        *vorlin_scene::text::TextTable::from_pairs(std::move(pairs), std::make_shared<const TextStyleLibrary>(library)));
+    tables.texts = std::make_shared<const vorlin_scene::text::TextTable>(*vorlin_scene::text::TextTable::from_pairs(
+        std::move(pairs), std::make_shared<const TextStyleLibrary>(library)));
     return scene_of(std::move(nodes), tables);
 }
 
@@ -231,13 +232,22 @@ TEST(RichTextChunk, RefusesEachFaultWithItsKind) {
         std::optional<ErrorKind> error;  // none: read
     };
     std::vector<Case> cases = {
-        {"features in order", span_with([](SpanFields& s) { s.features = {{"kern", 1}, {"liga", 1}}; }), {}},
-        {"features out of order", span_with([](SpanFields& s) { s.features = {{"liga", 1}, {"kern", 1}}; }),
+        {"features in order",
+         span_with([](SpanFields& s) {
+             s.features = {{"kern", 1}, {"liga", 1}};
+         }),
+         {}},
+        {"features out of order", span_with([](SpanFields& s) {
+             s.features = {{"liga", 1}, {"kern", 1}};
+         }),
          ErrorKind::InvalidDocument},
-        {"a feature twice", span_with([](SpanFields& s) { s.features = {{"kern", 1}, {"kern", 0}}; }),
+        {"a feature twice", span_with([](SpanFields& s) {
+             s.features = {{"kern", 1}, {"kern", 0}};
+         }),
          ErrorKind::InvalidDocument},
         {"baseline shift 1000", span_with([](SpanFields& s) { s.baseline_shift = 1000; }), {}},
-        {"baseline shift 1000.5", span_with([](SpanFields& s) { s.baseline_shift = 1000.5; }), ErrorKind::InvalidDocument},
+        {"baseline shift 1000.5", span_with([](SpanFields& s) { s.baseline_shift = 1000.5; }),
+         ErrorKind::InvalidDocument},
         {"baseline shift NaN", span_with([](SpanFields& s) { s.baseline_shift = std::nan(""); }),
          ErrorKind::InvalidDocument},
         {"thickness 100", span_with([](SpanFields& s) { s.thickness = 100; }), {}},

@@ -58,13 +58,13 @@ Result<TextValue> read_text_record(ByteReader& in) {
     const std::uint8_t align = in.u8();
     const std::uint8_t sizing = in.u8();
     const std::string_view content = in.take_text(in.u32());
-    if (!in || !vorlin_foundation::utf8::is_valid(family) || style.weight < 1 || style.weight > 1000 ||
-        line_kind > 2 || spacing_kind > 1 || align > 3 || sizing > 2 || !vorlin_foundation::utf8::is_valid(content)) {
+    if (!in || !vorlin_foundation::utf8::is_valid(family) || style.weight < 1 || style.weight > 1000 || line_kind > 2 ||
+        spacing_kind > 1 || align > 3 || sizing > 2 || !vorlin_foundation::utf8::is_valid(content)) {
         return fail(ErrorKind::InvalidDocument);
     }
     style.family = std::string(family);
-    style.line_height = line_kind == 0 ? LineHeight::automatic()
-                                       : LineHeight{static_cast<LineHeight::Kind>(line_kind), line_value};
+    style.line_height =
+        line_kind == 0 ? LineHeight::automatic() : LineHeight{static_cast<LineHeight::Kind>(line_kind), line_value};
     style.letter_spacing = {static_cast<LetterSpacing::Kind>(spacing_kind), spacing_value};
     style.align = static_cast<TextAlign>(align);
     style.sizing = static_cast<TextSizing>(sizing);

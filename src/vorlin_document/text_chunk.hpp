@@ -30,8 +30,8 @@ inline constexpr std::uint32_t newest_version = 1;
 inline constexpr std::size_t max_chunk_bytes = 67'108'864;
 
 struct DecodedTexts {
-    TextTable table;       // by text id, with the style library of the rich text runs chunk
-    IdMap<TextId> nodes;   // node id -> text id
+    TextTable table;      // by text id, with the style library of the rich text runs chunk
+    IdMap<TextId> nodes;  // node id -> text id
 };
 
 // The texts that Text nodes show, by ascending text id, then (node id, text id) by ascending node

@@ -44,17 +44,18 @@ inline std::vector<Decoder> decoders(const Bytes& page_text_chunk) {
         {"flow", [](ByteSpan b) { return outcome_of(flow_chunk::decode_flow_chunk(b)); }},
         {"path", [](ByteSpan b) { return outcome_of(path_chunk::decode_path_chunk(b)); }},
         {"fill", [](ByteSpan b) { return outcome_of(fill_chunk::decode_fill_chunk(b)); }},
-        {"paint", [](ByteSpan b) {
+        {"paint",
+         [](ByteSpan b) {
              paint_extension_chunk::PaintExtensions none;
              return outcome_of(paint_chunk::decode_paint_chunk(b, none));
          }},
-        {"paint extension", [](ByteSpan b) { return outcome_of(paint_extension_chunk::decode_paint_extension_chunk(b)); }},
+        {"paint extension",
+         [](ByteSpan b) { return outcome_of(paint_extension_chunk::decode_paint_extension_chunk(b)); }},
         {"rich text", [](ByteSpan b) { return outcome_of(rich_text_chunk::decode_rich_text_chunk(b)); }},
         {"grid", [](ByteSpan b) { return outcome_of(grid_chunk::decode_grid_chunk(b)); }},
         {"text", [](ByteSpan b) { return outcome_of(text_chunk::decode_text_chunks(b, std::nullopt)); }},
-        {"text with rich text", [text = page_text_chunk](ByteSpan rich) {
-             return outcome_of(text_chunk::decode_text_chunks(text, rich));
-         }},
+        {"text with rich text",
+         [text = page_text_chunk](ByteSpan rich) { return outcome_of(text_chunk::decode_text_chunks(text, rich)); }},
     };
 }
 
@@ -70,7 +71,8 @@ inline Bytes sample_page(std::uint64_t seed = 1, std::size_t nodes = 8) {
         const Bytes body = body_of(*bytes);
         if (vorlin_foundation::bytes::load_u64(body.data() + 56) == 0 || body[7] != '7') continue;
         const char* const names[] = {"FLOW", "PATH", "FILL", "PAINT", "PAINTX01", "TXRICH", "GRID"};
-        if (std::all_of(std::begin(names), std::end(names), [&](const char* n) { return !chunk_named(body, n).empty(); })) {
+        if (std::all_of(std::begin(names), std::end(names),
+                        [&](const char* n) { return !chunk_named(body, n).empty(); })) {
             return std::move(*bytes);
         }
     }

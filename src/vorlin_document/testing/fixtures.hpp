@@ -3,6 +3,8 @@
 // Used by tests only.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -10,8 +12,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <sys/mman.h>
 
 #include "vorlin_foundation/bytes.hpp"
 #include "vorlin_foundation/checksum.hpp"
@@ -65,8 +65,12 @@ inline void seal_envelope(Bytes& envelope) {
     seal(envelope);
 }
 
-inline void put_u64(Bytes& bytes, std::size_t at, std::uint64_t v) { vorlin_foundation::bytes::store(bytes.data() + at, v); }
-inline void put_u32(Bytes& bytes, std::size_t at, std::uint32_t v) { vorlin_foundation::bytes::store(bytes.data() + at, v); }
+inline void put_u64(Bytes& bytes, std::size_t at, std::uint64_t v) {
+    vorlin_foundation::bytes::store(bytes.data() + at, v);
+}
+inline void put_u32(Bytes& bytes, std::size_t at, std::uint32_t v) {
+    vorlin_foundation::bytes::store(bytes.data() + at, v);
+}
 inline void put_f64(Bytes& bytes, std::size_t at, double v) { vorlin_foundation::bytes::store(bytes.data() + at, v); }
 
 // Zero bytes of any length that cost no memory until read: for inputs that a decoder must refuse

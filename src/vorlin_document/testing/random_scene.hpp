@@ -44,14 +44,14 @@ inline std::vector<std::uint64_t> seeds(std::initializer_list<std::uint64_t> fix
 // What a random page holds. Every part is on by default.
 struct PageParts {
     std::size_t nodes = 200;
-    bool groups = true;        // groups and frames, nested
-    bool styles = true;        // strokes, corner radii, shadows, blurs, ellipses
+    bool groups = true;  // groups and frames, nested
+    bool styles = true;  // strokes, corner radii, shadows, blurs, ellipses
     bool masks = true;
-    bool flows = true;         // flow layouts, items and grids
+    bool flows = true;  // flow layouts, items and grids
     bool paths = true;
-    bool texts = true;         // texts, rich runs and the style library
+    bool texts = true;  // texts, rich runs and the style library
     bool images = true;
-    bool paints = true;        // paint records with every member
+    bool paints = true;  // paint records with every member
     bool single_precision_sometimes = true;
 };
 
@@ -116,10 +116,11 @@ public:
             spec.color = static_cast<std::uint32_t>(rng_());
             spec.properties = properties(spec.kind, in_flow, paints_used);
             auto created = node::Node::create(spec);
-            if (!created) vorlin_foundation::fatal("random page made a node it refuses: " + created.error().debug_string());
+            if (!created)
+                vorlin_foundation::fatal("random page made a node it refuses: " + created.error().debug_string());
             const bool container = spec.kind.can_have_children();
-            made.push_back({*created, container, tag == node::NodeKind::Tag::Group,
-                            spec.properties.flow.has_value(), parent ? made[*parent].depth + 1 : 0});
+            made.push_back({*created, container, tag == node::NodeKind::Tag::Group, spec.properties.flow.has_value(),
+                            parent ? made[*parent].depth + 1 : 0});
             if (container) containers.push_back(i);
         }
 
@@ -149,9 +150,9 @@ public:
     }
 
     vorlin_foundation::camera::Camera camera() {
-        auto made = vorlin_foundation::camera::Camera::create(quarter(-1000, 1000), quarter(-1000, 1000),
-                                                              0.25 * double(1 + below(16)), 640 + below(800),
-                                                              480 + below(600));
+        auto made =
+            vorlin_foundation::camera::Camera::create(quarter(-1000, 1000), quarter(-1000, 1000),
+                                                      0.25 * double(1 + below(16)), 640 + below(800), 480 + below(600));
         if (!made) vorlin_foundation::fatal("random camera");
         return *made;
     }
@@ -172,12 +173,23 @@ private:
         using vorlin_scene::node::NodeKind;
         for (;;) {
             switch (below(6)) {
-                case 0: return NodeKind::Rectangle;
-                case 1: if (parts_.groups) return NodeKind::Group; break;
-                case 2: if (parts_.groups) return NodeKind::Frame; break;
-                case 3: if (parts_.styles) return NodeKind::Ellipse; break;
-                case 4: if (parts_.texts) return NodeKind::Text(0); break;
-                default: if (parts_.paths) return NodeKind::Path(0); break;
+                case 0:
+                    return NodeKind::Rectangle;
+                case 1:
+                    if (parts_.groups) return NodeKind::Group;
+                    break;
+                case 2:
+                    if (parts_.groups) return NodeKind::Frame;
+                    break;
+                case 3:
+                    if (parts_.styles) return NodeKind::Ellipse;
+                    break;
+                case 4:
+                    if (parts_.texts) return NodeKind::Text(0);
+                    break;
+                default:
+                    if (parts_.paths) return NodeKind::Path(0);
+                    break;
             }
         }
     }
@@ -189,20 +201,23 @@ private:
         // A group is fitted around its children's boxes: translations and halvings keep that exact.
         if (in_group) return chance(20) ? Affine{0.5, 0, tx, 0, 2, ty} : Affine::translate(tx, ty);
         switch (below(4)) {
-            case 0: return Affine::identity();
-            case 1: return Affine::translate(tx, ty);
+            case 0:
+                return Affine::identity();
+            case 1:
+                return Affine::translate(tx, ty);
             case 2: {
                 Affine r = Affine::rotate(double(below(628)) / 100.0);
                 r.tx = tx;
                 r.ty = ty;
                 return r;
             }
-            default: return Affine{1.5, 0.25, tx, -0.125, 0.75, ty};
+            default:
+                return Affine{1.5, 0.25, tx, -0.125, 0.75, ty};
         }
     }
 
     vorlin_scene::node::NodeProperties properties(const vorlin_scene::node::NodeKind& kind, bool in_flow,
-                                                   std::set<vorlin_scene::paints::PaintId>& paints_used) {
+                                                  std::set<vorlin_scene::paints::PaintId>& paints_used) {
         using namespace vorlin_scene;
         using vorlin_layout::constraints::Constraint;
         node::NodeProperties p;
@@ -217,8 +232,9 @@ private:
             p.mask.mode = static_cast<node::MaskMode>(below(3));
         }
         if (parts_.styles) {
-            if (chance(30)) p.style.stroke = style::Stroke{static_cast<std::uint32_t>(rng_()), quarter_f(0, 12),
-                                                           static_cast<style::StrokeAlign>(below(3))};
+            if (chance(30))
+                p.style.stroke = style::Stroke{static_cast<std::uint32_t>(rng_()), quarter_f(0, 12),
+                                               static_cast<style::StrokeAlign>(below(3))};
             if (chance(20)) p.style.corner_radius = quarter_f(0, 40);
             if (chance(15)) p.style.effects.drop_shadow = shadow();
             if (chance(10)) p.style.effects.layer_blur = style::LayerBlur{quarter_f(0, 20)};
@@ -263,9 +279,15 @@ private:
             std::vector<GridTrack> tracks(1 + below(5));
             for (auto& t : tracks) {
                 switch (below(3)) {
-                    case 0: t = {TrackKind::Fixed, quarter_f(0, 300)}; break;
-                    case 1: t = {TrackKind::Flex, quarter_f(0.25, 4)}; break;
-                    default: t = {TrackKind::Hug, 0.0f}; break;
+                    case 0:
+                        t = {TrackKind::Fixed, quarter_f(0, 300)};
+                        break;
+                    case 1:
+                        t = {TrackKind::Flex, quarter_f(0.25, 4)};
+                        break;
+                    default:
+                        t = {TrackKind::Hug, 0.0f};
+                        break;
                 }
             }
             auto grid = GridTracks::create(tracks);
@@ -374,9 +396,12 @@ private:
     vorlin_text::runs::LineHeight line_height() {
         using vorlin_text::runs::LineHeight;
         switch (below(3)) {
-            case 0: return LineHeight::automatic();
-            case 1: return LineHeight::pixels(quarter(4, 80));
-            default: return LineHeight::percent(quarter(50, 200));
+            case 0:
+                return LineHeight::automatic();
+            case 1:
+                return LineHeight::pixels(quarter(4, 80));
+            default:
+                return LineHeight::percent(quarter(50, 200));
         }
     }
 
@@ -411,10 +436,18 @@ private:
         if (chance(30)) {
             ListStyle list;
             switch (below(4)) {
-                case 0: list.marker = ListMarker::bullet(); break;
-                case 1: list.marker = ListMarker::number(); break;
-                case 2: list.marker = ListMarker::check(); break;
-                default: list.marker = ListMarker::custom("\xE2\x86\x92"); break;  // an arrow
+                case 0:
+                    list.marker = ListMarker::bullet();
+                    break;
+                case 1:
+                    list.marker = ListMarker::number();
+                    break;
+                case 2:
+                    list.marker = ListMarker::check();
+                    break;
+                default:
+                    list.marker = ListMarker::custom("\xE2\x86\x92");
+                    break;  // an arrow
             }
             if (chance(50)) list.indent = quarter(0, 40);
             list.start = static_cast<std::uint32_t>(1 + below(20));
@@ -427,8 +460,8 @@ private:
 
     vorlin_text::value::TextValue text_value() {
         using namespace vorlin_text;
-        static const char* const words[] = {"alpha", "beta", "\xC3\xA9mile", "\xE6\x97\xA5\xE6\x9C\xAC", "x",
-                                            "hello world", "\t", "\n", "page", "42"};
+        static const char* const words[] = {
+            "alpha", "beta", "\xC3\xA9mile", "\xE6\x97\xA5\xE6\x9C\xAC", "x", "hello world", "\t", "\n", "page", "42"};
         std::string content;
         const std::size_t count = below(12);
         for (std::size_t i = 0; i < count; ++i) {
@@ -515,8 +548,10 @@ private:
             c.points.resize(2 + below(5));
             for (auto& p : c.points) {
                 p.anchor = {quarter(-200, 200), quarter(-200, 200)};
-                p.handle_in = chance(50) ? p.anchor : vorlin_foundation::geometry::Point{quarter(-200, 200), quarter(-200, 200)};
-                p.handle_out = chance(50) ? p.anchor : vorlin_foundation::geometry::Point{quarter(-200, 200), quarter(-200, 200)};
+                p.handle_in =
+                    chance(50) ? p.anchor : vorlin_foundation::geometry::Point{quarter(-200, 200), quarter(-200, 200)};
+                p.handle_out =
+                    chance(50) ? p.anchor : vorlin_foundation::geometry::Point{quarter(-200, 200), quarter(-200, 200)};
                 p.mirrored = chance(30);
             }
         }
@@ -557,12 +592,14 @@ private:
         for (std::size_t i = below(4); i > 0; --i) r.fills.push_back(paint());
         for (std::size_t i = below(3); i > 0; --i) r.strokes.push_back(paint());
         if (chance(30)) r.stroke.dash = StrokeDash{quarter_f(0.25, 20), quarter_f(0, 20)};
-        if (chance(30)) r.stroke.sides = StrokeSides{quarter_f(0, 8), quarter_f(0, 8), quarter_f(0, 8), quarter_f(0, 8)};
+        if (chance(30))
+            r.stroke.sides = StrokeSides{quarter_f(0, 8), quarter_f(0, 8), quarter_f(0, 8), quarter_f(0, 8)};
         r.stroke.cap = *StrokeCap::from_code(static_cast<std::uint8_t>(below(3)));
         r.stroke.join = *StrokeJoin::from_code(static_cast<std::uint8_t>(below(3)));
         r.layer.opacity = quarter_f(0, 1);
-        r.layer.blend = chance(50) ? LayerBlend::PassThrough
-                                   : LayerBlend(*vorlin_paint::blend::BlendMode::from_code(static_cast<std::uint8_t>(below(18))));
+        r.layer.blend =
+            chance(50) ? LayerBlend::PassThrough
+                       : LayerBlend(*vorlin_paint::blend::BlendMode::from_code(static_cast<std::uint8_t>(below(18))));
         if (chance(30)) r.inner_shadow = shadow();
         if (chance(30)) r.background_blur = quarter_f(0, 20);
         if (chance(30)) r.corners = CornerRadii{quarter_f(0, 20), quarter_f(0, 20), quarter_f(0, 20), quarter_f(0, 20)};
