@@ -602,7 +602,17 @@ std::optional<NodeKind> kind_of(std::uint8_t code, int generation, std::uint64_t
     return std::nullopt;
 }
 
-Result<Node> read_node(const std::uint8_t* at, const std::uint8_t* style_at, int generation, const SideTables& side) {
+// How many nodes found an entry in each side table that must have no entry without a node.
+struct Hits {
+    std::size_t flow = 0;
+    std::size_t fill = 0;
+    std::size_t paint = 0;
+    std::size_t text_nodes = 0;
+    std::size_t path_nodes = 0;
+};
+
+Result<Node> read_node(const std::uint8_t* at, const std::uint8_t* style_at, int generation, const SideTables& side,
+                       Hits& hits) {
     const std::uint64_t id = load_u64(at);
     const std::uint8_t flags = at[17];
     const std::uint8_t horizontal = at[18];
@@ -648,10 +658,19 @@ Result<Node> read_node(const std::uint8_t* at, const std::uint8_t* style_at, int
     if (const auto* flow = side.flow.find(id)) {
         if (flow->layout) p.flow = layout_with_grid(*flow->layout, side.grid, id);
         p.flow_item = flow->item;
+        ++hits.flow;
     }
     p.flow_item.span = grid != nullptr ? grid->span : 0;
-    if (const auto* fill = side.fill.find(id)) p.image = *fill;
-    if (const auto* paint = side.paints.find(id)) p.paint = *paint;
+    if (const auto* fill = side.fill.find(id)) {
+        p.image = *fill;
+        ++hits.fill;
+    }
+    if (const auto* paint = side.paints.find(id)) {
+        p.paint = *paint;
+        ++hits.paint;
+    }
+    hits.text_nodes += spec.kind.is_text() ? 1 : 0;
+    hits.path_nodes += spec.kind.is_path() ? 1 : 0;
     return Node::create(spec);
 }
 
@@ -680,27 +699,21 @@ Result<DecodedScene> read_nodes(ByteSpan body, int generation, std::optional<std
 
     std::vector<Node> nodes;
     nodes.reserve(n);
-    std::size_t flow_hits = 0, fill_hits = 0, paint_hits = 0, text_nodes = 0, path_nodes = 0;
+    Hits hits;
     for (std::uint64_t i = 0; i < n; ++i) {
         const std::uint8_t* at = p + layout->header + node_record * i;
         const std::uint8_t* style_at = generation == 7 ? p + layout->styles + style_record * i : nullptr;
-        auto node = read_node(at, style_at, generation, side);
+        auto node = read_node(at, style_at, generation, side, hits);
         if (!node) return std::unexpected(node.error());
-        const std::uint64_t id = node->id();
-        flow_hits += side.flow.contains(id) ? 1 : 0;
-        fill_hits += side.fill.contains(id) ? 1 : 0;
-        paint_hits += side.paints.contains(id) ? 1 : 0;
-        text_nodes += node->kind().is_text() ? 1 : 0;
-        path_nodes += node->kind().is_path() ? 1 : 0;
         nodes.push_back(*node);
     }
-    // Every FLOW, FILL and PAINT entry belongs to a node (ids in a list of distinct nodes); GRID
-    // entries are only looked up.
-    if (flow_hits != side.flow.size() || fill_hits != side.fill.size() || paint_hits != side.paints.size()) {
+    // Every FLOW, FILL and PAINT entry belongs to a node (the node ids are distinct once the scene
+    // builds); GRID entries are only looked up.
+    if (hits.flow != side.flow.size() || hits.fill != side.fill.size() || hits.paint != side.paints.size()) {
         return fail(ErrorKind::InvalidDocument);
     }
-    if (generation == 7 && text_nodes != side.text_nodes.size()) return fail(ErrorKind::InvalidDocument);
-    if (side.has_path_chunk && (path_nodes == 0 || path_nodes != side.path_nodes.size())) {
+    if (generation == 7 && hits.text_nodes != side.text_nodes.size()) return fail(ErrorKind::InvalidDocument);
+    if (side.has_path_chunk && (hits.path_nodes == 0 || hits.path_nodes != side.path_nodes.size())) {
         return fail(ErrorKind::InvalidDocument);
     }
 

@@ -147,7 +147,7 @@ void BM_EncodePage(benchmark::State& state) {
     }
     report(state, f, f.memcpy_s + f.fnv_s);
 }
-BENCHMARK(BM_EncodePage)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_EncodePage)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_DecodePage(benchmark::State& state) {
     const Bytes& bytes = page_bytes();
@@ -166,6 +166,6 @@ void BM_DecodePage(benchmark::State& state) {
     report(state, f, f.build_s + 2 * f.fnv_s);
     state.counters["build_ms"] = f.build_s * 1e3;
 }
-BENCHMARK(BM_DecodePage)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DecodePage)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "vorlin_document/codec_steps.hpp"
@@ -116,7 +117,12 @@ bool within_length(float v) { return std::isfinite(v) && std::fabs(v) <= length_
 }  // namespace
 
 bool has_flow_settings(const Node& node) {
-    return node.properties().flow.has_value() || !node.properties().flow_item.is_default();
+    const auto& p = node.properties();
+    if (p.flow.has_value()) return true;
+    // Most nodes hold the default item bit for bit; the normalised comparison is for the rest.
+    static const FlowItem default_item{};
+    if (std::memcmp(&p.flow_item, &default_item, sizeof(FlowItem)) == 0) return false;
+    return !p.flow_item.is_default();
 }
 
 Bytes encode_flow_chunk(const Scene& scene) {
