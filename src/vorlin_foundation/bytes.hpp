@@ -138,11 +138,8 @@ public:
     void f32(float v) { put(v); }
     void f64(double v) { put(v); }
     void flag(bool v) { u8(v ? 1 : 0); }
-    void bytes(ByteSpan part) { bytes_.insert(bytes_.end(), part.begin(), part.end()); }
-    void text(std::string_view part) {
-        bytes_.insert(bytes_.end(), reinterpret_cast<const std::uint8_t*>(part.data()),
-                      reinterpret_cast<const std::uint8_t*>(part.data()) + part.size());
-    }
+    void bytes(ByteSpan part) { append(part.data(), part.size()); }
+    void text(std::string_view part) { append(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()); }
     // `count` new zero bytes at the end; the pointer stays valid until the next append.
     std::uint8_t* extend(std::size_t count) {
         const std::size_t at = bytes_.size();
@@ -156,11 +153,18 @@ public:
     Bytes take() && { return std::move(bytes_); }
 
 private:
+    void append(const std::uint8_t* data, std::size_t count) {
+        if (count == 0) return;
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + count);
+        std::memcpy(bytes_.data() + at, data, count);
+    }
+
     template <class T>
     void put(T v) {
-        std::uint8_t raw[sizeof(T)];
-        store(raw, v);
-        bytes_.insert(bytes_.end(), raw, raw + sizeof(T));
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + sizeof(T));
+        store(bytes_.data() + at, v);
     }
 
     Bytes bytes_;
