@@ -30,7 +30,6 @@ namespace vorlin_document::codec {
 
 namespace {
 
-using vorlin_foundation::Error;
 using vorlin_foundation::ErrorKind;
 using vorlin_foundation::fail;
 using vorlin_foundation::bytes::load;

@@ -30,7 +30,6 @@ using vorlin_document::testing::tagged_chunks;
 using vorlin_document::testing::with_chunks;
 using vorlin_foundation::ErrorKind;
 using vorlin_foundation::camera::CameraSnap;
-using vorlin_foundation::geometry::Rect;
 using vorlin_scene::node::Node;
 using vorlin_scene::node::NodeKind;
 using vorlin_scene::node::NodeProperties;

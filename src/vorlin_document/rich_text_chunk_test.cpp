@@ -15,16 +15,12 @@
 namespace {
 
 using namespace vorlin_document::rich_text_chunk;
-using vorlin_document::testing::Fixture;
 using vorlin_document::testing::scene_of;
 using vorlin_document::testing::SpanFields;
 using vorlin_document::testing::Txrc;
 using vorlin_foundation::ErrorKind;
 using vorlin_scene::node::NodeKind;
-using vorlin_text::runs::LineStyle;
 using vorlin_text::style::DropCap;
-using vorlin_text::style::ListMarker;
-using vorlin_text::style::ListStyle;
 using vorlin_text::style::TextStyle;
 using vorlin_text::style::VerticalAlign;
 

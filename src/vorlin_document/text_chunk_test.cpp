@@ -137,7 +137,6 @@ TEST(TextChunk, ChecksEachRecordAsTheTextModelDoes) {
 }
 
 TEST(TextChunk, RefusesEachFaultWithItsKind) {
-    using vorlin_document::rich_text_chunk::RichRecord;
     Bytes trailing = chunk({{1, "a"}}, {{1, 1}});
     trailing.push_back(0);
     Bytes wrong_tag = chunk({}, {});
