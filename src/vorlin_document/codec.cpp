@@ -665,6 +665,8 @@ Result<Node> read_node(const std::uint8_t* at, const std::uint8_t* style_at, int
         ++hits.fill;
     }
     if (const auto* paint = side.paints.find(id)) {
+        // The one paint id that stands for "no paint" in a node cannot name a record.
+        if (*paint == vorlin_scene::node::OptionalPaintId::absent_value) return fail(ErrorKind::InvalidDocument);
         p.paint = *paint;
         ++hits.paint;
     }

@@ -475,12 +475,36 @@ TEST(SceneCodec, EveryChunkEntryBelongsToANode) {
     one_pntx.zeros(16);
     const Bytes one_extension = std::move(one_pntx).done();
 
+    const auto paint_chunk = [](std::uint64_t paint_id) {
+        Fixture f;
+        f.ascii("PNTS");
+        f.u32(1);
+        f.u64(1);
+        f.u64(paint_id);
+        f.u32(1);
+        f.u8(0);
+        f.u8(1);
+        f.f32(1);
+        f.u8(0);
+        f.zeros(3);
+        f.u32(0);
+        f.zeros(3);
+        f.f32(1);
+        f.u8(0);
+        f.u64(1);
+        f.u64(1);
+        f.u64(paint_id);
+        return std::move(f).done();
+    };
     struct Case {
         const char* name;
         std::vector<Tagged> chunks;
         std::optional<ErrorKind> error;
     };
     const Case cases[] = {
+        {"a paint of the node", {{tag("PAINT"), paint_chunk(7)}}, std::nullopt},
+        {"a paint under the id that means none", {{tag("PAINT"), paint_chunk(~std::uint64_t{0})}},
+         ErrorKind::InvalidDocument},
         {"a flow entry of the node", {{tag("FLOW"), chunk("FLOW", 1, 1, flow_record(1))}}, std::nullopt},
         {"a flow entry of no node", {{tag("FLOW"), chunk("FLOW", 1, 1, flow_record(2))}}, ErrorKind::InvalidDocument},
         {"a fill entry of no node", {{tag("FILL"), chunk("FILL", 2, 1, fill_record(2))}}, ErrorKind::InvalidDocument},
