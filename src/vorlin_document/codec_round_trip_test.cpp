@@ -1,6 +1,5 @@
 // Seeded round trips of whole pages: random scenes of every part decode to an equal scene, table by
 // table, and encode again to the same bytes.
-#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "vorlin_document/codec.hpp"
@@ -14,6 +13,7 @@
 #include "vorlin_document/rich_text_chunk.hpp"
 #include "vorlin_document/testing/random_scene.hpp"
 #include "vorlin_document/text_chunk.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
 namespace {
@@ -24,6 +24,7 @@ using vorlin_document::codec::encode_document;
 using vorlin_document::testing::PageParts;
 using vorlin_document::testing::RandomPage;
 using vorlin_foundation::camera::CameraPolicy;
+namespace test_seed = vorlin_foundation::test_seed;
 using vorlin_scene::scene::Scene;
 
 // The first difference between two scenes that a stored page must keep, or none.
@@ -38,11 +39,11 @@ std::optional<std::string> stored_difference(const Scene& a, const Scene& b) {
 }
 
 TEST(SceneCodec, RandomPagesDecodeEqualAndEncodeAgainToTheSameBytes) {
-    for (const std::uint64_t seed : vorlin_document::testing::seeds({1, 2, 3, 4, 5, 6, 7, 8})) {
-        SCOPED_TRACE(fmt::format("seed {} (replay with VORLIN_TEST_SEED)", seed));
-        RandomPage page(seed);
+    for (const auto seed : test_seed::seeds({1, 2, 3, 4, 5, 6, 7, 8})) {
+        const test_seed::Trace trace(seed);
+        RandomPage page(seed.value);
         PageParts parts;
-        parts.nodes = 1 + page.below(seed % 4 == 0 ? 5000 : 400);
+        parts.nodes = 1 + page.below(seed.value % 4 == 0 ? 5000 : 400);
         const Scene scene = page.scene(parts);
         const auto camera = page.camera();
         CameraPolicy policy;
@@ -70,9 +71,9 @@ TEST(SceneCodec, RandomPagesDecodeEqualAndEncodeAgainToTheSameBytes) {
 
 TEST(SceneChunks, EachChunkOfARandomPageReadsBackWhatTheSceneHolds) {
     using namespace vorlin_document;
-    for (const std::uint64_t seed : vorlin_document::testing::seeds({11, 12, 13})) {
-        SCOPED_TRACE(fmt::format("seed {} (replay with VORLIN_TEST_SEED)", seed));
-        RandomPage page(seed);
+    for (const auto seed : test_seed::seeds({11, 12, 13})) {
+        const test_seed::Trace trace(seed);
+        RandomPage page(seed.value);
         PageParts parts;
         parts.nodes = 50 + page.below(300);
         const Scene scene = page.scene(parts);

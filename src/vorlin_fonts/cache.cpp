@@ -17,6 +17,7 @@
 #include "vorlin_foundation/utf8.hpp"
 #include "vorlin_json/reader.hpp"
 #include "vorlin_json/writer.hpp"
+#include "vorlin_text_own/database.hpp"
 
 namespace vorlin_fonts::cache {
 
@@ -194,6 +195,12 @@ bool is_safe_entry_name(std::string_view name) {
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
+bool font_file_loads(const path& file) {
+    vorlin_text_own::database::FontDatabase database;
+    const auto added = database.load_file(file.string());
+    return added && *added > 0;
+}
+
 std::string manifest_json(const Manifest& manifest) {
     Array files;
     files.reserve(manifest.files.size());
@@ -244,6 +251,8 @@ std::optional<Manifest> read_manifest(const path& family_folder) {
         if (!is_safe_entry_name(name)) return std::nullopt;
         std::error_code error;
         if (!fs::is_regular_file(family_folder / name, error)) return std::nullopt;
+        // A manifest over a damaged download would be trusted by every retry and every start.
+        if (!font_file_loads(family_folder / name)) return std::nullopt;
     }
     return manifest;
 }

@@ -45,6 +45,10 @@ std::vector<path> font_files(const path& folder);
 // "." or "..", and without slash, backslash or NUL.
 bool is_safe_entry_name(std::string_view name);
 
+// Whether the text engine finds at least one face in the file, as registration counts faces: false
+// for a missing or unreadable file and for a damaged or cut-short download.
+bool font_file_loads(const path& file);
+
 // What "font.json" records: the family and the files a finished download left in its folder.
 struct Manifest {
     std::string family = {};
@@ -59,9 +63,9 @@ struct Manifest {
 // The text written to "font.json": the five keys in order, two-space indentation, no final newline.
 std::string manifest_json(const Manifest& manifest);
 
-// The folder's manifest when it reads and every listed file is a regular file inside the folder.
-// Anything else (missing, unreadable, malformed, a listed file gone or named outside the folder)
-// gives none.
+// The folder's manifest when it reads and every listed file is a regular file inside the folder that
+// loads as a font. Anything else (missing, unreadable, malformed, a listed file gone, named outside
+// the folder or damaged) gives none.
 std::optional<Manifest> read_manifest(const path& family_folder);
 // Writes "font.json.partial", then renames it over "font.json".
 std::expected<void, std::error_code> write_manifest(const path& family_folder, const Manifest& manifest);

@@ -128,8 +128,8 @@ TEST(CacheFiles, FontFilesSortedByBytes) {
 
 TEST(CacheManifest, WritesTheFixedLayoutAndReadsItBack) {
     TempDir dir;
-    write_text(dir / "A.ttf", "x");
-    write_text(dir / "B.ttf", "y");
+    write_text(dir / "A.ttf", testing::font_bytes());
+    write_text(dir / "B.ttf", testing::font_bytes());
     const Manifest plain{.family = "Fam", .source = "css", .license = std::nullopt, .license_file = std::nullopt,
                          .files = {"A.ttf", "B.ttf"}};
     ASSERT_TRUE(write_manifest(dir.path(), plain).has_value());
@@ -163,9 +163,13 @@ TEST(CacheManifest, WritesTheFixedLayoutAndReadsItBack) {
 
 TEST(CacheManifest, ReadingIsLenientOnlyWhereSafe) {
     TempDir dir;
-    write_text(dir / "A.ttf", "x");
+    const std::string font = testing::font_bytes();
+    write_text(dir / "A.ttf", font);
     fs::create_directories(dir / "Sub.ttf");
-    write_text(dir.path().parent_path() / "outside.ttf", "x");  // reachable through ".."
+    write_text(dir.path().parent_path() / "outside.ttf", font);  // reachable through ".."
+    // Damaged downloads: an error page stored under the font's name, and a font cut short.
+    write_text(dir / "Page.ttf", "<html>Service Unavailable</html>");
+    write_text(dir / "Cut.ttf", font.substr(0, 200));
     struct Case {
         const char* name;
         std::string json;
@@ -185,6 +189,8 @@ TEST(CacheManifest, ReadingIsLenientOnlyWhereSafe) {
         {"parent folder", R"({"family":"F","files":["../outside.ttf"]})", std::nullopt},
         {"absolute name", R"({"family":"F","files":["/etc/hostname"]})", std::nullopt},
         {"dot dot", R"({"family":"F","files":["A.ttf",".."]})", std::nullopt},
+        {"a file that is not a font", R"({"family":"F","files":["A.ttf","Page.ttf"]})", std::nullopt},
+        {"a font cut short", R"({"family":"F","files":["Cut.ttf","A.ttf"]})", std::nullopt},
         {"not json", "{\"family\":", std::nullopt},
         {"not an object", "[]", std::nullopt},
     };
@@ -195,6 +201,16 @@ TEST(CacheManifest, ReadingIsLenientOnlyWhereSafe) {
     }
     fs::remove(dir.path().parent_path() / "outside.ttf");
     fs::remove(dir / "font.json");
+    EXPECT_EQ(read_manifest(dir.path()), std::nullopt);
+}
+
+// A FIFO in the place of the manifest is no manifest, and looking at it does not wait for a writer
+// (one that writes a valid manifest as soon as a reader opens it stands by).
+TEST(CacheManifest, AFifoIsNoManifest) {
+    TempDir dir;
+    write_text(dir / "A.ttf", testing::font_bytes());
+    testing::FifoWriter fifo(dir / "font.json", R"({"family":"F","files":["A.ttf"]})");
+    ASSERT_TRUE(fifo.made());
     EXPECT_EQ(read_manifest(dir.path()), std::nullopt);
 }
 

@@ -187,6 +187,12 @@ std::expected<std::vector<fs::path>, NetError> family(const Addresses& addresses
     remove_leftovers(folder);
     Road road = family.repository ? repository_road(addresses, folder, family) : css_road(addresses, folder, family);
     if (!road) return std::unexpected(road.error());
+    // The manifest vouches for the files: a damaged one fails the download, to be tried again.
+    for (const auto& file : road->files) {
+        if (cache::font_file_loads(folder / file)) continue;
+        remove_leftovers(folder);
+        return std::unexpected(NetError::failed(fmt::format("{} is damaged or not a font file", (folder / file).string())));
+    }
     if (auto written = cache::write_manifest(folder, *road); !written) {
         return std::unexpected(NetError::failed(written.error().message()));
     }

@@ -30,7 +30,8 @@ struct Face {
 
 // Takes the family folder's lock under `root`, answers from a valid manifest without any request,
 // else downloads the family (repository road when the family names a repository folder, the CSS road
-// otherwise or when the repository has nothing) and writes the manifest. The paths of the font files,
+// otherwise or when the repository has nothing) and writes the manifest once every font file loads
+// (a damaged file fails the download and is removed). The paths of the font files,
 // in manifest order. Blocks for the whole download.
 std::expected<std::vector<std::filesystem::path>, net::NetError> family(const Addresses& addresses,
                                                                         const std::filesystem::path& root,

@@ -28,6 +28,9 @@ Family test_family(std::optional<catalog::Repository> repository = catalog::Repo
                   .repository = std::move(repository)};
 }
 
+// The bytes of a fixture font: each URL of the tests serves its own, so a file tells where it came from.
+std::string font(std::string_view name) { return testing::read_text(testing::font_fixture(name)); }
+
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -56,17 +59,18 @@ protected:
             "@font-face {{ font-weight: 500; src: url(/relative.ttf); }}\n",
             server.base_url());
         server.route("/css2?family=Test+Sans:ital,wght@0,400;0,700;1,400", Response{200, css});
-        for (const char* file : {"/s/b-italic.ttf", "/s/b-700.ttf", "/s/a-400.ttf", "/s/z-400.ttf"}) {
-            server.route(file, Response{200, std::string("face ") + file});
-        }
+        server.route("/s/b-italic.ttf", Response{200, font("FixtureSans-Italic.ttf")});
+        server.route("/s/b-700.ttf", Response{200, font("FixtureSans-Bold.ttf")});
+        server.route("/s/a-400.ttf", Response{200, font("FixtureSans-Regular.ttf")});
+        server.route("/s/z-400.ttf", Response{200, font("FixturePlain.ttf")});
     }
 
     void route_repository() {
         server.route("/repo/ofl/testsans/METADATA.pb",
                      Response{200, "name: \"Test Sans\"\nfonts {\n  filename: \"TestSans[wght].ttf\"\n}\n"
                                    "fonts {\n  filename: \"TestSans-Italic.ttf\"\n}\n"});
-        server.route("/repo/ofl/testsans/TestSans%5Bwght%5D.ttf", Response{200, "upright"});
-        server.route("/repo/ofl/testsans/TestSans-Italic.ttf", Response{200, "italic"});
+        server.route("/repo/ofl/testsans/TestSans%5Bwght%5D.ttf", Response{200, font("FixtureVar.ttf")});
+        server.route("/repo/ofl/testsans/TestSans-Italic.ttf", Response{200, font("FixtureSans-Italic.ttf")});
         server.route("/repo/ofl/testsans/OFL.txt", Response{200, "the licence"});
     }
 
@@ -83,7 +87,7 @@ TEST_F(FetchServer, RepositoryRoadThenTheCacheAnswersOffline) {
     ASSERT_TRUE(files.has_value()) << files.error().to_string();
     const fs::path folder = root / "Test Sans";
     EXPECT_EQ(*files, (std::vector<fs::path>{folder / "TestSans[wght].ttf", folder / "TestSans-Italic.ttf"}));
-    EXPECT_EQ(testing::read_text(folder / "TestSans[wght].ttf"), "upright");
+    EXPECT_EQ(testing::read_text(folder / "TestSans[wght].ttf"), font("FixtureVar.ttf"));
     EXPECT_EQ(testing::read_text(folder / "OFL.txt"), "the licence");
     EXPECT_EQ(cache::read_manifest(folder),
               (cache::Manifest{.family = "Test Sans", .source = "repository", .license = "OFL-1.1",
@@ -107,7 +111,7 @@ TEST_F(FetchServer, MissingMetadataTakesTheCssRoad) {
     // Sorted by file name; of the two regular faces the one whose URL sorts first.
     EXPECT_EQ(*files, (std::vector<fs::path>{folder / "400-italic.ttf", folder / "400-normal.ttf",
                                              folder / "700-normal.ttf"}));
-    EXPECT_EQ(testing::read_text(folder / "400-normal.ttf"), "face /s/a-400.ttf");
+    EXPECT_EQ(testing::read_text(folder / "400-normal.ttf"), font("FixtureSans-Regular.ttf"));
     EXPECT_EQ(server.count("/s/z-400.ttf"), 0u);
     const auto manifest = cache::read_manifest(folder);
     ASSERT_TRUE(manifest.has_value());
@@ -137,7 +141,7 @@ TEST_F(FetchServer, CssRoadWithoutRepositoryAndLicenceSummaries) {
     // would have been, under another name.
     route_repository();
     server.route("/repo/apache/testsans/METADATA.pb", Response{200, "filename: \"A.ttf\"\n"});
-    server.route("/repo/apache/testsans/A.ttf", Response{200, "a"});
+    server.route("/repo/apache/testsans/A.ttf", Response{200, font("FixturePlain.ttf")});
     const Family apache{.name = "Apache Sans", .variants = {{false, 400}},
                         .repository = catalog::Repository{License::Apache, "testsans"}};
     ASSERT_TRUE(family(addresses, root, apache).has_value());
@@ -178,6 +182,46 @@ TEST_F(FetchServer, NotOfferedAndFailures) {
     EXPECT_EQ(offline_result.error().kind, NetError::Kind::Offline);
 }
 
+// A download that brings something other than a font (an error page sent as a success, a file cut
+// short) fails with no manifest and no font files left, so that a retry downloads again; a manifest
+// over files damaged later is no proof either.
+TEST_F(FetchServer, DamagedFilesFailTheDownloadAndAreFetchedAgain) {
+    const fs::path folder = root / "Test Sans";
+    const std::string italic = font("FixtureSans-Italic.ttf");
+    route_repository();
+    const struct {
+        const char* name;
+        std::string body;
+    } damaged[] = {
+        {"an error page", "<html><body>Too many requests</body></html>"},
+        {"a font cut short", italic.substr(0, 100)},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        server.route("/repo/ofl/testsans/TestSans-Italic.ttf", Response{200, d.body});
+        auto failed = family(addresses, root, test_family());
+        ASSERT_FALSE(failed.has_value());
+        EXPECT_EQ(failed.error(),
+                  NetError::failed((folder / "TestSans-Italic.ttf").string() + " is damaged or not a font file"));
+        EXPECT_EQ(cache::read_manifest(folder), std::nullopt);
+        EXPECT_FALSE(fs::exists(folder / "font.json"));
+        EXPECT_TRUE(cache::font_files(folder).empty());
+    }
+
+    server.route("/repo/ofl/testsans/TestSans-Italic.ttf", Response{200, italic});
+    auto mended = family(addresses, root, test_family());
+    ASSERT_TRUE(mended.has_value()) << mended.error().to_string();
+    EXPECT_EQ(testing::read_text(folder / "TestSans-Italic.ttf"), italic);
+    EXPECT_EQ(server.count("/repo/ofl/testsans/METADATA.pb"), 3u);
+
+    // Damaged after its manifest was written: downloaded again.
+    testing::write_text(folder / "TestSans-Italic.ttf", italic.substr(0, 100));
+    auto again = family(addresses, root, test_family());
+    ASSERT_TRUE(again.has_value()) << again.error().to_string();
+    EXPECT_EQ(testing::read_text(folder / "TestSans-Italic.ttf"), italic);
+    EXPECT_EQ(server.count("/repo/ofl/testsans/METADATA.pb"), 4u);
+}
+
 TEST_F(FetchServer, LeftoversGoAndRepositoryGapsFallBackToCss) {
     const fs::path folder = root / "Test Sans";
     fs::create_directories(folder);
@@ -212,7 +256,7 @@ TEST_F(FetchServer, OneDownloadPerFamilyAcrossThreads) {
 
 TEST_F(FetchServer, RepositoryFoldersAreEncodedPerSegment) {
     server.route("/repo/ufl/a%20b/c%3F/METADATA.pb", Response{200, "filename: \"U.ttf\"\n"});
-    server.route("/repo/ufl/a%20b/c%3F/U.ttf", Response{200, "u"});
+    server.route("/repo/ufl/a%20b/c%3F/U.ttf", Response{200, font("FixturePlain.ttf")});
     server.route("/repo/ufl/a%20b/c%3F/UFL.txt", Response{200, "ufl"});
     const Family odd{.name = "Odd", .variants = {{false, 400}}, .repository = catalog::Repository{License::Ufl, "a b/c?"}};
     auto files = family(addresses, root, odd);

@@ -117,8 +117,13 @@ TEST_F(EngineTest, DocumentFamilyIsDownloadedRetriedActivatedAndResolved) {
     auto delays = std::make_shared<std::vector<std::chrono::seconds>>();
     auto delays_mutex = std::make_shared<std::mutex>();
     config.sleep = [delays, delays_mutex](std::chrono::seconds delay) {
-        std::lock_guard lock(*delays_mutex);
-        delays->push_back(delay);
+        {
+            std::lock_guard lock(*delays_mutex);
+            delays->push_back(delay);
+            if (delays->size() == 1) return;
+        }
+        // Later retries (of the damaged family) wait past the end of the test.
+        std::this_thread::sleep_for(std::chrono::hours(1));
     };
     auto logged = std::make_shared<std::vector<std::string>>();
     config.log = [logged, delays_mutex](std::string_view line) {
@@ -153,12 +158,16 @@ TEST_F(EngineTest, DocumentFamilyIsDownloadedRetriedActivatedAndResolved) {
     ASSERT_TRUE(resolved.has_value());
     EXPECT_TRUE(resolved->exact);
 
-    // A corrupt download is never counted as installed.
+    // A corrupt download is never counted as installed: it fails, to be tried again, and leaves no
+    // manifest that a later attempt or start would trust.
     const auto outcome = fonts.fetch_and_wait({"Corrupt Sans"}, 60s);
     EXPECT_TRUE(outcome.activated.empty());
     ASSERT_EQ(outcome.missing.size(), 1u);
-    EXPECT_EQ(outcome.missing[0].second,
-              FontState::missing_because(Missing::failed("the downloaded files did not register")));
+    const fs::path corrupt = dir / "fonts" / "Corrupt Sans";
+    EXPECT_EQ(outcome.missing[0].second, FontState::missing_because(Missing::failed(
+                                             (corrupt / "Corrupt.ttf").string() + " is damaged or not a font file")));
+    EXPECT_FALSE(cache::read_manifest(corrupt).has_value());
+    EXPECT_FALSE(fs::exists(corrupt / "font.json"));
     EXPECT_EQ(fonts.registered(), 1u);
     EXPECT_FALSE(shaper()->is_available("Corrupt Sans"));
 }

@@ -35,12 +35,14 @@ public:
         std::lock_guard lock(mutex_);
         return available_.contains(lower(family));
     }
+    // Counts the files that load as fonts, none for a family it was told to refuse.
     std::size_t register_files(std::string_view family, const std::vector<fs::path>& files) override {
         std::size_t count = 0;
         for (const auto& file : files) {
-            if (testing::read_text(file).starts_with("font")) ++count;
+            if (cache::font_file_loads(file)) ++count;
         }
         std::lock_guard lock(mutex_);
+        if (refused_.contains(lower(family))) count = 0;
         calls_.emplace_back(std::string(family), files);
         if (count > 0) available_.insert(lower(family));
         return count;
@@ -58,6 +60,10 @@ public:
         styles_[lower(family)] = std::move(styles);
         available_.insert(lower(family));
     }
+    void refuse(std::string family) {
+        std::lock_guard lock(mutex_);
+        refused_.insert(lower(family));
+    }
     std::vector<std::pair<std::string, std::vector<fs::path>>> calls() {
         std::lock_guard lock(mutex_);
         return calls_;
@@ -72,6 +78,7 @@ private:
 
     std::mutex mutex_;
     std::set<std::string> available_;
+    std::set<std::string> refused_;
     std::map<std::string, std::vector<Variant>> styles_;
     std::vector<std::pair<std::string, std::vector<fs::path>>> calls_;
 };
@@ -166,10 +173,12 @@ protected:
                                 repository_family("Flaky", "flaky"), repository_family("Slow", "slow"),
                                 repository_family("Liberation Sans", "liberationsans"),
                                 repository_family("Serif Fam", "seriffam", Category::Serif),
-                                repository_family("Display Fam", "displayfam", Category::Display)},
+                                repository_family("Display Fam", "displayfam", Category::Display),
+                                repository_family("Damaged", "damaged")},
             "2026-01-15");
-        for (const char* folder : {"testsans", "alpha", "zeta", "flaky", "slow"}) serve_family(folder, "font data");
-        serve_family("broken", "garbage");
+        for (const char* folder : {"testsans", "alpha", "zeta", "flaky", "slow", "broken"}) serve_family(folder, font);
+        platform->refuse("Broken");
+        serve_family("damaged", "<html>Service Unavailable</html>");
     }
 
     void serve_family(const std::string& folder, const std::string& content) {
@@ -191,6 +200,7 @@ protected:
         return c;
     }
 
+    const std::string font = testing::font_bytes();
     HttpServer server;
     TempDir dir;
     std::shared_ptr<const catalog::Catalog> catalog;
@@ -264,13 +274,17 @@ TEST_F(Provisioning, FourWorkersDownloadFourFamiliesAtOnce) {
         all_in.notify_all();
         all_in.wait_for(lock, 10s, [&] { return most >= 4; });
         --in_flight;
-        return Response{200, "font data"};
+        return Response{200, font};
     });
     Fonts fonts(config(server.url("/parallel")));
     const auto queued = fonts.request({"Test Sans", "alpha", "Zeta", "Flaky"});
     EXPECT_EQ(queued.size(), 4u);
     ASSERT_TRUE(eventually([&] { return fonts.ready().size() == 4; }));
+    {
+        // The handler ran on the server's threads; only the lock orders its writes before this read.
+        std::lock_guard lock(mutex);
     EXPECT_EQ(most, 4);
+    }
     // Byte order: upper-case names first.
     EXPECT_EQ(fonts.ready(), (std::vector<std::string>{"Flaky", "Test Sans", "Zeta", "alpha"}));
     std::set<std::string> names;
@@ -290,6 +304,24 @@ TEST_F(Provisioning, FilesThatDoNotRegisterLeaveTheFamilyMissing) {
     EXPECT_EQ(failed.missing.message("Broken"), "Broken could not be downloaded: the downloaded files did not register");
     EXPECT_EQ(fonts.registered(), 0u);
     EXPECT_FALSE(platform->is_available("Broken"));
+}
+
+// A download that brings no font (an error page sent as a success) fails like any other failed
+// download: it is reported, retried on the schedule, never cached and never registered.
+TEST_F(Provisioning, DamagedDownloadsFailAndAreRetried) {
+    Fonts fonts(config());
+    const FetchOutcome outcome = fonts.fetch_and_wait({"Damaged"}, 30s);
+    EXPECT_TRUE(outcome.activated.empty());
+    const fs::path file = dir / "fonts" / "Damaged" / "F.ttf";
+    const FontState failed = FontState::missing_because(Missing::failed(file.string() + " is damaged or not a font file"));
+    EXPECT_EQ(outcome.missing, (std::vector<std::pair<std::string, FontState>>{{"Damaged", failed}}));
+    ASSERT_TRUE(eventually([&] { return lines->all().size() == 1 && gate->delays().size() == 1; }));
+    EXPECT_EQ(lines->all()[0], fmt::format("fonts: Damaged could not be downloaded: {} is damaged or not a font file "
+                                           "(attempt 1); retrying in 5 s",
+                                           file.string()));
+    EXPECT_FALSE(cache::read_manifest(dir / "fonts" / "Damaged").has_value());
+    EXPECT_TRUE(platform->calls().empty());
+    EXPECT_EQ(fonts.registered(), 0u);
 }
 
 TEST_F(Provisioning, ZeroTimeOutLeavesQueuedFamiliesLoading) {
@@ -333,7 +365,7 @@ TEST_F(Provisioning, OfflineFailuresAreRetriedOnTheSchedule) {
 }
 
 TEST_F(Provisioning, RetryRequeuesAtOnceAndLeavesOneRetryChain) {
-    server.route_failing_first("/repo/ofl/flaky/F.ttf", 2, Response{503, ""}, Response{200, "font data"});
+    server.route_failing_first("/repo/ofl/flaky/F.ttf", 2, Response{503, ""}, Response{200, font});
     Fonts fonts(config());
     fonts.request({"Flaky"});
     ASSERT_TRUE(eventually([&] { return lines->all().size() == 1 && gate->delays().size() == 1; }));
@@ -360,7 +392,7 @@ TEST_F(Provisioning, RetryRequeuesAtOnceAndLeavesOneRetryChain) {
 }
 
 TEST_F(Provisioning, RetryOfAnOfflineFamilyQueuesItAgain) {
-    server.route_failing_first("/repo/ofl/alpha/F.ttf", 1, Response{503, ""}, Response{200, "font data"});
+    server.route_failing_first("/repo/ofl/alpha/F.ttf", 1, Response{503, ""}, Response{200, font});
     Fonts fonts(config());
     fonts.request({"alpha"});
     ASSERT_TRUE(eventually([&] { return gate->delays().size() == 1; }));
@@ -379,20 +411,20 @@ TEST_F(Provisioning, CachedFamiliesActivateInOnePass) {
     const fs::path root = dir / "fonts";
     // Complete with a manifest.
     fs::create_directories(root / "cached");
-    testing::write_text(root / "cached" / "A.ttf", "font a");
+    testing::write_text(root / "cached" / "A.ttf", font);
     ASSERT_TRUE(cache::write_manifest(root / "cached", cache::Manifest{.family = "Cached Fam", .files = {"A.ttf"}}));
     // No manifest, lock free: the folder's name and its font files.
     fs::create_directories(root / "Loose Fam");
-    testing::write_text(root / "Loose Fam" / "b.ttf", "font b");
-    testing::write_text(root / "Loose Fam" / "c.otf", "font c");
+    testing::write_text(root / "Loose Fam" / "b.ttf", font);
+    testing::write_text(root / "Loose Fam" / "c.otf", font);
     // No manifest, being written by someone else.
     fs::create_directories(root / "Busy Fam");
-    testing::write_text(root / "Busy Fam" / "d.ttf", "font d");
+    testing::write_text(root / "Busy Fam" / "d.ttf", font);
     auto held = cache::lock(root / "Busy Fam");
     ASSERT_TRUE(held.has_value());
     // Already installed.
     fs::create_directories(root / "Installed");
-    testing::write_text(root / "Installed" / "e.ttf", "font e");
+    testing::write_text(root / "Installed" / "e.ttf", font);
     platform->install("Installed");
     // Nothing that registers.
     fs::create_directories(root / "Junk");

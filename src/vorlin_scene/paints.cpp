@@ -8,54 +8,14 @@
 
 #include <fmt/core.h>
 
+#include "vorlin_foundation/utf8.hpp"
+
 namespace vorlin_scene::paints {
 
 using vorlin_foundation::ErrorKind;
 using vorlin_foundation::fail;
 
 namespace {
-
-// ---- text helpers --------------------------------------------------------------------------
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// The code point starting at `i` and its length; length 0 for malformed UTF-8.
-std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return {0, 0};
-    char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b >> 6) != 0x2) return {0, 0};
-        c = (c << 6) | (b & 0x3F);
-    }
-    return {c, len};
-}
-
-// `text` without leading and trailing Unicode white space; malformed UTF-8 stops the trimming.
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const auto [c, len] = decode_at(text, begin);
-        if (len == 0 || !is_white_space(c)) break;
-        begin += len;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        // Step back to the start of the last code point.
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) >> 6) == 0x2) --start;
-        const auto [c, len] = decode_at(text, start);
-        if (len == 0 || start + len != end || !is_white_space(c)) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
 
 // ---- checks --------------------------------------------------------------------------------
 
@@ -244,7 +204,7 @@ std::string_view StrokeJoin::debug_string() const {
 }
 
 std::optional<LayerBlend> LayerBlend::parse(std::string_view text) {
-    std::string key(trim_white_space(text));
+    std::string key(vorlin_foundation::utf8::trim(text));
     for (char& c : key) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (c == '_' || c == ' ') c = '-';

@@ -109,6 +109,9 @@ TEST(LayerBlendNames, ParseNormalisesThenMatchesPassThroughOrAMode) {
         {"pass--through", std::nullopt},
         {"", std::nullopt},
         {"\xff", std::nullopt},
+        // Overlong forms of a space and a tab are malformed, not white space to trim.
+        {"\xC0\xA0normal", std::nullopt},
+        {"normal\xE0\x80\x89", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "vorlin_foundation/affine.hpp"
+#include "vorlin_foundation/camera.hpp"
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_foundation/geometry.hpp"
 #include "vorlin_scene/geometry.hpp"
@@ -173,6 +174,16 @@ struct BoxSize {
 // Refits a text layer's local bounds to its new text.
 using TextFitter = std::function<Result<Rect>(const TextValue& text, const Rect& bounds)>;
 
+// The lists a hit test reuses between calls; owned by one caller at a time.
+struct HitScratch {
+    std::vector<std::size_t> candidates;
+    std::vector<index::Slot> stack;
+};
+
+struct DrawItem;
+struct PlanReuse;
+struct PlanScratch;
+
 // Access to the private tables, for tests that must make a scene differ from its rebuild in one
 // place; never defined by the library.
 struct SceneAccess;
@@ -193,7 +204,8 @@ public:
     // from parent links, siblings in list order). Refuses, in this order: more than 2,000,000
     // nodes (Capacity); per node in list order an id of 0 or 2^64 - 1 (InvalidDocument), a
     // repeated id (DuplicateId), a text, path or paint id missing from its table
-    // (InvalidDocument), a paint record refused by PaintRecord::validated for the node's kind;
+    // (InvalidDocument), a paint record refused by PaintRecord::validated for the node's kind
+    // (a record it accepts is stored as it returns it, in a copy of the paint table);
     // then per node in list order a missing parent (MissingParent) or a parent that cannot hold
     // children (UnsupportedBehavior); then a cycle (HierarchyCycle); then the geometry errors of
     // the group re-fit, world transforms and bounds. Statuses carry over from `previous` by id
@@ -259,6 +271,51 @@ public:
     // stopping at the first entry already empty.
     void reset_content_bounds(std::span<const std::size_t> positions);
 
+    // The topmost node under the world point, or none. NonFinite or CoordinateRange (beyond 1e12)
+    // for a bad point. Candidates come from the spatial index; from the top of the drawing order
+    // down, a node is hit when:
+    // - it is drawn: neither it nor an ancestor hidden, with geometry, not a Group (its children
+    //   are hit instead); locked nodes are hit, the caller filters them;
+    // - its own shape holds the point, borders included: Rectangle, Frame and Text by their local
+    //   bounds, Ellipse by the inscribed ellipse, Path by the nonzero fill of its outline (its fill
+    //   outline at 0.1 local units);
+    // - every clipping ancestor's local bounds hold it (what a clip cuts away is not there);
+    // - for every mask that masks it or an ancestor, the mask's shape holds it (masked content
+    //   shows only inside its mask; a Group mask counts by its bounds). A mask node is hit by its
+    //   own shape like any node, beneath what it masks.
+    Result<std::optional<NodeId>> hit_test(HitScratch& scratch, Point point) const;
+    // The node's filled outline as polygons in its local units, curves flattened to `tolerance`:
+    // the rounded rectangle of a Rectangle or Frame (with its corner radii), the ellipse of an
+    // Ellipse, one bridged polygon whose nonzero fill covers a Path's contours. None for an
+    // unknown id, a Group, a Text (its glyphs are its fill) and an empty outline.
+    std::optional<std::vector<std::vector<Point>>> fill_outline(NodeId id, double tolerance) const;
+
+    // Empties `out` and fills it with one item per drawn node the camera shows, in drawing order
+    // (items, the scratch and the reuse input are declared in plan.hpp):
+    // the positions the spatial index finds in the cull rectangle (the visible rectangle grown by
+    // the largest world outset), without hidden nodes, Groups and nodes without geometry, each
+    // planned by `plan_item`. With `reuse`, an item of the previous plan is copied instead when
+    // its node is not among the changed ids and everything the item is made of is unchanged (its
+    // screen transform, node values, clip chain and the very records it shares), so a copy always
+    // equals the item planned anew. The camera's errors and those of `plan_item` and of the clip
+    // chains; `out` is empty then.
+    Result<void> plan_reusing(const vorlin_foundation::camera::Camera& camera, PlanScratch& scratch,
+                              std::vector<DrawItem>& out, const PlanReuse* reuse) const;
+
+    // The story threads of the page: each the ids of text boxes that continue one another through
+    // their paint records' `continues`, first box first, in the document order of their first
+    // boxes. A link counts when both boxes are distinct live Text nodes. When several boxes
+    // continue one box, the first of them in document order continues it and the others start
+    // threads of their own; a loop of links starts at its box first in document order. Every box
+    // is in at most one thread, and a thread has at least two boxes.
+    std::vector<std::vector<NodeId>> text_threads() const;
+    // After a copy, given its (source, copy) pairs: each copied text box whose source continues a
+    // copied box now continues that box's copy; one whose source continues a box left behind no
+    // longer continues anything (the original keeps its story). Each relinked copy gets a paint
+    // record of its own under a new paint id (the record stays shared with its source otherwise).
+    // One commit when anything changed. MissingId for a copy that is not in the scene.
+    Result<void> relink_copied_threads(std::span<const NodeCopy> copies);
+
     // The storage walk: every node in document order (a node's position is its index).
     std::span<const Node> nodes() const { return *nodes_; }
     std::size_t node_count() const { return nodes_->size(); }
@@ -320,8 +377,10 @@ public:
     // The delta from the snapshot to now. StaleRevision when it cannot be answered.
     Result<SceneDelta> changes_since(const SceneSnapshot& snapshot) const;
     // The same, the listed nodes included even when nothing recorded changed them (empty: no
-    // restriction). For a snapshot of this scene's lineage a capture that cannot be answered is
-    // a broken invariant ("unrestricted change capture"); StaleRevision for another scene's.
+    // restriction). For a snapshot of this scene's lineage whose journal entries no longer reach
+    // back to it, a broken invariant ("unrestricted change capture"); StaleRevision for another
+    // scene's (a clone's, or its source's, included) and when a change since it was committed
+    // without its delta.
     Result<SceneDelta> changes_since_including(const SceneSnapshot& snapshot, std::span<const NodeId> extra) const;
 
     // ---- Structural edits (each all or nothing, one commit) ------------------------------------
@@ -407,8 +466,14 @@ public:
     // by all its descendants in the new document order (nodes may come in from elsewhere in the
     // page). Never declines: when the splice cannot take the request, the edited list is
     // installed whole. Answers true (also when nothing changed) or an error: MissingId for a
-    // parent not in the scene, and the errors of the splice or of the installation.
+    // parent not in the scene, InvalidDocument for an empty list (nothing is changed), and the
+    // errors of the splice or of the installation.
     Result<bool> splice_reordered(const std::map<NodeId, std::vector<Node>>& request);
+    // The same with `tables` in the scene's place (a null one keeps the scene's): tables holding
+    // every entry of the scene's under the same ids, plus new entries that the request's nodes
+    // name, so that interned texts, paths and paints go in through the splice too. On an error,
+    // or when nothing changes (the new entries then name nothing), the scene keeps its own.
+    Result<bool> splice_reordered(const std::map<NodeId, std::vector<Node>>& request, SceneTables tables);
     // The position just after the last node of the subtree of `id`. MissingId.
     Result<std::size_t> subtree_end(NodeId id) const;
     // The number of nodes of the subtree rooted at `position`, itself included; 0 past the end.
@@ -428,9 +493,11 @@ public:
     Result<void> set_geometry(NodeId id, const Affine& transform);
     // Stores every update in one commit, or none. MissingId, DuplicateId, geometry errors.
     Result<void> apply_geometries(std::span<const GeometryUpdate> updates);
-    // Publishes one node's geometry in place, without a commit or journal entry: the derived
-    // world data follows (patched, or rebuilt when a group re-fit is reached), the move records
-    // are emptied and a new generation is drawn. MissingId; geometry errors.
+    // Publishes one node's geometry: patched in place when no group re-fit is reached (its
+    // subtree's world data follows), else built whole. Either way it counts as one change:
+    // revision + 1, both stamps new, the move records emptied and one journal entry with the
+    // node's before and after records, so every "since" query sees it. Nothing happens when the
+    // geometry is the stored one. MissingId, Capacity; geometry errors.
     Result<void> publish_geometry(NodeId id, const LocalGeometry& geometry);
     // Moves the node by a world delta. MissingId; geometry errors.
     Result<void> move_by(NodeId id, Point delta);
@@ -573,7 +640,8 @@ private:
 
 // A copy whose edits never reach the source: the node list and the other shared records are
 // shared (the node list is copied at the first write to either side), the per-node tables, id
-// map, child lists and index are copied. The copy gets its own identity.
+// map, child lists and index are copied. The copy gets its own identity and its own table of
+// marks: snapshots of the one are foreign to the other.
 Scene clone_scene(const Scene& scene);
 
 // Interns `text` in the scene's text table, points the Text layer at it, sets the box size when

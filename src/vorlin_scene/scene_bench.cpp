@@ -123,6 +123,20 @@ void BM_ApplyGeometryGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyGeometryGrid)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
+// A drag publishing one rectangle's geometry in place, frame after frame; with Arg(1) a reader
+// holds a snapshot the whole time, so nothing it may need is trimmed.
+void BM_PublishGeometryGrid(benchmark::State& state) {
+    auto scene = Scene::from_nodes(grid_nodes(2'000'000));
+    std::optional<SceneSnapshot> reader;
+    if (state.range(0) == 1) reader = scene->snapshot();
+    double x = 0.0;
+    for (auto _ : state) {
+        auto done = scene->publish_geometry(1000, LocalGeometry{Rect{0, 0, 80, 60 + x}, Affine::translate(x += 1.0, 0.0)});
+        if (!done) state.SkipWithError("publish failed");
+    }
+}
+BENCHMARK(BM_PublishGeometryGrid)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
 void BM_TranslateRootsGrid(benchmark::State& state) {
     auto scene = Scene::from_nodes(grid_nodes(2'000'000));
     const std::vector<NodeId> roots{10, 20, 30, 40};

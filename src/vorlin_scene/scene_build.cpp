@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "vorlin_foundation/counters.hpp"
 #include "vorlin_scene/scene.hpp"
@@ -77,10 +78,13 @@ Result<Scene> Scene::build(std::span<const Node> input, bool single_precision, c
     if (!tables.paths) tables.paths = empty_table<PathTable>();
     if (!tables.paints) tables.paints = empty_table<PaintTable>();
 
-    // Ids and the records the nodes name. A paint record is validated once per (id, kind).
+    // Ids and the records the nodes name. A paint record is validated once per (id, kind), and
+    // stored as validated (gradient stops in order), as the splice requires of the records it
+    // puts in.
     IdTable<std::uint32_t> index_of;
     index_of.reserve(n);
     std::optional<std::pair<PaintId, NodeKind>> last_paint;
+    std::map<PaintId, PaintRecord> normalised;
     for (std::size_t i = 0; i < n; ++i) {
         const Node& nd = input[i];
         if (!node::is_valid_id(nd.id())) return fail(ErrorKind::InvalidDocument);
@@ -93,9 +97,20 @@ Result<Scene> Scene::build(std::span<const Node> input, bool single_precision, c
             if (last_paint && last_paint->first == pid && last_paint->second == kind) continue;
             const auto record = tables.paints->get(pid);
             if (!record) return fail(ErrorKind::InvalidDocument);
-            if (auto ok = PaintRecord::validated(*record, kind); !ok) return std::unexpected(ok.error());
+            auto ok = PaintRecord::validated(*record, kind);
+            if (!ok) return std::unexpected(ok.error());
+            if (!(*ok == *record)) normalised.try_emplace(pid, std::move(*ok));
             last_paint = {pid, kind};
         }
+    }
+    if (!normalised.empty()) {
+        // The caller's table is shared and stays as it is; the scene keeps a copy. The copy's
+        // counter is the caller's, even where re-storing a record would raise it.
+        auto paints = std::make_shared<PaintTable>(*tables.paints);
+        const PaintId counter = paints->next_id();
+        for (auto& [pid, record] : normalised) paints->insert(pid, std::move(record));
+        paints->set_next_id(counter);
+        tables.paints = std::move(paints);
     }
 
     // Link every node to its parent's chain in list order; roots to the root chain.

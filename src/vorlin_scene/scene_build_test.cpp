@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_scene/grid.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_testing.hpp"
@@ -368,6 +369,35 @@ TEST(SceneBuild, TablesAreNamedAndRead) {
     EXPECT_FALSE(s->path_placement(1));
 }
 
+TEST(SceneBuild, PaintRecordsAreStoredAsValidated) {
+    vorlin_paint::gradient::Gradient gradient;
+    gradient.stops = {{0.8f, {255, 0, 0, 255}}, {0.2f, {0, 0, 255, 255}}};
+    paints::Paint paint;
+    paint.kind = gradient;
+    paints::PaintRecord record;
+    record.fills.push_back(paint);
+    auto table = std::make_shared<PaintTable>();
+    table->insert(4, record);
+    table->set_next_id(9);
+    const PaintTable given = *table;
+    node::NodeProperties painted;
+    painted.paint = 4;
+    const std::vector<Node> list{make_node(1, std::nullopt, NodeKind::Frame, Rect{0, 0, 100, 100}),
+                                 make_node(2, 1, NodeKind::Rectangle, unit, {}, painted),
+                                 make_node(3, 1, NodeKind::Ellipse, unit, {}, painted)};
+    auto s = Scene::build(list, false, nullptr, SceneTables{nullptr, nullptr, table}, false);
+    ASSERT_TRUE(s) << s.error().debug_string();
+    const auto stored = s->node_paint(2);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(*stored, *paints::PaintRecord::validated(record, NodeKind::Rectangle));
+    EXPECT_EQ(std::get<vorlin_paint::gradient::Gradient>(stored->fills[0].kind).stops[0].position, 0.2f);
+    EXPECT_EQ(s->paints().next_id(), 9u);
+    EXPECT_EQ(*table, given);  // the caller's table is not changed
+    // A node naming the record can now be put in by the splice instead of being declined.
+    const std::vector<PlacedNode> inserted{{make_node(5, 1, NodeKind::Rectangle, unit, {}, painted), 3}};
+    EXPECT_EQ(s->splice_checked({}, inserted, false), true);
+}
+
 TEST(SceneBuild, ContentBoundsCoverTheSubtreeAndFollowResets) {
     node::NodeProperties shadowed;
     shadowed.style.effects.drop_shadow = style::DropShadow{};
@@ -394,10 +424,10 @@ TEST(SceneBuild, ContentBoundsCoverTheSubtreeAndFollowResets) {
 }
 
 TEST(SceneBuild, SameListBuildsIdenticalTablesTwice) {
-    // A random forest of frames, groups, masks and hidden nodes; fixed seed, printed on failure.
-    const unsigned seed = 20240611;
-    SCOPED_TRACE(seed);
-    std::mt19937 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        // A random forest of frames, groups, masks and hidden nodes.
+        std::mt19937 random(seed.value);
     std::vector<Node> list;
     std::vector<NodeId> containers;
     for (NodeId id = 1; id <= 400; ++id) {
@@ -423,6 +453,7 @@ TEST(SceneBuild, SameListBuildsIdenticalTablesTwice) {
     auto c = Scene::from_nodes(a->nodes());
     ASSERT_TRUE(c);
     EXPECT_EQ(table_difference(*a, *c), std::nullopt);
+    }
 }
 
 TEST(SceneBuild, ConstructorsFromShapesStorageAndGrid) {

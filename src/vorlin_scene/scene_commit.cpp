@@ -230,9 +230,12 @@ Result<SceneDelta> Scene::capture_since(const SceneSnapshot& snapshot, std::span
     } else {
         auto walked = journal_.changes_since(change_stamp_, snapshot.stamp);
         if (!walked) {
-            // Live marks keep every entry and stored delta they need: a mark of this scene's
-            // lineage that cannot be answered means the journal lost what it promised to keep.
-            if (stop_when_lost && snapshot.mark && snapshot.mark->marks() == marks_)
+            // Live marks keep every entry they need, and every stored delta: a mark of this
+            // lineage whose entries no longer follow on means the journal lost what it promised to
+            // keep. Entries that follow on but lack a delta were committed without one, which
+            // the journal cannot make up.
+            if (stop_when_lost && snapshot.mark && snapshot.mark->marks() == marks_ &&
+                !journal_.walk(change_stamp_, snapshot.stamp))
                 vorlin_foundation::fatal("unrestricted change capture");
             return fail(ErrorKind::StaleRevision);
         }

@@ -1,15 +1,30 @@
 // Commits, snapshots with marks, change capture and clones.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "vorlin_foundation/env.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
 namespace vorlin_scene::scene {
+
+// Reaches the journal, to make it lose what a live mark needs, which no edit can do.
+struct SceneAccess {
+    static void forget_journal(Scene& scene) { scene.journal_ = journal::Journal{}; }
+};
+
 namespace {
 
 using testing::make_node;
 using testing::table_difference;
 using vorlin_foundation::ErrorKind;
+
+// Every switch reads as unset, whatever the process environment holds.
+[[maybe_unused]] const bool switches_unset = [] {
+    vorlin_foundation::env::set_lookup([](std::string_view) -> std::optional<std::string> { return std::nullopt; });
+    return true;
+}();
 
 constexpr Rect unit{0, 0, 10, 10};
 
@@ -124,13 +139,53 @@ TEST(SceneCommit, SnapshotOfAnotherSceneCannotBeAnswered) {
     EXPECT_EQ(a->changes_since_including(foreign, {}).error(), ErrorKind::StaleRevision);
 }
 
+TEST(SceneCommit, CapturesTheJournalCannotAnswerAreStale) {
+    struct Case {
+        const char* name;
+        // Makes the two scenes and the snapshot; the second scene is asked.
+        std::function<void(Scene& source, Scene& asked, std::optional<SceneSnapshot>& snapshot)> make;
+    };
+    const Scene edited = *Scene::from_nodes(edited_page());
+    const Case cases[] = {
+        {"a change committed without its delta",
+         [&](Scene&, Scene& asked, std::optional<SceneSnapshot>& snapshot) {
+             snapshot = asked.snapshot();
+             ASSERT_TRUE(asked.commit(edited, {3}, std::nullopt));
+         }},
+        {"a clone asked about its source",
+         [&](Scene& source, Scene& asked, std::optional<SceneSnapshot>& snapshot) {
+             asked = clone_scene(source);
+             ASSERT_TRUE(source.commit(edited));
+             snapshot = source.snapshot();
+         }},
+        {"a source asked about its clone",
+         [&](Scene& source, Scene& asked, std::optional<SceneSnapshot>& snapshot) {
+             Scene clone = clone_scene(source);
+             asked = std::move(source);
+             ASSERT_TRUE(clone.commit(edited));
+             snapshot = clone.snapshot();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene source = *Scene::from_nodes(small_page());
+        Scene asked = clone_scene(source);
+        std::optional<SceneSnapshot> snapshot;
+        c.make(source, asked, snapshot);
+        ASSERT_TRUE(snapshot);
+        EXPECT_EQ(asked.changes_since(*snapshot).error(), ErrorKind::StaleRevision);
+        EXPECT_EQ(asked.changes_since_including(*snapshot, {}).error(), ErrorKind::StaleRevision);
+    }
+}
+
 TEST(SceneCommitDeathTest, UnanswerableCaptureOfTheSameSceneStops) {
     auto scene = Scene::from_nodes(small_page());
     ASSERT_TRUE(scene);
     const SceneSnapshot snapshot = scene->snapshot();
     auto edited = Scene::from_nodes(edited_page());
-    // A commit without its delta leaves the journal unable to say what changed.
-    ASSERT_TRUE(scene->commit(*edited, {3}, std::nullopt));
+    ASSERT_TRUE(scene->commit(*edited));
+    // A journal that lost entries a live mark pins is broken.
+    SceneAccess::forget_journal(*scene);
     EXPECT_EQ(scene->changes_since(snapshot).error(), ErrorKind::StaleRevision);
     EXPECT_DEATH((void)scene->changes_since_including(snapshot, {}), "unrestricted change capture");
 }

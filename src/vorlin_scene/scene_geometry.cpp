@@ -230,17 +230,28 @@ Result<void> Scene::publish_geometry(NodeId id, const LocalGeometry& geometry) {
     const GeometryUpdate update{geometry.bounds, geometry.transform, id};
     auto changed = geometry_nodes(std::span<const GeometryUpdate>(&update, 1));
     if (!changed) return std::unexpected(changed.error());
-    if ((*changed)[0] == *find(id)) return {};
-    auto patched = patch_checked(*this, *changed);
-    if (!patched) return std::unexpected(patched.error());
-    if (!*patched) {
+    const std::size_t p = position_or_fatal(id);
+    const Node& now = (*nodes_)[p];
+    if ((*changed)[0] == now) return {};
+    if (revision_.value == std::numeric_limits<std::uint64_t>::max()) return fail(ErrorKind::Capacity);
+    auto prepared = prepare_patch(*changed);
+    if (!prepared) return std::unexpected(prepared.error());
+    if (!*prepared) {
+        // A group re-fit is reached: the edited list is built whole and committed.
         auto list = replaced(*changed);
         if (!list) return std::unexpected(list.error());
-        auto done = rebuild(*list);
-        if (!done) return done;
+        auto done = install(*list);
+        if (!done) return std::unexpected(done.error());
+        return {};
     }
+    // Written in place, yet stamped and journalled like any change, so that readers keyed on the
+    // revision, the change stamp or the move records see it.
+    SceneDelta delta;
+    delta.before.push_back({now, p});
+    delta.after.push_back({(*changed)[0], p});
+    apply_patch(std::move(**prepared));
     moves_.clear();
-    generation_ = Generation{vorlin_foundation::counters::next_generation()};
+    stamp_in_place({id}, std::move(delta));
     return {};
 }
 

@@ -2,9 +2,11 @@
 // move records, published geometry, closures, history replay and rebuilt states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "vorlin_foundation/env.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
@@ -106,9 +108,13 @@ TEST_F(SceneGeometry, ApplyGeometriesPatchesOrRebuildsAndCommitsOnce) {
 }
 
 TEST_F(SceneGeometry, RandomGeometryEditsMatchTheFullBuild) {
-    const unsigned seed = 99;
-    SCOPED_TRACE(seed);
-    std::mt19937 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({99})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        // Each seed from the same page, so that VORLIN_TEST_SEED replays it alone.
+        auto built = Scene::from_nodes(page());
+        ASSERT_TRUE(built);
+        scene = std::move(*built);
+        std::mt19937 random(seed.value);
     for (int step = 0; step < 60; ++step) {
         SCOPED_TRACE(step);
         const NodeId id = 1 + random() % 8;
@@ -120,6 +126,7 @@ TEST_F(SceneGeometry, RandomGeometryEditsMatchTheFullBuild) {
         ASSERT_TRUE(scene.apply_geometries(std::span<const GeometryUpdate>(&update, 1)));
         expect_matches_full_build(scene);
     }
+    }
 }
 
 TEST_F(SceneGeometry, PublishGeometryInPlace) {
@@ -127,17 +134,35 @@ TEST_F(SceneGeometry, PublishGeometryInPlace) {
     const auto stamp = scene.change_stamp();
     const auto generation = scene.generation();
     const auto entries = scene.journal().entries().size();
+    const SceneSnapshot reader = scene.snapshot();
+    const Node before = *scene.node(8);
     ASSERT_TRUE(scene.publish_geometry(8, LocalGeometry{Rect{0, 0, 20, 20}, Affine::translate(1, 1)}));
-    EXPECT_EQ(scene.revision(), revision);
-    EXPECT_EQ(scene.change_stamp(), stamp);
-    EXPECT_GT(scene.generation(), generation);
-    EXPECT_EQ(scene.journal().entries().size(), entries);
     EXPECT_EQ(scene.get(8)->rect, (Rect{502, 2, 542, 42}));
     expect_matches_full_build(scene);
-    // Reaching a group re-fit rebuilds in place, still without a commit.
+    // One change like any other: readers keyed on the revision, the stamp or the moves see it.
+    EXPECT_EQ(scene.revision().value, revision.value + 1);
+    EXPECT_NE(scene.change_stamp(), stamp);
+    EXPECT_GT(scene.generation(), generation);
+    EXPECT_EQ(scene.journal().entries().size(), entries + 1);
+    EXPECT_EQ(scene.changed_since(stamp), (std::vector<NodeId>{8}));
+    EXPECT_FALSE(scene.certifies_moves_since(stamp, {}));
+    const auto delta = scene.changes_since(reader);
+    ASSERT_TRUE(delta) << delta.error().debug_string();
+    EXPECT_EQ(delta->before, (std::vector<PlacedNode>{{before, 7}}));
+    EXPECT_EQ(delta->after, (std::vector<PlacedNode>{{*scene.node(8), 7}}));
+    // The same geometry again changes nothing.
+    const auto published = scene.change_stamp();
+    ASSERT_TRUE(scene.publish_geometry(8, LocalGeometry{Rect{0, 0, 20, 20}, Affine::translate(1, 1)}));
+    EXPECT_EQ(scene.change_stamp(), published);
+    EXPECT_EQ(scene.changed_since(published), std::vector<NodeId>{});
+    // Reaching a group re-fit builds the list whole, and that is one change too.
     ASSERT_TRUE(scene.publish_geometry(5, LocalGeometry{unit, Affine::translate(-10, 0)}));
-    EXPECT_EQ(scene.revision(), revision);
+    EXPECT_EQ(scene.revision().value, revision.value + 2);
     expect_matches_full_build(scene);
+    const auto refit = scene.changed_since(published);
+    ASSERT_TRUE(refit);
+    EXPECT_TRUE(std::ranges::includes(*refit, std::vector<NodeId>{3, 5}));
+    EXPECT_TRUE(scene.changes_since(reader));
     EXPECT_EQ(scene.publish_geometry(404, LocalGeometry{unit, Affine::identity()}).error(), ErrorKind::MissingId);
 }
 

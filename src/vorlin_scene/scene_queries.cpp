@@ -109,6 +109,9 @@ Scene& Scene::operator=(Scene&& other) noexcept {
 Scene clone_scene(const Scene& scene) {
     Scene copy(scene);
     copy.identity_ = vorlin_foundation::counters::next_identity();
+    // A clone is a lineage of its own: the source's marks neither pin its journal nor count as
+    // its own, so a snapshot of the source is a foreign one to it.
+    copy.marks_ = std::make_shared<journal::Marks>();
     return copy;
 }
 

@@ -290,6 +290,49 @@ TEST(SceneSplice, GroupStatusFollowsItsCountingChildren) {
     EXPECT_EQ(scene.get(1)->rect, (Rect{5, 5, 35, 25}));
 }
 
+TEST(SceneSplice, AGroupWithoutGeometryStaysSoWhenPutBackIn) {
+    // 1 frame { 2 group { 3 rect (hidden) } }, 4 frame: group 2 has no geometry.
+    const std::vector<Node> nodes{make_node(1, std::nullopt, NodeKind::Frame, unit),
+                                  make_node(2, 1, NodeKind::Group, unit),
+                                  make_node(3, 2, NodeKind::Rectangle, unit, {}, testing::hidden()),
+                                  make_node(4, std::nullopt, NodeKind::Frame, unit, Affine::translate(50, 0))};
+    const Node group = built(nodes).nodes()[1];
+    NodeSpec recoloured = group.spec();
+    recoloured.color = 0xFF00FF00u;
+    NodeSpec under_four = group.spec();
+    under_four.parent = OptionalNodeId{4};
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> removed;
+        std::vector<PlacedNode> inserted;
+        bool keep_groups;
+    };
+    const Case cases[] = {
+        {"moved with its child", {1, 2}, {{*Node::create(under_four), 2}, {nodes[2], 3}}, false},
+        {"replaced alone", {1}, {{*Node::create(recoloured), 1}}, false},
+        {"replayed as history records it", {1, 2}, {{group, 1}, {nodes[2], 2}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene = built(nodes);
+        ASSERT_EQ(scene.statuses()[1], GeometryStatus::Unavailable);
+        ASSERT_EQ(scene.splice_checked(c.removed, c.inserted, c.keep_groups), true);
+        EXPECT_EQ(scene.statuses()[*scene.position_of(2)], GeometryStatus::Unavailable);
+        EXPECT_EQ(table_difference(scene, built(std::vector<Node>(scene.nodes().begin(), scene.nodes().end()))),
+                  std::nullopt);
+    }
+
+    // Undo and redo of a move replay it through the splice.
+    Scene scene = built(nodes);
+    const SceneSnapshot start = scene.snapshot();
+    ASSERT_EQ(scene.reparent(2, 4, false), true);
+    const SceneDelta moved = *scene.changes_since(start);
+    ASSERT_TRUE(scene.apply_history(moved, scene.revision(), HistoryDirection::Backwards));
+    EXPECT_EQ(scene.statuses()[1], GeometryStatus::Unavailable);
+    ASSERT_TRUE(scene.apply_history(moved, scene.revision(), HistoryDirection::Forwards));
+    EXPECT_EQ(scene.statuses()[*scene.position_of(2)], GeometryStatus::Unavailable);
+}
+
 TEST(SceneSplice, NestedGroupsClimbOnlyWhenTheInnerOneChanges) {
     // 1 group { 2 group { 3 rect }, 4 rect at (50, 50) }
     const std::vector<Node> nodes{make_node(1, std::nullopt, NodeKind::Group, unit),

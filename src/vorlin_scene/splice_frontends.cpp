@@ -156,6 +156,12 @@ Result<bool> Scene::splice_wrap(const Node& wrapper, std::span<const NodeId> ids
 }
 
 Result<bool> Scene::splice_reordered(const std::map<NodeId, std::vector<Node>>& request) {
+    // A new subtree holds at least its parent: an empty one would take the parent and all below it
+    // out of the page, which no reorder means.
+    for (const auto& [parent, list] : request) {
+        if (!ids_.contains(parent)) return fail(ErrorKind::MissingId);
+        if (list.empty()) return fail(ErrorKind::InvalidDocument);
+    }
     const auto fallback = [&]() -> Result<bool> {
         // Every current subtree of a listed parent and every node of a new list is replaced; the
         // first listed parent met in document order brings its new list, and a listed parent
@@ -266,6 +272,26 @@ Result<bool> Scene::splice_reordered(const std::map<NodeId, std::vector<Node>>& 
     if (!done) return done;
     if (*done) return true;
     return fallback();
+}
+
+Result<bool> Scene::splice_reordered(const std::map<NodeId, std::vector<Node>>& request, SceneTables tables) {
+    if (!tables.texts) tables.texts = tables_.texts;
+    if (!tables.paths) tables.paths = tables_.paths;
+    if (!tables.paints) tables.paints = tables_.paints;
+    // Extended tables never hold fewer entries or hand out smaller ids than the scene's.
+    vorlin_foundation::check(tables.texts->size() >= tables_.texts->size() &&
+                                 tables.texts->next_id() >= tables_.texts->next_id() &&
+                                 tables.paths->size() >= tables_.paths->size() &&
+                                 tables.paths->next_id() >= tables_.paths->next_id() &&
+                                 tables.paints->size() >= tables_.paints->size() &&
+                                 tables.paints->next_id() >= tables_.paints->next_id(),
+                             "tables that extend the scene's");
+    // The splice and its fallback read the scene's tables: they see the extended ones.
+    const SceneRevision before = revision_;
+    SceneTables own = std::exchange(tables_, std::move(tables));
+    auto done = splice_reordered(request);
+    if (!done || revision_ == before) tables_ = std::move(own);
+    return done;
 }
 
 }  // namespace vorlin_scene::scene

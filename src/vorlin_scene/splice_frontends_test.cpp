@@ -165,6 +165,81 @@ TEST(SpliceReordered, AParentNotInTheSceneIsMissing) {
     EXPECT_EQ(scene.revision(), before.revision());
 }
 
+TEST(SpliceReordered, NewTableEntriesComeInWithTheSpliceAndStayOnlyWhenUsed) {
+    // Frame 1 with leaf 2 turned into a text that only the extended tables hold, and leaf 3
+    // given a paint record that only they hold.
+    TextValue label;
+    label.content = "label";
+    PaintRecord shadowed;
+    shadowed.drop_shadows.push_back(style::DropShadow{});
+    const auto extended = [&] {
+        auto texts = std::make_shared<TextTable>();
+        const TextId id = *texts->intern(label);
+        auto paints = std::make_shared<PaintTable>();
+        paints->insert(7, shadowed);
+        return std::pair{SceneTables{texts, nullptr, paints}, id};
+    };
+    const auto request_with = [&](const Scene& scene, TextId text) {
+        std::vector<Node> subtree(scene.nodes().begin(), scene.nodes().begin() + 6);
+        NodeSpec as_text = subtree[1].spec();
+        as_text.kind = NodeKind::Text(text);
+        subtree[1] = *Node::create(as_text);
+        NodeSpec painted = subtree[2].spec();
+        painted.properties.paint = 7;
+        subtree[2] = *Node::create(painted);
+        return std::map<NodeId, std::vector<Node>>{{1, subtree}};
+    };
+
+    Scene scene = built();
+    const Node* buffer = scene.nodes().data();
+    const auto [tables, text] = extended();
+    ASSERT_EQ(scene.splice_reordered(request_with(scene, text), tables), true);
+    EXPECT_EQ(scene.nodes().data(), buffer);  // patched in place, not rebuilt
+    EXPECT_EQ(scene.node_text(2)->content, "label");
+    EXPECT_EQ(*scene.node_paint(3), shadowed);
+    EXPECT_EQ(ids_of(last_delta(scene).after), (std::vector<NodeId>{2, 3}));
+    auto expected = Scene::build(listed(scene), false, nullptr, scene.tables(), false);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(table_difference(scene, *expected), std::nullopt);
+
+    // Nothing to change: the scene keeps its own tables.
+    scene = built();
+    const auto unchanged = std::map<NodeId, std::vector<Node>>{
+        {1, std::vector<Node>(scene.nodes().begin(), scene.nodes().begin() + 6)}};
+    ASSERT_EQ(scene.splice_reordered(unchanged, extended().first), true);
+    EXPECT_EQ(scene.texts().size(), 0u);
+    EXPECT_EQ(scene.paints().size(), 0u);
+
+    // A text the extended tables lack either: refused, and the scene keeps its own tables.
+    scene = built();
+    const auto revision = scene.revision();
+    auto refused = scene.splice_reordered(request_with(scene, text + 1), extended().first);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), ErrorKind::InvalidDocument);
+    EXPECT_EQ(scene.revision(), revision);
+    EXPECT_EQ(scene.texts().size(), 0u);
+}
+
+TEST(SpliceReordered, AnEmptySubtreeIsRefusedWithoutAChange) {
+    // The spliced path, and the whole-list path that a single-precision scene takes.
+    for (const bool single_precision : {false, true}) {
+        SCOPED_TRACE(single_precision ? "whole list" : "splice");
+        Scene scene = *Scene::from_nodes_with_storage(page(), single_precision);
+        const Scene before = clone_scene(scene);
+        const std::map<NodeId, std::vector<Node>> requests[] = {
+            {{7, {}}},
+            {{1, {scene.nodes().begin(), scene.nodes().begin() + 6}}, {8, {}}},
+        };
+        for (const auto& request : requests) {
+            auto done = scene.splice_reordered(request);
+            ASSERT_FALSE(done);
+            EXPECT_EQ(done.error(), ErrorKind::InvalidDocument);
+            EXPECT_EQ(scene.revision(), before.revision());
+            EXPECT_EQ(table_difference(scene, before), std::nullopt);
+        }
+    }
+}
+
 TEST(SpliceWrap, AdjacentSubtreesGoUnderTheWrapperInOneSplice) {
     Scene scene = built();
     const Scene before = clone_scene(scene);

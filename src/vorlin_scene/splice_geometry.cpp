@@ -34,8 +34,10 @@ std::set<std::size_t> groups_to_refit(const Work& work) {
 
 // Re-fits groups from the largest position down. False when a re-fit would change a node's kind.
 Result<bool> refit_groups(Work& work) {
-    // A node put in that is not a group has geometry, whatever the node it replaces had; its
-    // parent's re-fit must already count it so (as the full build does).
+    // A node put in ends with the status the full build gives it: a leaf is Available whatever
+    // the node it replaces was (its parent's re-fit must already count it so; the table's
+    // placeholder says Available too), and a group takes its re-fit's status, written below even
+    // when it equals the status of the node it replaces, which the placeholder does not carry.
     for (const PlacedNode& record : work.inserted)
         if (record.node.kind() != NodeKind::Group && work.status_at(record.index) == GeometryStatus::Unavailable)
             work.new_statuses[record.index] = GeometryStatus::Available;
@@ -54,6 +56,7 @@ Result<bool> refit_groups(Work& work) {
         });
         if (!fit) return std::unexpected(fit.error());
         const GeometryStatus status = work.status_at(p);
+        if (work.record_at(p)) work.new_statuses[p] = fit->status;
         bool climb = false;
         if (work.keep_groups) {
             if (fit->status != status) {

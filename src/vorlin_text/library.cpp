@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "vorlin_text/detail/utf8.hpp"
+#include "vorlin_text/detail/characters.hpp"
 
 namespace vorlin_text::library {
 

@@ -7,9 +7,11 @@
 #include <fmt/core.h>
 
 #include "vorlin_text/detail/debug.hpp"
-#include "vorlin_text/detail/utf8.hpp"
+#include "vorlin_text/detail/characters.hpp"
 
 namespace vorlin_text::runs {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 using error::TextErrorKind;
 
@@ -74,7 +76,7 @@ bool valid_link(std::string_view link) {
     if (link.size() > max_link_bytes) return false;
     std::size_t at = 0;
     while (at < link.size()) {
-        auto c = detail::decode_utf8(link, at);
+        auto c = utf8::next_scalar(link, at);
         if (!c || detail::is_control(*c)) return false;
     }
     return link.starts_with("https://") || link.starts_with("http://") || link.starts_with("mailto:");
@@ -139,7 +141,7 @@ TextResult<std::vector<StyleSpan>> normalize(std::string_view content, const Run
     for (const auto& span : spans) {
         const auto [start, end] = span.range;
         if (start < previous_end || start >= end || end > content.size() ||
-            !detail::is_char_boundary(content, start) || !detail::is_char_boundary(content, end)) {
+            !utf8::is_boundary(content, start) || !utf8::is_boundary(content, end)) {
             return error::fail(TextErrorKind::InvalidRuns);
         }
         if (auto failure = span.style.validate()) return error::fail(std::move(*failure));

@@ -6,9 +6,11 @@
 #include <fmt/core.h>
 
 #include "vorlin_text/detail/debug.hpp"
-#include "vorlin_text/detail/utf8.hpp"
+#include "vorlin_text/detail/characters.hpp"
 
 namespace vorlin_text::style {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 using error::TextErrorKind;
 
@@ -27,7 +29,7 @@ bool valid_marker_text(std::string_view text) {
     std::size_t at = 0;
     std::size_t count = 0;
     while (at < text.size()) {
-        auto c = detail::decode_utf8(text, at);
+        auto c = utf8::next_scalar(text, at);
         if (!c || detail::is_control(*c)) return false;
         ++count;
     }

@@ -8,9 +8,11 @@
 
 #include "vorlin_text/detail/debug.hpp"
 #include "vorlin_text/detail/hash.hpp"
-#include "vorlin_text/detail/utf8.hpp"
+#include "vorlin_text/detail/characters.hpp"
 
 namespace vorlin_text::value {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 using error::TextErrorKind;
 
@@ -27,7 +29,7 @@ bool only_allowed_characters(std::string_view content) {
             ++at;
             continue;
         }
-        auto c = detail::decode_utf8(content, at);
+        auto c = utf8::next_scalar(content, at);
         if (!c || *c < 0xA0) return false;
     }
     return true;
@@ -162,10 +164,10 @@ std::string normalize_input(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t start = at;
-        auto c = detail::decode_utf8(text, at);
+        auto c = utf8::next_scalar(text, at);
         if (!c) {
             // Malformed bytes are no character at all; a replacement character keeps the value valid.
-            detail::append_utf8(out, U'\uFFFD');
+            utf8::append(out, U'\uFFFD');
             continue;
         }
         if (*c == U'\r') {
@@ -184,7 +186,7 @@ std::string normalize_input(std::string_view text) {
     return out;
 }
 
-bool TextValue::is_boundary(std::size_t offset) const { return detail::is_char_boundary(content, offset); }
+bool TextValue::is_boundary(std::size_t offset) const { return utf8::is_boundary(content, offset); }
 
 std::vector<StyleSpan> TextValue::runs() const {
     std::vector<StyleSpan> out;
@@ -203,7 +205,7 @@ std::vector<StyleSpan> TextValue::runs() const {
 
 RunStyle TextValue::style_of_char(std::size_t index) const {
     if (content.empty()) return base_style();
-    if (index >= content.size()) index = detail::previous_boundary(content, content.size());
+    if (index >= content.size()) index = utf8::previous_boundary(content, content.size());
     for (const auto& span : spans) {
         if (span.range.start <= index && index < span.range.end) return span.style;
     }
@@ -214,7 +216,7 @@ RunStyle TextValue::style_at(std::size_t offset) const {
     const std::size_t m = std::min(offset, content.size());
     if (m == 0) return style_of_char(0);
     // An offset inside a character means that character's start, like the character that ends there.
-    return style_of_char(detail::previous_boundary(content, m));
+    return style_of_char(utf8::previous_boundary(content, m));
 }
 
 TextResult<TextValue> TextValue::splice(std::size_t start, std::size_t end, std::string_view text,
@@ -223,7 +225,7 @@ TextResult<TextValue> TextValue::splice(std::size_t start, std::size_t end, std:
         return error::fail(TextErrorKind::InvalidOffset);
     }
     RunStyle inserted = inserted_style       ? *inserted_style
-                        : !content.empty()   ? style_of_char(start == 0 ? 0 : detail::previous_boundary(content, start))
+                        : !content.empty()   ? style_of_char(start == 0 ? 0 : utf8::previous_boundary(content, start))
                                              : base_style();
 
     std::string new_content;

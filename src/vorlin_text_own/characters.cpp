@@ -2,7 +2,6 @@
 #include "vorlin_text_own/characters.hpp"
 
 #include <unicode/ustring.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -120,12 +119,6 @@ bool is_invisible(char32_t c) {
            (c >= 0xFE00 && c <= 0xFE0F);
 }
 
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
 bool is_emoji(char32_t c) { return c >= 0x231A && in_ranges(emoji, c); }
 
 ScriptClass script_class(char32_t c) {
@@ -187,43 +180,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
         if (x != y) return false;
     }
     return true;
-}
-
-std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    char32_t value = 0, minimum = 0;
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-        ++at;
-        return std::nullopt;
-    }
-    if (text.size() - at < length) {
-        ++at;
-        return std::nullopt;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            ++at;
-            return std::nullopt;
-        }
-        value = (value << 6) | (byte(at + i) & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        ++at;
-        return std::nullopt;
-    }
-    at += length;
-    return value;
 }
 
 std::string unicode_lower(std::string_view text) {

@@ -18,8 +18,6 @@ bool is_combining_mark(char32_t c);
 // U+00AD, U+200B to U+200F, U+2060 to U+2064, U+FE00 to U+FE0F and U+FEFF.
 bool is_invisible(char32_t c);
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t c);
 
 // The characters that count as emoji before every other class.
 bool is_emoji(char32_t c);
@@ -54,10 +52,6 @@ bool is_serif_family(std::string_view family);
 // A-Z lowered, every other byte kept.
 std::string ascii_lower(std::string_view text);
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
-
-// Decodes the scalar value at `at` and moves past it; a malformed byte gives nothing and is skipped
-// alone (shapers draw it as U+FFFD).
-std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& at);
 
 // Full Unicode lowercasing of a UTF-8 text (the root locale's rules).
 std::string unicode_lower(std::string_view text);

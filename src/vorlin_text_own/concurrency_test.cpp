@@ -2,7 +2,9 @@
 // another thread registers fonts; face numbers handed out before keep naming the same faces.
 #include "vorlin_text_own/own_shaper.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,89 @@ TEST(Concurrency, SharedEngineUnderRegistration) {
         EXPECT_EQ(shaper->resolve_face({"Fixture Sans", k.size, 400, false})->face, k.face);
     }
     EXPECT_TRUE(shaper->is_available("Helvetica"));
+}
+
+// Every call that starts after a registration returns sees the registered file: resolutions, the
+// alias, character fallbacks, emoji faces and the family listing, even when other threads were
+// computing those same answers from the older fonts while the registration ran.
+TEST(Concurrency, RegistrationIsSeenByEveryLaterCall) {
+    const std::string hebrew = "\xD7\x90";        // U+05D0
+    const std::string grin = "\xF0\x9F\x98\x80";  // U+1F600
+    struct Registration {
+        const char* name;
+        const char* file;
+        const char* as;  // registered under this family name, or plainly
+        // Empty when every answer reflects the file, else what does not.
+        std::function<std::string(const OwnShaper&)> check;
+    };
+    const Registration registrations[] = {
+        {"family and alias", "FixtureBrand.ttf", "Brand Alias",
+         [](const OwnShaper& shaper) -> std::string {
+             for (const char* family : {"Brand Sans Pro", "Brand Alias"}) {
+                 const auto resolved = shaper.resolve_face({family, 12, 400, false});
+                 if (!resolved || !resolved->exact) return std::string(family) + " resolves to a substitute";
+                 if (shaper.face_at(resolved->face)->family != "Brand Sans Pro") return std::string(family) + " resolves elsewhere";
+             }
+             const auto families = shaper.families();
+             if (std::find(families.begin(), families.end(), "Brand Sans Pro") == families.end()) {
+                 return "the family listing lacks Brand Sans Pro";
+             }
+             if (shaper.styles("Brand Sans Pro").empty()) return "Brand Sans Pro has no styles";
+             return {};
+         }},
+        {"character fallback", "FixtureHebrew.ttf", nullptr,
+         [&](const OwnShaper& shaper) -> std::string {
+             const auto found = shaper.fallbacks("Fixture Sans", 400, false, hebrew);
+             if (found != std::vector<CharFallback>{{0x05D0, std::string("Noto Sans Hebrew")}}) {
+                 return "U+05D0 does not fall back to Noto Sans Hebrew";
+             }
+             return {};
+         }},
+        {"emoji face", "FixtureEmoji.ttf", nullptr,
+         [&](const OwnShaper& shaper) -> std::string {
+             if (!shaper.emoji_face_for(0x1F600)) return "U+1F600 has no emoji face";
+             const auto found = shaper.fallbacks("Fixture Sans", 400, false, grin);
+             if (found != std::vector<CharFallback>{{0x1F600, std::string("Apple Color Emoji")}}) {
+                 return "U+1F600 does not fall back to Apple Color Emoji";
+             }
+             return {};
+         }},
+    };
+
+    for (int trial = 0; trial < 300; ++trial) {
+        const Registration& registration = registrations[trial % std::size(registrations)];
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << registration.name);
+        test_fonts::FixtureEngine engine({"FixtureHelvetica.ttf", "FixtureSans-Regular.ttf"});
+        OwnShaper& shaper = *engine.shaper;
+        std::atomic<bool> stop{false};
+        std::atomic<int> started{0};
+        std::vector<std::thread> racers;
+        for (int t = 0; t < 2; ++t) {
+            racers.emplace_back([&] {
+                for (bool first = true; !stop.load(); first = false) {
+                    (void)shaper.resolve_face({"Brand Sans Pro", 12, 400, false});
+                    (void)shaper.resolve_face({"Brand Alias", 12, 400, false});
+                    (void)shaper.fallbacks("Fixture Sans", 400, false, hebrew + grin);
+                    (void)shaper.emoji_face_for(0x1F600);
+                    (void)shaper.families();
+                    (void)shaper.styles("Brand Sans Pro");
+                    if (first) started.fetch_add(1);
+                }
+            });
+        }
+        while (started.load() < 2) std::this_thread::yield();
+        const std::string file = test_fonts::fixture(registration.file);
+        const bool registered = registration.as ? shaper.register_font_file_as(file, registration.as).has_value()
+                                                : shaper.register_font_file(file).has_value();
+        const std::string right_after = registration.check(shaper);
+        stop.store(true);
+        for (auto& racer : racers) racer.join();
+        // What the racers stored after the registration is what later callers get.
+        const std::string after_racers = registration.check(shaper);
+        ASSERT_TRUE(registered);
+        ASSERT_EQ(right_after, "");
+        ASSERT_EQ(after_racers, "");
+    }
 }
 
 }  // namespace

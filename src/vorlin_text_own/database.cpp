@@ -1,9 +1,11 @@
 // Loading faces into the font database and sharing their bytes.
 #include "vorlin_text_own/database.hpp"
 
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_text_own/characters.hpp"
 #include "vorlin_text_own/detail/freetype.hpp"
 #include "vorlin_text_own/font_file.hpp"
+#include "vorlin_text_own/font_model.hpp"
 
 #include FT_TRUETYPE_TABLES_H
 #include FT_SFNT_NAMES_H
@@ -36,21 +38,7 @@ std::optional<std::string> decode_name(const FT_SfntName& name) {
                 }
             }
             if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-            if (unit < 0x80) {
-                out += static_cast<char>(unit);
-            } else if (unit < 0x800) {
-                out += static_cast<char>(0xC0 | (unit >> 6));
-                out += static_cast<char>(0x80 | (unit & 0x3F));
-            } else if (unit < 0x10000) {
-                out += static_cast<char>(0xE0 | (unit >> 12));
-                out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (unit & 0x3F));
-            } else {
-                out += static_cast<char>(0xF0 | (unit >> 18));
-                out += static_cast<char>(0x80 | ((unit >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (unit & 0x3F));
-            }
+            vorlin_foundation::utf8::append(out, unit);
         }
         return out;
     }
@@ -158,6 +146,7 @@ std::size_t FontDatabase::add_faces(const SharedBytes& bytes, FaceSource source)
                                f.table_length(tag('s', 'b', 'i', 'x')) || f.table_length(tag('C', 'B', 'D', 'T')) ||
                                (!FT_IS_SFNT(face) && FT_IS_SCALABLE(face));
         entry.wght_axis = axis_range(face, tag('w', 'g', 'h', 't'));
+        entry.usable_for_lines = metric_units_of(opened.face).usable_for_lines();
         faces_.push_back(std::move(entry));
         ++added;
     }

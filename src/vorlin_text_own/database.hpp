@@ -59,6 +59,9 @@ struct DatabaseFace {
     FaceSource source;
     // Outlines (glyf, CFF, CFF2) or colour bitmaps (sbix, CBDT).
     bool has_glyph_data = false;
+    // Its line metrics at the default instance have an ascent and a descent that are not negative, so
+    // text in it passes the shaping checks.
+    bool usable_for_lines = true;
     std::optional<AxisRange> wght_axis;
 
     bool has_family(std::string_view name) const;  // ignoring ASCII case

@@ -26,8 +26,9 @@ struct Itemised {
     double emoji_advance = 0.0;
 };
 
-// One flag per byte: right to left. Levels by the Unicode Bidirectional Algorithm, each paragraph's
-// direction from its first strong character; skipped (all left to right) below U+0590.
+// One flag per byte: right to left. Levels by the Unicode Bidirectional Algorithm as the line layout
+// resolves them, each paragraph's direction from its first strong character; skipped (all left to
+// right) below U+0590.
 std::vector<bool> directions(std::string_view text);
 
 // The runs of `text` for a request whose primary face is `primary` (`exact`: the requested family

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_text_own/characters.hpp"
 #include "vorlin_text_own/detail/face_store.hpp"
 #include "vorlin_text_own/detail/freetype.hpp"
@@ -22,20 +23,6 @@ namespace vorlin_text_own {
 namespace {
 
 using detail::tag;
-
-bool valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 std::vector<std::string> sorted_subfolders(const std::string& folder, std::string_view prefix) {
     std::vector<std::string> out;
@@ -76,14 +63,6 @@ std::vector<VariationSetting> Face::variations() const {
     return out;
 }
 
-const FontModel& Face::font_model() const {
-    std::call_once(model_once_, [this] {
-        const auto settings = variations();
-        model_ = FontModel::build(data, index, settings, size);
-    });
-    return *model_;
-}
-
 OwnShaper::OwnShaper()
     : plan_cache_(std::make_unique<detail::PlanCache>()), faces_(std::make_unique<detail::FaceStore>()) {}
 
@@ -99,13 +78,13 @@ std::vector<std::string> OwnShaper::system_font_folders() {
     }
     folders.push_back("/Network/Library/Fonts");
     const char* home = std::getenv("HOME");
-    const bool home_ok = home && *home && valid_utf8(home);
+    const bool home_ok = home && *home && vorlin_foundation::utf8::is_valid(home);
     if (home_ok) folders.push_back(std::string(home) + "/Library/Fonts");
     // This system's own font folders, in the place of the ones above.
     folders.push_back("/usr/share/fonts");
     folders.push_back("/usr/local/share/fonts");
     const char* data_home = std::getenv("XDG_DATA_HOME");
-    if (data_home && *data_home == '/' && valid_utf8(data_home)) {
+    if (data_home && *data_home == '/' && vorlin_foundation::utf8::is_valid(data_home)) {
         folders.push_back(std::string(data_home) + "/fonts");
     } else if (home_ok) {
         folders.push_back(std::string(home) + "/.local/share/fonts");
@@ -124,12 +103,37 @@ std::shared_ptr<OwnShaper> OwnShaper::create_with_folders(const std::vector<std:
 }
 
 TextResult<std::size_t> OwnShaper::register_font_file(const std::string& path) {
+    return register_file(path, std::nullopt);
+}
+
+TextResult<std::size_t> OwnShaper::register_font_file_as(const std::string& path, std::string_view family) {
+    return register_file(path, family);
+}
+
+TextResult<std::size_t> OwnShaper::register_file(const std::string& path, std::optional<std::string_view> family) {
     std::size_t added = 0;
     {
+        // The faces, the alias and the new count appear together: a reader that sees one sees all.
         std::unique_lock lock(database_mutex_);
         auto loaded = database_.load_file(path);
         if (!loaded) return vorlin_text::error::fail(TextError::shaping(loaded.error()));
         added = *loaded;
+        if (family) {
+            std::vector<std::string_view> names;
+            for (const auto& face : database_.faces()) {
+                if (face.source.kind == database::FaceSource::Kind::Memory) continue;
+                if (!font_file::same_path(face.source.path, path)) continue;
+                for (const auto& name : face.families) names.push_back(name.name);
+            }
+            const bool named = std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+                return characters::equal_ignoring_ascii_case(name, *family);
+            });
+            if (!names.empty() && !named) {
+                std::unique_lock alias_lock(aliases_mutex_);
+                aliases_[characters::unicode_lower(*family)] = std::string(names.front());
+            }
+        }
+        generation_.fetch_add(1);
     }
     {
         std::unique_lock lock(faces_mutex_);
@@ -141,27 +145,6 @@ TextResult<std::size_t> OwnShaper::register_font_file(const std::string& path) {
         std::unique_lock lock(listing_mutex_);
         listing_.reset();
     }
-    return added;
-}
-
-TextResult<std::size_t> OwnShaper::register_font_file_as(const std::string& path, std::string_view family) {
-    auto added = register_font_file(path);
-    if (!added) return added;
-    std::vector<std::string> names;
-    {
-        std::shared_lock lock(database_mutex_);
-        for (const auto& face : database_.faces()) {
-            if (face.source.kind == database::FaceSource::Kind::Memory) continue;
-            if (!font_file::same_path(face.source.path, path)) continue;
-            for (const auto& name : face.families) names.push_back(name.name);
-        }
-    }
-    if (names.empty()) return added;
-    for (const auto& name : names) {
-        if (characters::equal_ignoring_ascii_case(name, family)) return added;
-    }
-    std::unique_lock lock(aliases_mutex_);
-    aliases_[characters::unicode_lower(family)] = names.front();
     return added;
 }
 
@@ -275,6 +258,7 @@ std::optional<FaceId> OwnShaper::instantiate_face(DatabaseFaceId id, std::option
         face->index = index;
         face->has_sbix = has_sbix;
         face->named_family_emoji = named;
+        face->model = faces_->shared_model(*face);
         faces_->instances.push_back(std::move(face));
         faces_->instance_keys.emplace(key, face_id);
     }
@@ -290,8 +274,10 @@ std::shared_ptr<const Listing> OwnShaper::listing() const {
     auto built = std::make_shared<Listing>();
     std::unordered_map<std::string, std::string> display;
     std::vector<std::string> display_order;
+    std::uint64_t built_at = 0;
     {
         std::shared_lock lock(database_mutex_);
+        built_at = generation();
         for (const auto& face : database_.faces()) {
             const bool italic = face.style != database::FaceStyle::Normal;
             const auto weights = listed_weights(face);
@@ -320,7 +306,7 @@ std::shared_ptr<const Listing> OwnShaper::listing() const {
         if (built->families.empty() || built->families.back() != shown) built->families.push_back(std::move(shown));
     }
     std::unique_lock lock(listing_mutex_);
-    listing_ = built;
+    if (still_current(built_at)) listing_ = built;
     return built;
 }
 

@@ -2,6 +2,7 @@
 // shaping interfaces.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,7 +44,8 @@ inline float to_float(double v) {
 }
 
 // One face instance: one database face at one weight-axis value and one size. Never changes after
-// it is appended to the engine's list, except for the one-time building of its font model.
+// it is appended to the engine's list. Its font model is shared with every instance of the same face
+// at the same variation settings, whatever their sizes, and built on first use.
 struct Face {
     std::string family;
     std::optional<float> wght;
@@ -54,16 +56,15 @@ struct Face {
     std::uint32_t index = 0;
     bool has_sbix = false;
     bool named_family_emoji = false;
+    std::shared_ptr<const SharedModel> model;
 
     // `wght` when set, then `opsz` at the size clamped into its range when the font has that axis.
     std::vector<VariationSetting> variations() const;
     // Built on first use, once, whichever thread comes first; "unreadable" for good when the bytes
     // do not open.
-    const FontModel& font_model() const;
-
-private:
-    mutable std::once_flag model_once_;
-    mutable std::unique_ptr<const FontModel> model_;
+    const FontModel& font_model() const { return model->get(); }
+    // The line metrics at the instance's size.
+    FontMetrics metrics() const { return font_model().metrics(size); }
 };
 
 // A style of a family in the catalogue.
@@ -109,7 +110,8 @@ struct FaceStore;
 // One engine, created by its owner and shared through std::shared_ptr by every user. Every operation
 // may run on any thread at the same time as any other; the engine guards itself with one mutex over
 // the shaping-plan cache and reader-writer locks over the alias table, the font database, the face
-// list and the catalogue snapshot. FaceIds stay valid, naming the same face, for the engine's life.
+// list and the catalogue snapshot. Every call that starts after a registration returns sees the
+// registered faces. FaceIds stay valid, naming the same face, for the engine's life.
 class OwnShaper final : public vorlin_text::shaping::GlyphSource,
                         public vorlin_text::shaping::FontCatalog,
                         public vorlin_text::shaping::FontData {
@@ -172,6 +174,13 @@ private:
     friend struct ShapingAccess;
 
     std::optional<SharedBytes> face_bytes(DatabaseFaceId id, std::uint32_t& index) const;
+    TextResult<std::size_t> register_file(const std::string& path, std::optional<std::string_view> family);
+    // The registration count, read under the `database` lock together with what an answer is
+    // computed from. A cache stores an answer only while the count it was computed at is still
+    // current (checked under the cache's write lock): a registration raises the count before it
+    // empties the caches, so an answer from the older fonts is never stored after that.
+    std::uint64_t generation() const { return generation_.load(); }
+    bool still_current(std::uint64_t generation) const { return generation_.load() == generation; }
 
     mutable std::mutex plan_cache_mutex_;
     std::unique_ptr<detail::PlanCache> plan_cache_;
@@ -184,6 +193,8 @@ private:
     std::unique_ptr<detail::FaceStore> faces_;
     mutable std::shared_mutex listing_mutex_;
     mutable std::shared_ptr<const Listing> listing_;
+    // Raised under the write lock of `database` by every registration.
+    std::atomic<std::uint64_t> generation_{0};
 };
 
 }  // namespace vorlin_text_own

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "vorlin_text_own/detail/test_fonts.hpp"
 
 namespace vorlin_text_own {
@@ -35,6 +42,38 @@ TEST(OwnShaper, SystemFoldersKeepTheirOrder) {
     EXPECT_EQ(folders.front(), "/Library/Fonts");
     EXPECT_NE(std::find(folders.begin(), folders.end(), "/usr/share/fonts"), folders.end());
     EXPECT_TRUE(folders.back().ends_with("/Resources/Reserved"));
+}
+
+// Home folders come from the environment: only a home that is valid UTF-8 (no overlong form, no
+// surrogate) adds its font folders.
+TEST(OwnShaper, HomeFontFoldersNeedAValidHome) {
+    struct Case {
+        const char* name;
+        std::string home;
+        bool used;
+    };
+    const Case cases[] = {
+        {"plain", "/home/fixture", true},
+        {"non-ASCII", "/home/fixt\xC3\xBCre", true},
+        {"overlong slash", "/home/a\xC0\xAF..", false},
+        {"surrogate", "/home/\xED\xA0\x80x", false},
+        {"cut short", "/home/x\xE2\x82", false},
+    };
+    const char* saved = std::getenv("HOME");
+    const std::optional<std::string> old_home = saved ? std::optional<std::string>(saved) : std::nullopt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("HOME", c.home.c_str(), 1);
+        const auto folders = OwnShaper::system_font_folders();
+        const bool used = std::any_of(folders.begin(), folders.end(),
+                                      [&](const std::string& folder) { return folder.starts_with(c.home); });
+        EXPECT_EQ(used, c.used);
+    }
+    if (old_home) {
+        ::setenv("HOME", old_home->c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
 }
 
 TEST(OwnShaper, ListingSortsFamiliesAndSpellsThemAsFirstLoaded) {
@@ -200,6 +239,46 @@ TEST(OwnShaper, FaceInstancesAreKeyedBySizeAndShareBytes) {
     }();
     EXPECT_FALSE(shaper.face_data(count));
     EXPECT_TRUE(shaper.face_data(count - 1));
+}
+
+// Every size of a face makes an instance of its own, but the instances share the face's opened
+// tables and character coverage, and those with equal variation settings share one font model.
+TEST(OwnShaper, InstancesOfAFaceShareItsOpenedFontAcrossSizes) {
+    FixtureEngine engine({"FixtureSans-Regular.ttf", "FixtureOptical.ttf", "FixtureVar.ttf"});
+    const auto& shaper = *engine.shaper;
+    const auto model_of = [&](std::string_view family, double size, std::uint16_t weight) {
+        const auto resolved = shaper.resolve_face({family, size, weight, false});
+        return resolved ? &shaper.face_at(resolved->face)->font_model() : nullptr;
+    };
+    struct Case {
+        const char* name;
+        std::string_view family;
+        double size_a, size_b;
+        std::uint16_t weight_a, weight_b;
+        bool same_model;  // else distinct models over the same tables
+    };
+    const Case cases[] = {
+        {"static face, two sizes", "Fixture Sans", 12, 13, 400, 400, true},
+        {"static face, far apart sizes", "Fixture Sans", 1, 1000, 400, 400, true},
+        {"optical sizes clamped to the same end", "Fixture Optical", 8, 9, 400, 400, true},
+        {"two optical sizes", "Fixture Optical", 24, 30, 400, 400, false},
+        {"two weights of a variable face", "Fixture Var", 12, 12, 300, 700, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FontModel* a = model_of(c.family, c.size_a, c.weight_a);
+        const FontModel* b = model_of(c.family, c.size_b, c.weight_b);
+        ASSERT_TRUE(a && b && a->readable() && b->readable());
+        EXPECT_EQ(a == b, c.same_model);
+        EXPECT_EQ(a->face(), b->face());
+    }
+    // The instances still answer with their own sizes.
+    auto small = shaper.shape({.text = "a", .family = "Fixture Sans", .size = 10});
+    auto large = shaper.shape({.text = "a", .family = "Fixture Sans", .size = 20});
+    ASSERT_TRUE(small && large);
+    EXPECT_EQ(small->metrics.ascent, 9.0);
+    EXPECT_EQ(large->metrics.ascent, 18.0);
+    EXPECT_EQ(large->clusters[0].advance, 2 * small->clusters[0].advance);
 }
 
 TEST(OwnShaper, MissingFeaturesKeepsRequestOrderAndRepeats) {

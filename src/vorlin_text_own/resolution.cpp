@@ -2,6 +2,7 @@
 // characters the primary face cannot draw and the colour emoji face of a character.
 #include <algorithm>
 
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_text/weight.hpp"
 #include "vorlin_text_own/characters.hpp"
 #include "vorlin_text_own/detail/face_store.hpp"
@@ -21,13 +22,14 @@ struct QueryResult {
     bool italic = false;
 };
 
-// The face of `family` for the weight and style, among the faces with glyph data. Caller holds a read
-// lock of the database.
+// The face of `family` for the weight and style, among the faces with glyph data and usable line
+// metrics: a face whose metrics fail the shaping checks is passed over like one that does not parse,
+// so that it fails neither its family nor its requests. Caller holds a read lock of the database.
 std::optional<QueryResult> query_family(const FontDatabase& database, std::uint16_t weight, bool italic,
                                         std::string_view family) {
     std::vector<const DatabaseFace*> candidates;
     for (const auto& face : database.faces()) {
-        if (face.has_glyph_data && face.has_family(family)) candidates.push_back(&face);
+        if (face.has_glyph_data && face.usable_for_lines && face.has_family(family)) candidates.push_back(&face);
     }
     if (candidates.empty()) return std::nullopt;
     const bool any_slanted = std::any_of(candidates.begin(), candidates.end(),
@@ -83,8 +85,10 @@ std::optional<ResolvedFace> OwnShaper::resolve_face(const FaceRequest& request) 
     }
     std::optional<QueryResult> found;
     bool exact = false;
+    std::uint64_t computed_at = 0;
     {
         std::shared_lock lock(database_mutex_);
+        computed_at = generation();
         const auto registered = registered_family(request.family);
         const auto w = request.weight;
         const auto i = request.italic;
@@ -98,7 +102,10 @@ std::optional<ResolvedFace> OwnShaper::resolve_face(const FaceRequest& request) 
         } else if ((found = query_family(database_, w, i, "Helvetica"))) {
             exact = false;
         } else if (!database_.faces().empty()) {
-            const auto& first = database_.faces().front();
+            // The first face whose line metrics are usable, when there is one.
+            const auto faces = database_.faces();
+            const auto usable = std::find_if(faces.begin(), faces.end(), [](const auto& f) { return f.usable_for_lines; });
+            const auto& first = usable != faces.end() ? *usable : faces.front();
             found = QueryResult{first.id, first.weight, first.style != FaceStyle::Normal};
             exact = false;
         }
@@ -110,7 +117,7 @@ std::optional<ResolvedFace> OwnShaper::resolve_face(const FaceRequest& request) 
         }
     }
     std::unique_lock lock(faces_mutex_);
-    faces_->resolved[std::move(key)] = result;
+    if (still_current(computed_at)) faces_->resolved[std::move(key)] = result;
     return result;
 }
 
@@ -132,8 +139,10 @@ FaceId OwnShaper::fallback_face(char32_t c, FaceId primary, std::uint16_t weight
     if (cached) {
         chosen = *cached;
     } else {
+        std::uint64_t computed_at = 0;
         {
             std::shared_lock lock(database_mutex_);
+            computed_at = generation();
             for (auto family : characters::fallback_families(characters::script_class(c), serif)) {
                 std::vector<const database::DatabaseFace*> candidates;
                 for (const auto& face : database_.faces()) {
@@ -161,7 +170,7 @@ FaceId OwnShaper::fallback_face(char32_t c, FaceId primary, std::uint16_t weight
             }
         }
         std::unique_lock lock(faces_mutex_);
-        faces_->char_fallbacks[{c, serif, weight}] = chosen;
+        if (still_current(computed_at)) faces_->char_fallbacks[{c, serif, weight}] = chosen;
     }
     if (!chosen) return primary;
     return instantiate_face(*chosen, weight, size, false).value_or(primary);
@@ -177,10 +186,10 @@ std::vector<CharFallback> OwnShaper::fallbacks(std::string_view family, std::uin
     std::vector<char32_t> seen;
     std::size_t at = 0;
     while (at < text.size()) {
-        const auto decoded = characters::decode_utf8(text, at);
+        const auto decoded = vorlin_foundation::utf8::next_scalar(text, at);
         if (!decoded) continue;
         const char32_t c = *decoded;
-        if (c <= 0x20 || (c >= 0x7F && c <= 0x9F) || characters::is_white_space(c)) continue;
+        if (c <= 0x20 || (c >= 0x7F && c <= 0x9F) || vorlin_foundation::utf8::is_white_space(c)) continue;
         if (characters::is_invisible(c) || characters::is_combining_mark(c)) continue;
         if (primary_face && primary_face->font_model().covers(c)) continue;
         if (std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
@@ -216,8 +225,10 @@ std::optional<DatabaseFaceId> OwnShaper::emoji_face_for(char32_t c) const {
         if (found != faces_->emoji_faces.end()) return found->second;
     }
     std::optional<DatabaseFaceId> answer;
+    std::uint64_t computed_at = 0;
     {
         std::shared_lock lock(database_mutex_);
+        computed_at = generation();
         for (auto family : characters::emoji_families()) {
             for (const auto& face : database_.faces()) {
                 if (!face.has_family(family)) continue;
@@ -231,7 +242,7 @@ std::optional<DatabaseFaceId> OwnShaper::emoji_face_for(char32_t c) const {
         }
     }
     std::unique_lock lock(faces_mutex_);
-    faces_->emoji_faces[c] = answer;
+    if (still_current(computed_at)) faces_->emoji_faces[c] = answer;
     return answer;
 }
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "vorlin_text_own/detail/test_fonts.hpp"
 
 namespace vorlin_text_own {
@@ -66,6 +71,73 @@ TEST(ResolveFace, WithoutHelveticaTakesTheFirstLoadedFace) {
     EXPECT_EQ(family_of(*engine.shaper, resolved), "Fixture Marks");
     auto shaped = engine.shaper->shape({.text = "ab", .family = "Nowhere"});
     ASSERT_TRUE(shaped);
+    EXPECT_EQ(shaped->family, "Fixture Marks");
+}
+
+// Copies a fixture font into `folder` under `name` with its hhea ascender made negative (the
+// fixtures do not set the typographic metrics flag, so the hhea values are their line metrics).
+std::string with_negative_ascender(const test_fonts::TempFolder& folder, const char* fixture, const char* name) {
+    std::ifstream in(test_fonts::fixture(fixture), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>((static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]));
+    };
+    const auto u32 = [&](std::size_t at) { return (u16(at) << 16) | u16(at + 2); };
+    for (std::size_t table = 0; table < u16(4); ++table) {
+        const std::size_t record = 12 + 16 * table;
+        if (bytes.compare(record, 4, "hhea") != 0) continue;
+        const std::size_t ascender = u32(record + 8) + 4;
+        const std::int16_t negative = -900;
+        bytes[ascender] = static_cast<char>(static_cast<std::uint16_t>(negative) >> 8);
+        bytes[ascender + 1] = static_cast<char>(static_cast<std::uint16_t>(negative) & 0xFF);
+    }
+    const auto path = folder.path() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+}
+
+// A face whose ascent would be negative fails the shaping checks: resolution passes over it, so its
+// family's other faces serve every request, and a family with no other face takes a substitute.
+TEST(ResolveFace, PassesOverAFaceWhoseLineMetricsFailTheChecks) {
+    test_fonts::TempFolder folder;
+    with_negative_ascender(folder, "FixtureSans-Regular.ttf", "1.ttf");
+    with_negative_ascender(folder, "FixtureBrand.ttf", "2.ttf");
+    folder.add(test_fonts::fixture("FixtureSans-Bold.ttf"), "3.ttf");
+    folder.add(test_fonts::fixture("FixtureHelvetica.ttf"), "4.ttf");
+    const auto shaper = OwnShaper::create_with_folders({folder.path().string()});
+    struct Case {
+        const char* name;
+        std::string_view family;
+        std::uint16_t weight;
+        std::string shown_family;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"the family's other face at its own weight", "Fixture Sans", 700, "Fixture Sans", true},
+        {"the family's other face at the broken face's weight", "Fixture Sans", 400, "Fixture Sans", true},
+        {"a lighter weight", "Fixture Sans", 100, "Fixture Sans", true},
+        {"a family of the broken face only", "Brand Sans Pro", 400, "Helvetica", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto resolved = shaper->resolve_face({c.family, 12, c.weight, false});
+        ASSERT_TRUE(resolved);
+        EXPECT_EQ(resolved->exact, c.exact);
+        const auto shaped = shaper->shape({.text = "abc", .family = c.family, .size = 12, .weight = c.weight});
+        ASSERT_TRUE(shaped) << shaped.error().to_string();
+        EXPECT_EQ(shaped->family, c.shown_family);
+        EXPECT_GT(shaped->metrics.ascent, 0.0);
+    }
+    EXPECT_EQ(shaper->face_data(shaper->resolve_face({"Fixture Sans", 12, 400, false})->face)->data.size,
+              std::filesystem::file_size(test_fonts::fixture("FixtureSans-Bold.ttf")));
+
+    // Without Helvetica, the first loaded face that passes the checks.
+    test_fonts::TempFolder other;
+    with_negative_ascender(other, "FixtureSans-Regular.ttf", "1.ttf");
+    other.add(test_fonts::fixture("FixtureMarks.ttf"), "2.ttf");
+    const auto fallback = OwnShaper::create_with_folders({other.path().string()});
+    const auto shaped = fallback->shape({.text = "ab", .family = "Nowhere"});
+    ASSERT_TRUE(shaped) << shaped.error().to_string();
     EXPECT_EQ(shaped->family, "Fixture Marks");
 }
 

@@ -44,7 +44,7 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
     if (!primary || !primary->font_model().readable()) return fail(TextError::shaping("the font could not be read"));
 
     ShapedText out;
-    out.metrics = primary->font_model().metrics();
+    out.metrics = primary->metrics();
     if (resolved->exact && !vorlin_text_own::characters::equal_ignoring_ascii_case(primary->family, request.family)) {
         out.family = std::string(request.family);
     } else {
@@ -89,7 +89,7 @@ TextResult<ShapedText> OwnShaper::shape(const ShapeRequest& request) const {
         hb_segment_properties_t properties;
         hb_buffer_get_segment_properties(buffer, &properties);
 
-        detail::PlanKey key{run.face, run.rtl,
+        detail::PlanKey key{&model, run.rtl,
                             properties.script == HB_SCRIPT_INVALID ? 0u : static_cast<std::uint32_t>(properties.script),
                             std::string(), feature_key};
         std::shared_ptr<hb_shape_plan_t> plan;

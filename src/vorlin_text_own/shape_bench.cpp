@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <harfbuzz/hb.h>
+#include <malloc.h>
 
 #include "vorlin_text_own/itemise.hpp"
 #include "vorlin_text_own/own_shaper.hpp"
@@ -156,10 +157,34 @@ void BM_ShapeArabicRaw(benchmark::State& state) {
     shape_raw(state, text);
 }
 
+// Shaping at a size the engine has not seen yet makes a new face instance: the time that takes, and
+// the memory every new size keeps for the engine's life (heap bytes per size).
+void BM_ShapeAtNewSizes(benchmark::State& state) {
+    auto shaper = OwnShaper::create_with_folders({});
+    if (!std::filesystem::exists(font_path) || !shaper->register_font_file(font_path)) {
+        state.SkipWithError("fonts-dejavu-core is not installed");
+        return;
+    }
+    const auto heap_bytes = [] {
+        const struct mallinfo2 info = ::mallinfo2();
+        return static_cast<double>(info.uordblks + info.hblkhd);
+    };
+    double size = 8.0;
+    const double before = heap_bytes();
+    for (auto _ : state) {
+        size += 1.0 / 64;
+        auto shaped = shaper->shape({.text = "New sizes", .family = "DejaVu Sans", .size = size});
+        if (!shaped) state.SkipWithError("shaping failed");
+        benchmark::DoNotOptimize(shaped);
+    }
+    state.counters["heap_bytes_per_size"] = (heap_bytes() - before) / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_ShapeEnglishBook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeEnglishBookRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeArabic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeArabicRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeAtNewSizes)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 
 }  // namespace
 }  // namespace vorlin_text_own

@@ -2,12 +2,15 @@
 #include "vorlin_text_own/own_shaper.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <random>
 
+#include <fribidi/fribidi.h>
 #include <gtest/gtest.h>
-#include <unicode/ubidi.h>
 
+#include "vorlin_foundation/test_seed.hpp"
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_text_own/characters.hpp"
 #include "vorlin_text_own/detail/test_fonts.hpp"
 #include "vorlin_text_own/itemise.hpp"
@@ -110,45 +113,69 @@ TEST(Shape, RightToLeftClustersStayInTextOrder) {
     EXPECT_EQ(itemise::directions(alef + "a"), (std::vector<bool>{true, true, false}));
 }
 
-// Directions per byte agree with the platform's bidirectional algorithm run in full, also on
-// texts of right-to-left letters and neutrals only, which take a shorter way; seeded random texts.
+// The bytes of a text right to left by the bidirectional algorithm run in full, with nothing
+// skipped: every paragraph (ended by a separator of its own) resolved by FriBidi from its first
+// strong character, the characters that rule X9 removes taking the level before them.
+std::vector<bool> full_algorithm_directions(std::string_view text) {
+    std::vector<FriBidiChar> chars;
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size();) {
+        starts.push_back(at);
+        chars.push_back(vorlin_foundation::utf8::next_or_replacement(text, at, vorlin_foundation::utf8::Replacement::each_byte));
+    }
+    starts.push_back(text.size());
+    std::vector<FriBidiCharType> types(chars.size());
+    fribidi_get_bidi_types(chars.data(), static_cast<FriBidiStrIndex>(chars.size()), types.data());
+    std::vector<bool> out(text.size(), false);
+    for (std::size_t first = 0; first < chars.size();) {
+        std::size_t end = first;
+        while (end < chars.size() && types[end] != FRIBIDI_TYPE_BS) ++end;
+        if (end < chars.size()) ++end;
+        const auto count = static_cast<FriBidiStrIndex>(end - first);
+        std::vector<FriBidiBracketType> brackets(end - first);
+        std::vector<FriBidiLevel> levels(end - first);
+        fribidi_get_bracket_types(chars.data() + first, count, types.data() + first, brackets.data());
+        FriBidiParType base = FRIBIDI_PAR_ON;
+        EXPECT_NE(fribidi_get_par_embedding_levels_ex(types.data() + first, brackets.data(), count, &base,
+                                                      levels.data()),
+                  0);
+        FriBidiLevel previous = FRIBIDI_DIR_TO_LEVEL(base);
+        for (std::size_t i = first; i < end; ++i) {
+            const FriBidiCharType t = types[i];
+            const bool removed = t == FRIBIDI_TYPE_BN || t == FRIBIDI_TYPE_LRE || t == FRIBIDI_TYPE_RLE ||
+                                 t == FRIBIDI_TYPE_LRO || t == FRIBIDI_TYPE_RLO || t == FRIBIDI_TYPE_PDF;
+            const FriBidiLevel level = removed ? previous : levels[i - first];
+            for (std::size_t b = starts[i]; b < starts[i + 1]; ++b) out[b] = (level & 1) != 0;
+            previous = level;
+        }
+        first = end;
+    }
+    return out;
+}
+
+// Directions per byte agree with the bidirectional algorithm run in full, also on texts of
+// right-to-left letters and neutrals only, which take a shorter way, and on texts of several
+// paragraphs; random texts from fixed seeds and one fresh seed (VORLIN_TEST_SEED replays one).
 TEST(Shape, DirectionsAgreeWithTheFullBidirectionalAlgorithm) {
     // Right-to-left letters and neutrals, then numbers and their separators, then the rest.
     const char* pieces[] = {"\u0627", "\u0644", "\u05D0", " ",  "\t", "\u060C", ".",      "(",      ")",
                             "[",      "%",      "+",      "-",  "!",  "\u00A0", "\u2028", ",",      ":",
                             "/",      "#",      "1",      "2",  "\u0661", "\u0662", "\u066A", "\u064E", "\u200D",
-                            "a",      "\u202B", "\u2067", "\u2029"};
+                            "a",      "\u202B", "\u2067", "\u2029", "\n"};
     const std::size_t neutrals_end = 20, numbers_end = 25;
-    const unsigned seed = 90210;
-    std::mt19937 random(seed);
-    for (int round = 0; round < 4000; ++round) {
-        std::string text;
-        const int length = 1 + static_cast<int>(random() % 12);
-        const auto pick = random() % 4;
-        const std::size_t alphabet = pick == 0 ? neutrals_end : pick == 3 ? std::size(pieces) : numbers_end;
-        for (int i = 0; i < length; ++i) text += pieces[random() % alphabet];
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " text " << text);
-
-        std::vector<UChar> units;
-        std::vector<std::size_t> byte_of_unit;
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t start = at;
-            const auto c = characters::decode_utf8(text, at).value_or(0xFFFD);
-            units.push_back(static_cast<UChar>(c));  // every piece is in the Basic Multilingual Plane
-            byte_of_unit.push_back(start);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({90210, 7, 20261217})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(static_cast<std::mt19937::result_type>(seed.value));
+        for (int round = 0; round < 4000; ++round) {
+            std::string text;
+            const int length = 1 + static_cast<int>(random() % 12);
+            const auto pick = random() % 4;
+            const std::size_t alphabet = pick == 0 ? neutrals_end : pick == 3 ? std::size(pieces) : numbers_end;
+            for (int i = 0; i < length; ++i) text += pieces[random() % alphabet];
+            SCOPED_TRACE(testing::Message() << "round " << round
+                                            << " text " << text);
+            ASSERT_EQ(itemise::directions(text), full_algorithm_directions(text));
         }
-        UErrorCode status = U_ZERO_ERROR;
-        UBiDi* bidi = ubidi_open();
-        ubidi_setPara(bidi, units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
-        ASSERT_TRUE(U_SUCCESS(status));
-        const UBiDiLevel* levels = ubidi_getLevels(bidi, &status);
-        std::vector<bool> expected(text.size(), false);
-        for (std::size_t u = 0; u < units.size(); ++u) {
-            const std::size_t end = u + 1 < units.size() ? byte_of_unit[u + 1] : text.size();
-            for (std::size_t b = byte_of_unit[u]; b < end; ++b) expected[b] = (levels[u] & 1) != 0;
-        }
-        ubidi_close(bidi);
-        EXPECT_EQ(itemise::directions(text), expected);
     }
 }
 

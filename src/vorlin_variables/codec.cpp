@@ -380,31 +380,40 @@ Parts read_tables(Reader& in) {
 
 }  // namespace
 
+std::uint64_t record_size(const Collection& collection) {
+    std::uint64_t size = 8 + text_size(collection.name) + 4;
+    for (const Mode& mode : collection.modes) size += 8 + text_size(mode.name);
+    return size;
+}
+
+std::uint64_t record_size(const ModeValue& value) {
+    if (const auto* literal = std::get_if<Value>(&value)) return 8 + 1 + value_size(*literal);
+    return 8 + 1 + 8;
+}
+
+std::uint64_t record_size(const Variable& variable) {
+    std::uint64_t size = 8 + 8 + text_size(variable.name) + 1 + 4;
+    for (const auto& [mode, value] : variable.values) size += record_size(value);
+    return size;
+}
+
+std::uint64_t record_size(const Style& style) { return 8 + text_size(style.name) + style_size(style.value); }
+
+std::uint64_t record_size(const NodeBindings& entry) {
+    std::uint64_t size = 8 + 4 + 4 + 4 + entry.styles.size() * 9 + entry.modes.size() * 16;
+    for (const auto& [field, variable] : entry.fields) size += (field.is_gradient_stop() ? 5 : 1) + 8;
+    return size;
+}
+
 std::uint64_t encoded_size(const Variables& store) {
     std::uint64_t size = 16 + 4 * 4;
-    for (const auto& [id, collection] : store.collections()) {
-        size += 8 + text_size(collection.name) + 4;
-        for (const Mode& mode : collection.modes) size += 8 + text_size(mode.name);
-    }
-    for (const auto& [id, variable] : store.variables()) {
-        size += 8 + 8 + text_size(variable.name) + 1 + 4;
-        for (const auto& [mode, value] : variable.values) {
-            size += 8 + 1;
-            if (const auto* literal = std::get_if<Value>(&value)) {
-                size += value_size(*literal);
-            } else {
-                size += 8;
-            }
-        }
-    }
-    for (const auto& [id, style] : store.styles()) size += 8 + text_size(style.name) + style_size(style.value);
+    for (const auto& [id, collection] : store.collections()) size += record_size(collection);
+    for (const auto& [id, variable] : store.variables()) size += record_size(variable);
+    for (const auto& [id, style] : store.styles()) size += record_size(style);
     for (const auto& [page, bindings] : store.pages()) {
         if (bindings.empty()) continue;
-        size += 8 + 4;
-        bindings.for_each([&](NodeId, const NodeBindings& entry) {
-            size += 8 + 4 + 4 + 4 + entry.styles.size() * 9 + entry.modes.size() * 16;
-            for (const auto& [field, variable] : entry.fields) size += (field.is_gradient_stop() ? 5 : 1) + 8;
-        });
+        size += page_record_size;
+        bindings.for_each([&](NodeId, const NodeBindings& entry) { size += record_size(entry); });
     }
     return size;
 }

@@ -28,6 +28,17 @@ std::vector<std::uint8_t> encode(const Variables& store);
 // The number of bytes `encode` writes for the store, without writing them.
 std::uint64_t encoded_size(const Variables& store);
 
+// What single records add to the chunk, with their ids: the store's operations keep count of the
+// chunk's size with these, so that no accepted change makes a store its reader would refuse.
+std::uint64_t record_size(const model::Collection& collection);
+std::uint64_t record_size(const model::Variable& variable);
+std::uint64_t record_size(const model::Style& style);
+std::uint64_t record_size(const model::NodeBindings& node);
+// One value of a variable: mode id, kind, then the alias target or the value.
+std::uint64_t record_size(const model::ModeValue& value);
+// A page record before its nodes: page id and node count.
+inline constexpr std::uint64_t page_record_size = 12;
+
 // Why a chunk did not read: a shared error (InvalidDocument, UnsupportedVersion) for the bytes
 // themselves, or the variable error of a store that reads but breaks a rule.
 class DecodeError {

@@ -2,6 +2,7 @@
 #include "vorlin_variables/model.hpp"
 
 #include <array>
+#include <atomic>
 #include <utility>
 
 #include <fmt/core.h>
@@ -143,6 +144,11 @@ std::optional<Field> Field::parse(std::string_view text) {
     return Field(stop);
 }
 
+std::uint64_t fresh_stamp() {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 const NodeBindings* PageBindings::find(NodeId node) const {
     auto chunk = chunks_.find(chunk_key(node));
     if (chunk == chunks_.end()) return nullptr;
@@ -164,6 +170,7 @@ std::optional<NodeBindings> PageBindings::insert(NodeId node, NodeBindings bindi
         if (!previous->modes.empty()) --moded_;
     }
     if (moded) ++moded_;
+    stamp_ = fresh_stamp();
     return previous;
 }
 
@@ -177,6 +184,7 @@ std::optional<NodeBindings> PageBindings::remove(NodeId node) {
     if (!removed.modes.empty()) --moded_;
     --nodes_;
     if (entries.empty()) chunks_.erase(chunk);
+    stamp_ = fresh_stamp();
     return removed;
 }
 

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "vorlin_foundation/cow.hpp"
+
 namespace vorlin_variables::model {
 
 // Collections, modes, variables and styles share one id space, handed out by the store's counter.
@@ -22,8 +24,9 @@ using PageId = std::uint64_t;
 using Color = std::uint32_t;
 
 // An ordered map shared between copies of a store. A write takes a private copy first when any other
-// copy still holds the map, so every copy keeps its own view. The count is atomic: copies may live on
-// other threads, while one store object is written from one thread at a time.
+// copy still holds the map, so every copy keeps its own view. Copies may live on other threads, while
+// one store object is written from one thread at a time; a map is written in place only when its
+// holder count, read with acquire ordering, says that every other copy has let go of it.
 template <class K, class V>
 class CowMap {
 public:
@@ -31,19 +34,14 @@ public:
 
     CowMap() = default;
     explicit CowMap(Map map) {
-        if (!map.empty()) map_ = std::make_shared<Map>(std::move(map));
+        if (!map.empty()) map_ = vorlin_foundation::cow::Shared<Map>(std::move(map));
     }
 
     const Map& get() const { return map_ ? *map_ : empty_map(); }
 
     Map& write() {
-        // use_count 1 means no other copy exists, and none can appear but through this object.
-        if (!map_) {
-            map_ = std::make_shared<Map>();
-        } else if (map_.use_count() != 1) {
-            map_ = std::make_shared<Map>(*map_);
-        }
-        return *map_;
+        if (!map_) map_ = vorlin_foundation::cow::Shared<Map>(Map());
+        return map_.write();
     }
 
     // True when both hold the same shared instance (or both nothing).
@@ -57,7 +55,7 @@ private:
         return empty;
     }
 
-    std::shared_ptr<Map> map_;
+    vorlin_foundation::cow::Shared<Map> map_;
 };
 
 enum class ValueType : std::uint8_t { Color = 0, Number = 1, String = 2, Boolean = 3 };
@@ -267,6 +265,10 @@ private:
     std::uint32_t key_;
 };
 
+// A number no earlier call returned, from a process-wide counter (any thread): names one content
+// state of a map or page, so that equal numbers mean equal contents.
+std::uint64_t fresh_stamp();
+
 // What drives the fields, slots and modes of one node. Stored only with at least one entry.
 struct NodeBindings {
     std::map<Field, Id> fields;
@@ -300,6 +302,10 @@ public:
 
     const std::map<std::uint64_t, Chunk>& chunks() const { return chunks_; }
 
+    // Names this content: every change takes a fresh stamp and copies keep it, so two pages with the
+    // same stamp hold the same bindings (0 is a page that never held any).
+    std::uint64_t stamp() const { return stamp_; }
+
     // Calls fn(node id, bindings) in ascending node id.
     template <class Fn>
     void for_each(Fn&& fn) const {
@@ -316,6 +322,7 @@ private:
     std::map<std::uint64_t, Chunk> chunks_;
     std::uint64_t nodes_ = 0;
     std::uint64_t moded_ = 0;
+    std::uint64_t stamp_ = 0;
 };
 
 }  // namespace vorlin_variables::model

@@ -49,6 +49,9 @@ VariableResult<Variables> Variables::from_parts(CollectionMap collections, Varia
         if (!bindings.empty()) store.pages_.emplace_hint(store.pages_.end(), page, std::move(bindings));
     }
     store.next_id_ = next_id;
+    store.collections_lineage_.forget();
+    store.variables_lineage_.forget();
+    store.styles_lineage_.forget();
     auto valid = store.validate();
     if (!valid) return error::fail(std::move(valid.error()));
     return store;

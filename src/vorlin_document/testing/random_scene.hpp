@@ -1,7 +1,7 @@
 // Test support: seeded random pages that use every part of the scene a document stores (every node
 // kind, nested groups and clipping frames, masks, flow and grid layouts, compound paths, image
 // fills, paint records with every member, rich texts with runs, features, links, flows and named
-// styles), and the seed list of random tests. Used by tests and benchmarks only.
+// styles). Used by tests and benchmarks only.
 //
 // Scenes come out as a stored page reads back: their tables hold only what a node uses, with
 // counters one past the largest id, and every bound is a short binary fraction (children of groups
@@ -31,15 +31,6 @@
 namespace vorlin_document::testing {
 
 using vorlin_scene::scene::Scene;
-
-// The fixed seeds plus one fresh seed; only the seed in VORLIN_TEST_SEED when it is set, so a
-// failure printed with its seed can be replayed.
-inline std::vector<std::uint64_t> seeds(std::initializer_list<std::uint64_t> fixed) {
-    if (const char* replay = std::getenv("VORLIN_TEST_SEED")) return {std::strtoull(replay, nullptr, 10)};
-    std::vector<std::uint64_t> all(fixed);
-    all.push_back(std::random_device{}());
-    return all;
-}
 
 // What a random page holds. Every part is on by default.
 struct PageParts {

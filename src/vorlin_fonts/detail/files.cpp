@@ -22,11 +22,14 @@ struct Fd {
 }  // namespace
 
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Not blocking: opening a FIFO would otherwise wait for a writer, maybe forever. The flag does
+    // nothing to the reads of a regular file, the only kind read.
+    Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (file.fd < 0) return std::unexpected(last_error());
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return std::unexpected(last_error());
     if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    if (!S_ISREG(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     std::string data;
     if (info.st_size > 0) data.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), max_bytes));
     char buffer[64 * 1024];

@@ -70,6 +70,9 @@ TEST(ComponentErrors, NamesAreTrimmedSingleLinesOfAtMost256Characters) {
         {"tab", "a\tb", std::nullopt},
         {"C1 control", "a\u0085b", std::nullopt},
         {"not UTF-8", "a\xFF", std::nullopt},
+        {"overlong space", "\xC0\xA0Size", std::nullopt},
+        {"surrogate", "a\xED\xA0\x80", std::nullopt},
+        {"cut short", "a\xE2\x82", std::nullopt},
         {"trimmed", "  Size \u00A0", "Size"},
     };
     for (const auto& c : cases) {

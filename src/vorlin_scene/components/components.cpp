@@ -5,14 +5,6 @@ namespace vorlin_scene::components {
 
 namespace {
 
-// The sole holder's object for change: copied first when anything else shares it. Every shared
-// record of a state is made with make_shared<T> (never as a const object), so the cast is sound.
-template <class T>
-T& unique(std::shared_ptr<const T>& shared) {
-    if (shared.use_count() != 1) shared = std::make_shared<T>(*shared);
-    return const_cast<T&>(*shared);
-}
-
 const Definitions& no_definitions() {
     static const Definitions empty;
     return empty;
@@ -21,23 +13,20 @@ const Definitions& no_definitions() {
 }  // namespace
 
 Components::Components()
-    : mains_(std::make_shared<MainMap>()),
-      sets_(std::make_shared<SetMap>()),
-      definitions_(std::make_shared<DefinitionMap>()),
-      bindings_(std::make_shared<BindingMap>()) {}
+    : mains_(MainMap()), sets_(SetMap()), definitions_(DefinitionMap()), bindings_(BindingMap()) {}
 
 Components Components::from_parts(MainMap mains, SetMap sets, std::map<NodeId, Instance> instances) {
     Components state;
-    state.mains_ = std::make_shared<MainMap>(std::move(mains));
-    state.sets_ = std::make_shared<SetMap>(std::move(sets));
+    state.mains_ = vorlin_foundation::cow::Shared<MainMap>(std::move(mains));
+    state.sets_ = vorlin_foundation::cow::Shared<SetMap>(std::move(sets));
     for (auto& [id, record] : instances)
-        state.instances_.emplace_hint(state.instances_.end(), id, std::make_shared<Instance>(std::move(record)));
+        state.instances_.emplace_hint(state.instances_.end(), id, SharedInstance(std::move(record)));
     return state;
 }
 
 Components Components::with_properties(Components state, DefinitionMap definitions, BindingMap bindings) {
-    state.definitions_ = std::make_shared<DefinitionMap>(std::move(definitions));
-    state.bindings_ = std::make_shared<BindingMap>(std::move(bindings));
+    state.definitions_ = vorlin_foundation::cow::Shared<DefinitionMap>(std::move(definitions));
+    state.bindings_ = vorlin_foundation::cow::Shared<BindingMap>(std::move(bindings));
     return state;
 }
 
@@ -56,9 +45,9 @@ const Instance* Components::instance(NodeId id) const {
     return it == instances_.end() ? nullptr : it->second.get();
 }
 
-std::shared_ptr<const Instance> Components::instance_record(NodeId id) const {
+SharedInstance Components::instance_record(NodeId id) const {
     const auto it = instances_.find(id);
-    return it == instances_.end() ? nullptr : it->second;
+    return it == instances_.end() ? SharedInstance() : it->second;
 }
 
 const Definitions& Components::definitions(NodeId holder) const {
@@ -113,7 +102,7 @@ Instance* Components::instance_mut(NodeId id) {
     instance_entry_mut(id);
     const auto it = instances_.find(id);
     if (it == instances_.end()) return nullptr;
-    return &unique(it->second);
+    return &it->second.write();
 }
 
 InstanceMap& Components::instances_mut() {
@@ -121,41 +110,40 @@ InstanceMap& Components::instances_mut() {
     return instances_;
 }
 
-void Components::insert_instance(NodeId id, std::shared_ptr<const Instance> record) {
+void Components::insert_instance(NodeId id, SharedInstance record) {
     instance_entry_mut(id);
     instances_.insert_or_assign(id, std::move(record));
 }
 
 void Components::insert_instance(NodeId id, Instance record) {
-    insert_instance(id, std::make_shared<Instance>(std::move(record)));
+    insert_instance(id, SharedInstance(std::move(record)));
 }
 
 std::optional<Instance> Components::remove_instance(NodeId id) {
     instance_entry_mut(id);
     const auto it = instances_.find(id);
     if (it == instances_.end()) return std::nullopt;
-    std::shared_ptr<const Instance> record = std::move(it->second);
+    SharedInstance record = std::move(it->second);
     instances_.erase(it);
-    // The change hook may hold a reference for patching: move out only when nobody else does.
-    if (record.use_count() == 1) return std::move(const_cast<Instance&>(*record));
-    return *record;
+    // The change hook may hold a reference for patching: moved out only when nobody else does.
+    return record.take();
 }
 
 bool Components::set_derived_swaps(NodeId id, std::map<NodeId, NodeId> swaps) {
     const auto it = instances_.find(id);
     if (it == instances_.end()) return false;
-    unique(it->second).derived_swaps = std::move(swaps);
+    it->second.write().derived_swaps = std::move(swaps);
     return true;
 }
 
-MainMap& Components::mains_mut() { return unique(mains_); }
-SetMap& Components::sets_mut() { return unique(sets_); }
-DefinitionMap& Components::definitions_mut() { return unique(definitions_); }
-BindingMap& Components::bindings_mut() { return unique(bindings_); }
+MainMap& Components::mains_mut() { return mains_.write(); }
+SetMap& Components::sets_mut() { return sets_.write(); }
+DefinitionMap& Components::definitions_mut() { return definitions_.write(); }
+BindingMap& Components::bindings_mut() { return bindings_.write(); }
 
 void Components::remap_paints(const std::map<PaintId, PaintId>& map) {
     for (auto& [id, shared] : instances_) {
-        Instance& record = unique(shared);
+        Instance& record = shared.write();
         for (auto& [layer, o] : record.overrides) {
             if (!o.paint || !o.paint->has_value()) continue;
             const auto to = map.find(**o.paint);

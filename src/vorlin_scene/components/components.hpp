@@ -4,7 +4,9 @@
 // A Components is a value: cheap to clone (four shared maps, one reference per instance record,
 // the index shared), changed by copy-on-write. Any number of threads may read one state at once,
 // and `index` may be called concurrently (one caller builds, the others wait and share it). Every
-// change needs exclusive access; shared maps and records are copied before the first write.
+// change needs exclusive access; shared maps and records are copied before the first write, and a
+// map or record is written in place only when its holder count, read with acquire ordering, says
+// that copies on other threads have let go of it.
 #pragma once
 
 #include <functional>
@@ -53,7 +55,7 @@ public:
     const MainComponent* main(NodeId id) const;
     const ComponentSet* set(NodeId id) const;
     const Instance* instance(NodeId id) const;
-    std::shared_ptr<const Instance> instance_record(NodeId id) const;
+    SharedInstance instance_record(NodeId id) const;
     // The definitions held by `holder`; empty when it has none.
     const Definitions& definitions(NodeId holder) const;
     const Binding* binding(NodeId layer) const;
@@ -78,7 +80,7 @@ public:
     // The whole instance map for change: the index cache is discarded first.
     InstanceMap& instances_mut();
     // Stores a record under `id`, replacing one there (hook run first).
-    void insert_instance(NodeId id, std::shared_ptr<const Instance> record);
+    void insert_instance(NodeId id, SharedInstance record);
     void insert_instance(NodeId id, Instance record);
     // Removes and returns the record (moved out when unshared, else a copy); none when absent.
     std::optional<Instance> remove_instance(NodeId id);
@@ -117,11 +119,11 @@ public:
     Components renumbered(const std::function<NodeId(NodeId)>& renumber) const;
 
 private:
-    std::shared_ptr<const MainMap> mains_;
-    std::shared_ptr<const SetMap> sets_;
+    vorlin_foundation::cow::Shared<MainMap> mains_;
+    vorlin_foundation::cow::Shared<SetMap> sets_;
     InstanceMap instances_;
-    std::shared_ptr<const DefinitionMap> definitions_;
-    std::shared_ptr<const BindingMap> bindings_;
+    vorlin_foundation::cow::Shared<DefinitionMap> definitions_;
+    vorlin_foundation::cow::Shared<BindingMap> bindings_;
     IndexCache index_cache_;
 };
 

@@ -55,7 +55,7 @@ ComponentsDelta ComponentsDelta::between(const Components& before, const Compone
     diff(before.mains(), after.mains(), d.mains, by_value);
     diff(before.sets(), after.sets(), d.sets, by_value);
     diff(before.instances(), after.instances(), d.instances,
-         [](const std::shared_ptr<const Instance>& x, const std::shared_ptr<const Instance>& y) {
+         [](const SharedInstance& x, const SharedInstance& y) {
              return x == y || *x == *y;
          });
     diff(before.definitions_map(), after.definitions_map(), d.definitions, by_value);

@@ -36,7 +36,7 @@ public:
 
     std::map<NodeId, Change<MainComponent>> mains;
     std::map<NodeId, Change<ComponentSet>> sets;
-    std::map<NodeId, Change<std::shared_ptr<const Instance>>> instances;
+    std::map<NodeId, Change<SharedInstance>> instances;
     std::map<NodeId, Change<Definitions>> definitions;
     std::map<NodeId, Change<Binding>> bindings;
 };

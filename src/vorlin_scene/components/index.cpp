@@ -19,6 +19,22 @@ std::uint64_t next_serial() { return index_serials.fetch_add(1, std::memory_orde
 
 bool by_instance(const Claim& a, const Claim& b) { return a.instance < b.instance; }
 
+// The mains an instance shows, each once: its own, its swaps' and its instance-swap values'.
+void add_shown(NodeId id, const Instance& record, std::vector<ComponentIndex::Shown>& out) {
+    const std::size_t first = out.size();
+    out.push_back({record.main, id});
+    for (const auto& [layer, main] : record.swaps) out.push_back({main, id});
+    const auto values = [&](const PropertyValues& list) {
+        for (const auto& [property, value] : list)
+            if (const auto swap = value.as_swap()) out.push_back({*swap, id});
+    };
+    values(record.values);
+    for (const auto& [layer, list] : record.nested_values) values(list);
+    const auto begin = out.begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(begin, out.end());
+    out.erase(std::unique(begin, out.end()), out.end());
+}
+
 }  // namespace
 
 ComponentIndex ComponentIndex::build(const InstanceMap& instances) {
@@ -27,7 +43,9 @@ ComponentIndex ComponentIndex::build(const InstanceMap& instances) {
     for (const auto& [id, record] : instances) {
         for (const auto& [main_layer, layer] : record->layers) claims.push_back({layer, {id, main_layer}});
         if (listed_scale(record->scale)) index.scales_.emplace(id, record->scale);
+        add_shown(id, *record, index.shown_);
     }
+    std::sort(index.shown_.begin(), index.shown_.end());
     // Instances come in ascending id and each map in ascending key, so a stable sort by layer
     // leaves every layer's claims in first-claim order.
     std::stable_sort(claims.begin(), claims.end(), [](const Owned& a, const Owned& b) { return a.layer < b.layer; });
@@ -43,7 +61,7 @@ ComponentIndex ComponentIndex::build(const InstanceMap& instances) {
 }
 
 ComponentIndex ComponentIndex::patch(const ComponentIndex& base, const InstanceMap& instances,
-                                     const std::map<NodeId, std::shared_ptr<const Instance>>& changed) {
+                                     const std::map<NodeId, SharedInstance>& changed) {
     ComponentIndex index;
     index.scales_ = base.scales_;
     index.more_owners_ = base.more_owners_;
@@ -85,6 +103,19 @@ ComponentIndex ComponentIndex::patch(const ComponentIndex& base, const InstanceM
         if (claims.size() > 1) index.more_owners_.emplace(layer, std::vector<Claim>(claims.begin() + 1, claims.end()));
     }
     index.owner_.insert(index.owner_.end(), kept, kept_end);
+    // The pairs of the changed instances come from their current records.
+    std::vector<Shown> added;
+    for (const auto& [id, old] : changed)
+        if (const auto now = instances.find(id); now != instances.end()) add_shown(id, *now->second, added);
+    std::sort(added.begin(), added.end());
+    index.shown_.reserve(base.shown_.size() + added.size());
+    auto next = added.begin();
+    for (const Shown& s : base.shown_) {
+        if (changed.contains(s.instance)) continue;
+        while (next != added.end() && *next < s) index.shown_.push_back(*next++);
+        index.shown_.push_back(s);
+    }
+    index.shown_.insert(index.shown_.end(), next, added.end());
     index.serial_ = next_serial();
     index.patched_from_ = PatchedFrom{
         base.serial_, std::make_shared<const std::vector<NodeId>>(relisted.begin(), relisted.end())};
@@ -112,6 +143,11 @@ std::vector<NodeId> ComponentIndex::mirrors_of(const std::set<NodeId>& main_laye
     for (const Owned& o : owner_)
         if (o.claim.main_layer != o.layer && main_layers.contains(o.claim.main_layer)) out.push_back(o.layer);
     return out;
+}
+
+std::span<const ComponentIndex::Shown> ComponentIndex::showing(NodeId main) const {
+    const auto found = std::ranges::equal_range(shown_, main, {}, &Shown::main);
+    return {found.begin(), found.end()};
 }
 
 std::vector<NodeId> ComponentIndex::relisted(const ComponentIndex& newer, const ComponentIndex& older) {
@@ -174,14 +210,15 @@ std::shared_ptr<const ComponentIndex> IndexCache::get(const InstanceMap& instanc
     else
         index = std::make_shared<const ComponentIndex>(ComponentIndex::build(instances));
     if (vorlin_foundation::env::enabled("VORLIN_COMPONENTS_CHECK")) {
-        if (!(ComponentIndex::build(instances) == *index))
+        const ComponentIndex fresh = ComponentIndex::build(instances);
+        if (!(fresh == *index) || fresh.shown_table() != index->shown_table())
             vorlin_foundation::fatal("a patched component index differs from a fresh one");
     }
     cell_ = std::move(index);
     return cell_;
 }
 
-void IndexCache::before_change(NodeId id, const std::shared_ptr<const Instance>& current) {
+void IndexCache::before_change(NodeId id, const SharedInstance& current) {
     std::lock_guard lock(mutex_);
     if (cell_) {
         base_ = std::move(cell_);

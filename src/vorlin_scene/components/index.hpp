@@ -1,6 +1,7 @@
 // The component index: for every instance layer, the instance that owns it and the main-side
-// layer it mirrors, the further claims on it, and the scaled instances; built from scratch or
-// patched from an earlier index, and the cache that holds it inside a components state.
+// layer it mirrors, the further claims on it, the scaled instances, and the instances that show
+// each main; built from scratch or patched from an earlier index, and the cache that holds it
+// inside a components state.
 //
 // A built ComponentIndex is immutable and shared by reference count between states, their
 // copies and readers on any thread. An IndexCache belongs to one components state: its index
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "vorlin_foundation/cow.hpp"
 #include "vorlin_scene/components/records.hpp"
 
 namespace vorlin_scene::components {
@@ -30,7 +32,9 @@ struct Claim {
     friend bool operator==(const Claim&, const Claim&) = default;
 };
 
-using InstanceMap = std::map<NodeId, std::shared_ptr<const Instance>>;
+// An instance record shared copy-on-write between copies of a components state.
+using SharedInstance = vorlin_foundation::cow::Shared<Instance>;
+using InstanceMap = std::map<NodeId, SharedInstance>;
 
 class ComponentIndex {
 public:
@@ -40,6 +44,14 @@ public:
         Claim claim;
 
         friend bool operator==(const Owned&, const Owned&) = default;
+    };
+    // An instance that shows a main: as its own main, through a swap, or by an instance-swap
+    // value it sets (its derived swaps come from those values or from nested instances' swaps).
+    struct Shown {
+        NodeId main = 0;
+        NodeId instance = 0;
+
+        friend auto operator<=>(const Shown&, const Shown&) = default;
     };
     // Set on a patched index: the serial of the base and the layers whose claims were re-derived.
     struct PatchedFrom {
@@ -52,7 +64,7 @@ public:
     // `base` patched for the instances of `changed` (their records when `base` was built, null
     // for an instance that did not exist then); equal to a fresh build of `instances`.
     static ComponentIndex patch(const ComponentIndex& base, const InstanceMap& instances,
-                                const std::map<NodeId, std::shared_ptr<const Instance>>& changed);
+                                const std::map<NodeId, SharedInstance>& changed);
 
     // The first claim on a layer (the lowest instance id), or none.
     std::optional<Claim> owner(NodeId layer) const;
@@ -65,6 +77,10 @@ public:
     // was patched straight from `older`, else the symmetric difference of the owned layers, those
     // only in `newer` first, each part ascending.
     static std::vector<NodeId> relisted(const ComponentIndex& newer, const ComponentIndex& older);
+    // The instances that show `main`, ascending.
+    std::span<const Shown> showing(NodeId main) const;
+    // Every (main, instance) pair of `showing`, ascending.
+    const std::vector<Shown>& shown_table() const { return shown_; }
 
     const std::vector<Owned>& owner_table() const { return owner_; }
     const std::map<NodeId, std::vector<Claim>>& more_owners() const { return more_owners_; }
@@ -82,6 +98,7 @@ private:
     std::vector<Owned> owner_;
     std::map<NodeId, std::vector<Claim>> more_owners_;
     std::map<NodeId, double> scales_;
+    std::vector<Shown> shown_;
     std::uint64_t serial_ = 0;
 };
 
@@ -99,20 +116,20 @@ public:
     // changed). With VORLIN_COMPONENTS_CHECK set every build is compared with a fresh one.
     std::shared_ptr<const ComponentIndex> get(const InstanceMap& instances) const;
     // Records `id`'s record before a change (exclusive access).
-    void before_change(NodeId id, const std::shared_ptr<const Instance>& current);
+    void before_change(NodeId id, const SharedInstance& current);
     // Forgets the built index and the patch base (exclusive access).
     void discard();
 
     // For tests and readers: the built index, or null.
     std::shared_ptr<const ComponentIndex> built() const;
     bool has_pending() const { return base_ != nullptr; }
-    const std::map<NodeId, std::shared_ptr<const Instance>>& changed() const { return changed_; }
+    const std::map<NodeId, SharedInstance>& changed() const { return changed_; }
 
 private:
     mutable std::mutex mutex_;
     mutable std::shared_ptr<const ComponentIndex> cell_;
     std::shared_ptr<const ComponentIndex> base_;
-    std::map<NodeId, std::shared_ptr<const Instance>> changed_;
+    std::map<NodeId, SharedInstance> changed_;
 };
 
 }  // namespace vorlin_scene::components

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/env.hpp"
 #include "vorlin_scene/components/component_testing.hpp"
 #include "vorlin_scene/components/sync.hpp"
 
@@ -18,6 +19,17 @@ using testing::make_node;
 using vorlin_foundation::ErrorKind;
 using vorlin_foundation::Result;
 using vorlin_foundation::affine::Affine;
+
+// Every splice is checked against a full build; patching stays on whatever the environment says.
+std::optional<std::string> switches(std::string_view name) {
+    if (name == "VORLIN_SCENE_PATCH_CHECK" || name == "VORLIN_SPLICE_CHECK") return "";
+    return std::nullopt;
+}
+
+[[maybe_unused]] const bool switches_set = [] {
+    vorlin_foundation::env::set_lookup(&switches);
+    return true;
+}();
 
 constexpr std::uint32_t red = 0xFF0000FFu;
 constexpr std::uint32_t green = 0xFF00FF00u;
@@ -185,6 +197,28 @@ TEST_F(Mirroring, AStrokeOverrideSkipsTextsAndAPropertyDrivesText) {
     EXPECT_EQ(scene.node_text(mirror(20, 12))->content, "Changed");
 }
 
+TEST_F(Mirroring, ANewTextFromAPropertyGoesInThroughTheSpliceWithItsTableEntry) {
+    components = Components::with_properties(
+        components, {{10, {PropertyDefinition{1, "Label", PropertyValue::text("Label"), {}}}}},
+        {{12, Binding{1, std::nullopt, std::nullopt, {}, 0}}});
+    ASSERT_TRUE(sync(scene, components));
+    const scene::Node* buffer = scene.nodes().data();
+    const auto revision = scene.revision();
+    const std::size_t texts = scene.texts().size();
+
+    components.instance_mut(20)->values[1] = PropertyValue::text("Changed");
+    ASSERT_EQ(sync(scene, components, std::set<NodeId>{20}), true);
+    EXPECT_EQ(scene.node_text(mirror(20, 12))->content, "Changed");
+    EXPECT_EQ(scene.texts().size(), texts + 1);
+    // One splice patched the node list in place; the page was not built again.
+    EXPECT_EQ(scene.revision().value, revision.value + 1);
+    EXPECT_EQ(scene.nodes().data(), buffer);
+    auto rebuilt = Scene::build(std::vector<scene::Node>(scene.nodes().begin(), scene.nodes().end()), false, nullptr,
+                                scene.tables(), false);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(scene::testing::table_difference(scene, *rebuilt), std::nullopt);
+}
+
 // Main A 100 { rect 101 }, main B 200 { instance 210 of A }, main C 300 { instance 310 of B },
 // page instances 400 and 500 of C.
 TEST(NestedMirroring, AnEditOfTheInnermostMainReachesThreeLevelsInOneCallAndOverridesSurvive) {
@@ -220,6 +254,74 @@ TEST(NestedMirroring, AnEditOfTheInnermostMainReachesThreeLevelsInOneCallAndOver
     EXPECT_EQ(scene.find(deep2)->color(), blue);
     EXPECT_EQ(components.instance(400)->layers.at(c_rect), deep1);
     EXPECT_EQ(sync(scene, components), false);
+}
+
+// Main A 100 { rect 101 }, main B 150 { rect 151 }, main M 200 { instance 210 of A at (30, 40),
+// rect 220 at (30, 40) }; page instance 400 of M at scale 2 swaps 210 for B. The swapped child
+// sits in the instance's coordinates like its sibling, whatever its own scale.
+TEST(NestedMirroring, ASwappedNestedInstancePlacesLikeItsSiblingsAtAnyOwnScale) {
+    for (const double nested_scale : {0.5, 0.25, 1.0, 4.0}) {
+        SCOPED_TRACE(nested_scale);
+        Scene scene = testing::scene_of(
+            {make_node(100, std::nullopt, NodeKind::Frame, Rect{0, 0, 40, 40}),
+             make_node(101, 100, NodeKind::Rectangle, Rect{0, 0, 10, 10}),
+             make_node(150, std::nullopt, NodeKind::Frame, Rect{0, 0, 40, 40}),
+             make_node(151, 150, NodeKind::Rectangle, Rect{5, 5, 15, 15}),
+             make_node(200, std::nullopt, NodeKind::Frame, Rect{0, 0, 200, 200}),
+             make_node(210, 200, NodeKind::Frame, Rect{0, 0, 40, 40}, Affine::translate(30, 40)),
+             make_node(220, 200, NodeKind::Rectangle, Rect{0, 0, 10, 10}, Affine::translate(30, 40)),
+             make_node(400, std::nullopt, NodeKind::Frame, Rect{0, 0, 1, 1}, Affine::translate(500, 0))});
+        Instance nested = Instance::create(100, 210);
+        nested.scale = nested_scale;
+        Instance page = Instance::create(200, 400);
+        page.scale = 2.0;
+        page.swaps[210] = 150;
+        Components components = Components::from_parts({{100, {}}, {150, {}}, {200, {}}}, {},
+                                                        {{210, nested}, {400, page}});
+        ASSERT_EQ(sync(scene, components), true);
+        const auto& layers = components.instance(400)->layers;
+        const scene::Node& swapped = *scene.find(layers.at(210));
+        const scene::Node& sibling = *scene.find(layers.at(220));
+        EXPECT_EQ(sibling.transform().tx, 60.0);
+        EXPECT_EQ(sibling.transform().ty, 80.0);
+        EXPECT_EQ(swapped.transform().tx, 60.0);
+        EXPECT_EQ(swapped.transform().ty, 80.0);
+        // The replacement's layer inside takes the product of the two scales.
+        const scene::Node& inner = *scene.find(scene.children(swapped.id()).front());
+        EXPECT_EQ(inner.local_bounds(), (Rect{5 * 2 * nested_scale, 5 * 2 * nested_scale, 15 * 2 * nested_scale,
+                                              15 * 2 * nested_scale}));
+    }
+}
+
+// Main K 10 { text 11 }, main O 20 { instance 21 of K }, page instance 30 of O setting K's text
+// property on its nested instance. Binding the text to the property changes nothing inside O
+// itself, so only the property reaches instance 30: one scoped call must carry it there.
+TEST(NestedMirroring, ABindingInANestedMainReachesInstancesThatSetItsProperty) {
+    Scene scene = testing::scene_of({make_node(10, std::nullopt, NodeKind::Frame, Rect{0, 0, 50, 50}),
+                                     make_node(11, 10, NodeKind::Text(0), Rect{0, 0, 40, 12}),
+                                     make_node(20, std::nullopt, NodeKind::Frame, Rect{0, 0, 60, 60}),
+                                     make_node(21, 20, NodeKind::Frame, Rect{0, 0, 1, 1}),
+                                     make_node(30, std::nullopt, NodeKind::Frame, Rect{0, 0, 1, 1})},
+                                    {{"Label"}, {}, {}});
+    Instance page = Instance::create(20, 30);
+    page.nested_values[21][1] = PropertyValue::text("Nested");
+    Components components = Components::with_properties(
+        Components::from_parts({{10, {}}, {20, {}}}, {}, {{21, Instance::create(10, 21)}, {30, page}}),
+        {{10, {PropertyDefinition{1, "Label", PropertyValue::text("Label"), {}}}}}, {});
+    ASSERT_EQ(sync(scene, components), true);
+    const NodeId in_main = components.instance(21)->layers.at(11);
+    const NodeId in_page = components.instance(30)->layers.at(in_main);
+    EXPECT_EQ(scene.node_text(in_page)->content, "Label");
+
+    components.bindings_mut()[11] = Binding{1, std::nullopt, std::nullopt, {}, 0};
+    Scene unscoped_scene = scene::clone_scene(scene);
+    Components unscoped = components;
+    std::set<NodeId> scope{11};
+    ASSERT_EQ(synchronize_scoped(scene, nullptr, components, nullptr, &scope), true);
+    EXPECT_EQ(scene.node_text(in_page)->content, "Nested");
+    EXPECT_EQ(scene.node_text(in_main)->content, "Label");
+    ASSERT_TRUE(sync(unscoped_scene, unscoped));
+    EXPECT_TRUE(std::ranges::equal(scene.nodes(), unscoped_scene.nodes()));
 }
 
 TEST(SyncLimits, InstancesThatKeepChangingStopAtTheSweepLimit) {

@@ -117,7 +117,7 @@ vorlin_foundation::Result<Library> Library::build(std::span<const Doc> pages) {
                 else
                     o.paint.reset();
             }
-            state.instances_mut()[id] = std::make_shared<Instance>(std::move(copy));
+            state.instances_mut()[id] = SharedInstance(std::move(copy));
         }
         for (const auto& [id, list] : from.definitions_map())
             if (gathered.contains(id)) state.definitions_mut()[id] = list;

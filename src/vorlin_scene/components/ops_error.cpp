@@ -4,11 +4,14 @@
 #include <array>
 #include <cmath>
 
-#include "vorlin_scene/components/detail/unicode.hpp"
+#include "vorlin_foundation/utf8.hpp"
 
 namespace vorlin_scene::components::ops {
 
 namespace {
+
+// C0 and C1 control characters.
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 constexpr std::array<std::string_view, 24> messages = {
     "",
@@ -50,14 +53,13 @@ bool operator==(const ComponentError& a, const ComponentError& b) {
 }
 
 ComponentResult<std::string> clean_name(std::string_view text) {
-    const std::string_view trimmed = detail::trim_white_space(text);
+    const std::string_view trimmed = vorlin_foundation::utf8::trim(text);
     if (trimmed.empty()) return refuse(ComponentError::Kind::InvalidName);
     std::size_t chars = 0;
     for (std::size_t i = 0; i < trimmed.size();) {
-        const detail::Decoded d = detail::decode_at(trimmed, i);
-        // A byte that starts no UTF-8 character is no character of a name either.
-        const bool invalid = d.c == 0xFFFD && d.length == 1;
-        if (invalid || detail::is_control(d.c)) return refuse(ComponentError::Kind::InvalidName);
+        const auto d = vorlin_foundation::utf8::decode(trimmed, i);
+        // Bytes that form no UTF-8 character are no character of a name either.
+        if (!d.well_formed || is_control(d.scalar)) return refuse(ComponentError::Kind::InvalidName);
         i += d.length;
         ++chars;
     }

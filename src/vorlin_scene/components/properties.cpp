@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "vorlin_foundation/error.hpp"
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_scene/components/queries.hpp"
 
 namespace vorlin_scene::components::properties {
@@ -78,10 +79,6 @@ std::optional<NodeId> common_set(const Components& components, const Sources& so
     if (na == nullptr || nb == nullptr || !na->parent() || na->parent() != nb->parent()) return std::nullopt;
     if (!components.is_set(*na->parent())) return std::nullopt;
     return *na->parent();
-}
-
-bool is_boundary_of(std::string_view s, std::size_t i) {
-    return i == 0 || i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
 }
 
 }  // namespace
@@ -216,11 +213,11 @@ vorlin_text::error::TextResult<TextValue> retext(const TextValue& text, std::str
     const std::string_view old = text.content;
     std::size_t p = 0;
     while (p < old.size() && p < content.size() && old[p] == content[p]) ++p;
-    while (p > 0 && !(is_boundary_of(old, p) && is_boundary_of(content, p))) --p;
+    while (p > 0 && !(vorlin_foundation::utf8::is_boundary(old, p) && vorlin_foundation::utf8::is_boundary(content, p))) --p;
     std::size_t s = 0;
     while (s < old.size() - p && s < content.size() - p && old[old.size() - 1 - s] == content[content.size() - 1 - s])
         ++s;
-    while (s > 0 && !(is_boundary_of(old, old.size() - s) && is_boundary_of(content, content.size() - s))) --s;
+    while (s > 0 && !(vorlin_foundation::utf8::is_boundary(old, old.size() - s) && vorlin_foundation::utf8::is_boundary(content, content.size() - s))) --s;
     return text.splice(p, old.size() - s, content.substr(p, content.size() - p - s));
 }
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "vorlin_scene/components/detail/unicode.hpp"
+#include "vorlin_foundation/utf8.hpp"
 
 namespace vorlin_scene::components::sources {
 
@@ -49,7 +49,7 @@ std::string Sources::label(NodeId id) const {
         std::size_t start = 0;
         while (start <= content.size()) {
             const std::size_t end = std::min(content.find('\n', start), content.size());
-            const std::string_view line = detail::trim_white_space(content.substr(start, end - start));
+            const std::string_view line = vorlin_foundation::utf8::trim(content.substr(start, end - start));
             if (!line.empty()) return std::string(line);
             start = end + 1;
         }

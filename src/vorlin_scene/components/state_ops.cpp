@@ -15,22 +15,19 @@ using vorlin_foundation::ErrorKind;
 using vorlin_foundation::fail;
 
 template <class T>
-T& unique_map(std::shared_ptr<const T>& shared) {
-    if (shared.use_count() != 1) shared = std::make_shared<T>(*shared);
-    return const_cast<T&>(*shared);
-}
+using Shared = vorlin_foundation::cow::Shared<T>;
 
 template <class Map>
-void lay_over(std::shared_ptr<const Map>& into, const Map& part) {
+void lay_over(Shared<Map>& into, const Map& part) {
     if (part.empty()) return;
-    Map& map = unique_map(into);
+    Map& map = into.write();
     for (const auto& [key, value] : part) map.insert_or_assign(key, value);
 }
 
 template <class Map, class Equal>
-void split_map(std::shared_ptr<const Map>& from, const Map& part, bool& answer, Equal equal) {
+void split_map(Shared<Map>& from, const Map& part, bool& answer, Equal equal) {
     if (part.empty()) return;
-    Map& map = unique_map(from);
+    Map& map = from.write();
     for (const auto& [key, value] : part) {
         const auto it = map.find(key);
         if (it == map.end()) {
@@ -43,9 +40,9 @@ void split_map(std::shared_ptr<const Map>& from, const Map& part, bool& answer, 
 }
 
 template <class Map>
-Map extract_map(std::shared_ptr<const Map>& from, const std::set<NodeId>& ids) {
+Map extract_map(Shared<Map>& from, const std::set<NodeId>& ids) {
     Map out;
-    Map& map = unique_map(from);
+    Map& map = from.write();
     for (auto it = map.begin(); it != map.end();) {
         if (ids.contains(it->first)) {
             out.emplace_hint(out.end(), it->first, std::move(it->second));
@@ -141,8 +138,8 @@ bool Components::split_from(const Components& part) {
 Components Components::extract(const std::set<NodeId>& ids) {
     index_cache_.discard();
     Components out;
-    out.mains_ = std::make_shared<MainMap>(extract_map(mains_, ids));
-    out.sets_ = std::make_shared<SetMap>(extract_map(sets_, ids));
+    out.mains_ = Shared<MainMap>(extract_map(mains_, ids));
+    out.sets_ = Shared<SetMap>(extract_map(sets_, ids));
     for (auto it = instances_.begin(); it != instances_.end();) {
         if (ids.contains(it->first)) {
             out.instances_.emplace_hint(out.instances_.end(), it->first, std::move(it->second));
@@ -151,8 +148,8 @@ Components Components::extract(const std::set<NodeId>& ids) {
             ++it;
         }
     }
-    out.definitions_ = std::make_shared<DefinitionMap>(extract_map(definitions_, ids));
-    out.bindings_ = std::make_shared<BindingMap>(extract_map(bindings_, ids));
+    out.definitions_ = Shared<DefinitionMap>(extract_map(definitions_, ids));
+    out.bindings_ = Shared<BindingMap>(extract_map(bindings_, ids));
     return out;
 }
 
@@ -173,10 +170,10 @@ Components Components::retained(const scene::Scene& scene) const {
             out.instances_.emplace_hint(out.instances_.end(), id, record);
             continue;
         }
-        auto pruned = std::make_shared<Instance>(*record);
-        std::erase_if(pruned->layers,
+        Instance pruned = *record;
+        std::erase_if(pruned.layers,
                       [&](const auto& entry) { return entry.first != record->main && !live(scene, entry.second); });
-        out.instances_.emplace_hint(out.instances_.end(), id, std::move(pruned));
+        out.instances_.emplace_hint(out.instances_.end(), id, SharedInstance(std::move(pruned)));
     }
     DefinitionMap definitions;
     for (const auto& [id, list] : *definitions_)
@@ -184,10 +181,10 @@ Components Components::retained(const scene::Scene& scene) const {
     BindingMap bindings;
     for (const auto& [id, b] : *bindings_)
         if (live(scene, id) && !b.is_empty()) bindings.emplace_hint(bindings.end(), id, b);
-    out.mains_ = std::make_shared<MainMap>(std::move(mains));
-    out.sets_ = std::make_shared<SetMap>(std::move(sets));
-    out.definitions_ = std::make_shared<DefinitionMap>(std::move(definitions));
-    out.bindings_ = std::make_shared<BindingMap>(std::move(bindings));
+    out.mains_ = Shared<MainMap>(std::move(mains));
+    out.sets_ = Shared<SetMap>(std::move(sets));
+    out.definitions_ = Shared<DefinitionMap>(std::move(definitions));
+    out.bindings_ = Shared<BindingMap>(std::move(bindings));
     return out;
 }
 
@@ -236,23 +233,23 @@ vorlin_foundation::Result<void> Components::validate(const scene::Scene& scene) 
 
 Components Components::renumbered(const std::function<NodeId(NodeId)>& f) const {
     Components out;
-    out.mains_ = std::make_shared<MainMap>(renumbered_keys(*mains_, f));
-    out.sets_ = std::make_shared<SetMap>(renumbered_keys(*sets_, f));
-    std::vector<std::pair<NodeId, std::shared_ptr<const Instance>>> instances;
+    out.mains_ = Shared<MainMap>(renumbered_keys(*mains_, f));
+    out.sets_ = Shared<SetMap>(renumbered_keys(*sets_, f));
+    std::vector<std::pair<NodeId, SharedInstance>> instances;
     for (const auto& [id, record] : instances_) {
-        auto copy = std::make_shared<Instance>();
-        copy->main = f(record->main);
-        copy->size = record->size;
-        copy->scale = record->scale;
-        copy->layers = renumbered_ids(record->layers, f);
-        copy->overrides = renumbered_keys(record->overrides, f);
-        copy->swaps = renumbered_ids(record->swaps, f);
-        copy->values = renumbered_values(record->values, f);
+        Instance copy;
+        copy.main = f(record->main);
+        copy.size = record->size;
+        copy.scale = record->scale;
+        copy.layers = renumbered_ids(record->layers, f);
+        copy.overrides = renumbered_keys(record->overrides, f);
+        copy.swaps = renumbered_ids(record->swaps, f);
+        copy.values = renumbered_values(record->values, f);
         std::vector<std::pair<NodeId, PropertyValues>> nested;
         for (const auto& [k, v] : record->nested_values) nested.emplace_back(f(k), renumbered_values(v, f));
-        copy->nested_values = rebuilt(std::move(nested));
-        copy->derived_swaps = renumbered_ids(record->derived_swaps, f);
-        instances.emplace_back(f(id), std::move(copy));
+        copy.nested_values = rebuilt(std::move(nested));
+        copy.derived_swaps = renumbered_ids(record->derived_swaps, f);
+        instances.emplace_back(f(id), SharedInstance(std::move(copy)));
     }
     out.instances_ = rebuilt(std::move(instances));
     std::vector<std::pair<NodeId, Definitions>> definitions;
@@ -264,8 +261,8 @@ Components Components::renumbered(const std::function<NodeId(NodeId)>& f) const 
         }
         definitions.emplace_back(f(holder), std::move(copy));
     }
-    out.definitions_ = std::make_shared<DefinitionMap>(rebuilt(std::move(definitions)));
-    out.bindings_ = std::make_shared<BindingMap>(renumbered_keys(*bindings_, f));
+    out.definitions_ = Shared<DefinitionMap>(rebuilt(std::move(definitions)));
+    out.bindings_ = Shared<BindingMap>(renumbered_keys(*bindings_, f));
     return out;
 }
 

@@ -223,22 +223,21 @@ Result<void> build_layer(MirrorBuild& b, NodeId key, const Node& source, NodeSpe
     if (text_changed && source_text)
         if (auto r = fit(*source_text); !r) return r;
 
-    // Scale.
+    // Scale. A scaled nested instance sits in its parent's coordinates: its translation takes the
+    // outer factor only, also when its own scale cancels the outer one and the product is 1.
+    if (!is_root && outer_scale) {
+        const double tx = spec.transform.tx;
+        const double ty = spec.transform.ty;
+        if (b.scale != 1.0)
+            if (auto r = scaling::scale_geometry(spec, b.scale); !r) return r;
+        spec.transform.tx = tx * *outer_scale;
+        spec.transform.ty = ty * *outer_scale;
+        if (!std::isfinite(spec.transform.tx) || !std::isfinite(spec.transform.ty)) return fail(ErrorKind::NonFinite);
+    } else if (!is_root && b.scale != 1.0) {
+        if (auto r = scaling::scale_geometry(spec, b.scale); !r) return r;
+    }
     if (b.scale != 1.0) {
         scaling::scale_lengths(spec, b.scale);
-        if (!is_root) {
-            const double tx = spec.transform.tx;
-            const double ty = spec.transform.ty;
-            if (auto r = scaling::scale_geometry(spec, b.scale); !r) return r;
-            if (outer_scale) {
-                // A scaled nested instance sits in its parent's coordinates: its translation
-                // takes the outer factor only.
-                spec.transform.tx = tx * *outer_scale;
-                spec.transform.ty = ty * *outer_scale;
-                if (!std::isfinite(spec.transform.tx) || !std::isfinite(spec.transform.ty))
-                    return fail(ErrorKind::NonFinite);
-            }
-        }
         if (text) {
             auto scaled = text->scaled(b.scale);
             if (!scaled) return fail(text_error(scaled.error()));
@@ -435,27 +434,68 @@ bool holds_main(const Components& components, const std::set<NodeId>& closure) {
     return std::ranges::any_of(closure, [&](NodeId id) { return components.is_main(id); });
 }
 
-// Recomputes derived swaps in at most four passes; answers the instances written.
+// The instances a scoped sweep looks at, ascending; every other instance fails the scope test.
+// Those are the instances in the closure and, when it holds a main, those whose bound properties
+// (what `properties::bound` and `derived_for` read) can reach one of its layers. A layer of the
+// closure that lies in a main has that main in the closure too (an ancestor), and a bound walk
+// starts in the instance's main and goes on only into mains that its swaps and instance-swap
+// values name or that nested instances show (by their main, swaps or derived swaps, which come
+// from their own values and from the swaps of instances nested in them). So the mains reaching
+// the closure are those in it, every main holding an instance that shows one of them (as the
+// index lists them), and so on; the instances to look at are those showing a reaching main. None
+// when the closure names an id the page does not hold (a layer of another page's main has no
+// ancestors here): then every instance is looked at.
+std::optional<std::set<NodeId>> scoped_candidates(const Scene& scene, const Sources& sources,
+                                                  const Components& components, const std::set<NodeId>& closure) {
+    std::set<NodeId> candidates;
+    std::vector<NodeId> queue;
+    for (const NodeId id : closure) {
+        if (components.instance(id) != nullptr) candidates.insert(id);
+        if (components.is_main(id)) queue.push_back(id);
+    }
+    if (queue.empty()) return candidates;
+    if (std::ranges::any_of(closure, [&](NodeId id) { return scene.find(id) == nullptr; })) return std::nullopt;
+    const auto index = components.index();
+    std::set<NodeId> reaching(queue.begin(), queue.end());
+    std::unordered_set<NodeId> walked;
+    while (!queue.empty()) {
+        const NodeId main = queue.back();
+        queue.pop_back();
+        for (const auto& [shown, id] : index->showing(main)) {
+            candidates.insert(id);
+            if (!walked.insert(id).second) continue;
+            const Node* node = sources.find(id);
+            for (auto up = node != nullptr ? node->parent() : scene::OptionalNodeId{}; up;) {
+                if (components.is_main(*up) && reaching.insert(*up).second) queue.push_back(*up);
+                const Node* n = sources.find(*up);
+                if (n == nullptr) break;
+                up = n->parent();
+            }
+        }
+    }
+    return candidates;
+}
+
+// Recomputes derived swaps in at most four passes, the first limited to the scope's candidates;
+// answers the instances written.
 std::set<NodeId> refresh_derived(const Scene& scene, const Sources& sources, Components& components,
                                  const std::set<NodeId>* scope) {
     std::set<NodeId> written;
     std::optional<std::set<NodeId>> first_pass;
-    if (scope != nullptr) {
-        const auto closure = closure_of(scene, *scope);
-        if (!holds_main(components, closure)) {
-            first_pass.emplace();
-            for (const auto& [id, record] : components.instances())
-                if (closure.contains(id) || closure.contains(record->main)) first_pass->insert(id);
-        }
-    }
+    if (scope != nullptr) first_pass = scoped_candidates(scene, sources, components, closure_of(scene, *scope));
     for (int pass = 0; pass < max_derived_passes; ++pass) {
         const auto index = components.index();
         std::vector<std::pair<NodeId, std::map<NodeId, NodeId>>> changed;
-        for (const auto& [id, record] : components.instances()) {
-            if (scene.find(id) == nullptr) continue;
-            if (pass == 0 && first_pass && !first_pass->contains(id)) continue;
-            auto derived = properties::derived_for(components, *index, sources, *record);
-            if (derived != record->derived_swaps) changed.emplace_back(id, std::move(derived));
+        const auto visit = [&](NodeId id, const Instance& record) {
+            if (scene.find(id) == nullptr) return;
+            auto derived = properties::derived_for(components, *index, sources, record);
+            if (derived != record.derived_swaps) changed.emplace_back(id, std::move(derived));
+        };
+        if (pass == 0 && first_pass) {
+            for (const NodeId id : *first_pass)
+                if (const Instance* record = components.instance(id)) visit(id, *record);
+        } else {
+            for (const auto& [id, record] : components.instances()) visit(id, *record);
         }
         if (changed.empty()) break;
         for (auto& [id, derived] : changed) {
@@ -540,26 +580,12 @@ Result<Pending> mirror(const Scene& scene, const Sources& sources, const Compone
     return pending;
 }
 
-// Installs the replaced subtrees in one change.
+// Installs the replaced subtrees in one splice, with the texts, paths and paints interned for them.
 Result<void> install(Scene& scene, const std::map<NodeId, std::vector<Node>>& replacements, const Tables& tables) {
-    std::vector<std::pair<std::size_t, NodeId>> ranges;
-    for (const auto& [id, nodes] : replacements) ranges.emplace_back(*scene.position_of(id), id);
-    std::ranges::sort(ranges);
-    std::vector<Node> list;
-    list.reserve(scene.node_count());
-    const auto all = scene.nodes();
-    std::size_t at = 0;
-    for (const auto& [position, id] : ranges) {
-        list.insert(list.end(), all.begin() + at, all.begin() + position);
-        const auto& nodes = replacements.at(id);
-        list.insert(list.end(), nodes.begin(), nodes.end());
-        at = position + subtree_count(scene, id);
-    }
-    list.insert(list.end(), all.begin() + at, all.end());
-    if (!tables.changed()) return scene.apply_node_list(list);
-    auto built = Scene::build(list, scene.single_precision(), &scene, tables.result(), false);
-    if (!built) return fail(built.error());
-    return scene.commit(std::move(*built));
+    auto done = tables.changed() ? scene.splice_reordered(replacements, tables.result())
+                                 : scene.splice_reordered(replacements);
+    if (!done) return fail(done.error());
+    return {};
 }
 
 }  // namespace
@@ -598,38 +624,54 @@ Result<bool> synchronize_scoped(Scene& scene, const library::Library* library, C
 
         std::set<NodeId> closure;
         bool closure_main = false;
+        std::optional<std::set<NodeId>> candidates;
         if (scoped) {
             closure = closure_of(scene, working);
             closure_main = holds_main(components, closure);
+            candidates = scoped_candidates(scene, sources, components, closure);
         }
 
         NodeId next_id = scene.next_id();
         Tables tables{scene, nullptr, nullptr, nullptr};
         std::map<NodeId, std::vector<Node>> replacements;
         std::map<NodeId, std::map<NodeId, NodeId>> maps;
-        for (const auto& [id, record] : components.instances()) {
+        const auto visit = [&](NodeId id, const Instance& record) -> Result<void> {
             const Node* node = scene.find(id);
-            if (node == nullptr) continue;
-            if (scoped && !closure.contains(id) && !closure.contains(record->main)) {
+            if (node == nullptr) return {};
+            if (scoped && !closure.contains(id) && !closure.contains(record.main)) {
                 bool reached = false;
                 if (closure_main) {
                     std::set<NodeId> ids;
-                    add_bound_ids(properties::bound(components, *index, sources, *record), ids);
+                    add_bound_ids(properties::bound(components, *index, sources, record), ids);
                     reached = std::ranges::any_of(ids, [&](NodeId x) { return closure.contains(x); });
                 }
-                if (!reached) continue;
+                if (!reached) return {};
             }
-            const Node* main_root = sources.find(record->main);
-            if (main_root == nullptr || !components.is_main(record->main)) continue;
-            if (node->kind() != NodeKind::Frame || main_root->kind() != NodeKind::Frame) continue;
-            if (is_ancestor(scene, record->main, id)) continue;
-            auto pending = mirror(scene, sources, components, *index, id, *record, next_id, fitter, tables);
-            if (!pending) {
-                publish();
-                return fail(pending.error());
-            }
+            const Node* main_root = sources.find(record.main);
+            if (main_root == nullptr || !components.is_main(record.main)) return {};
+            if (node->kind() != NodeKind::Frame || main_root->kind() != NodeKind::Frame) return {};
+            if (is_ancestor(scene, record.main, id)) return {};
+            auto pending = mirror(scene, sources, components, *index, id, record, next_id, fitter, tables);
+            if (!pending) return fail(pending.error());
             if (pending->replacement) replacements.emplace(id, std::move(*pending->replacement));
             if (pending->layers) maps.emplace(id, std::move(*pending->layers));
+            return {};
+        };
+        Result<void> visited;
+        if (candidates) {
+            for (const NodeId id : *candidates) {
+                if (const Instance* record = components.instance(id)) visited = visit(id, *record);
+                if (!visited) break;
+            }
+        } else {
+            for (const auto& [id, record] : components.instances()) {
+                visited = visit(id, *record);
+                if (!visited) break;
+            }
+        }
+        if (!visited) {
+            publish();
+            return fail(visited.error());
         }
 
         // A replacement inside another replaced instance waits: the outer one carries its layers.

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "vorlin_text/case.hpp"
-#include "vorlin_text/detail/utf8.hpp"
+#include "vorlin_text/detail/characters.hpp"
 #include "vorlin_text/layout/unicode.hpp"
 
 namespace vorlin_text::layout {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 using error::TextErrorKind;
 using runs::LetterSpacing;
@@ -19,8 +21,9 @@ using shaping::ShapeRequest;
 
 namespace {
 
+// The character at `at`, U+FFFD for a malformed byte, with `at` moved past it.
 char32_t decode_at(std::string_view text, std::size_t& at) {
-    return detail::decode_utf8(text, at).value_or(char32_t{0xFFFD});
+    return utf8::next_or_replacement(text, at, utf8::Replacement::each_byte);
 }
 
 // Spans that agree in all of these are shaped in one call.
@@ -71,7 +74,7 @@ void note_first(FirstShaping& first, const ShapedText& shaped) {
 RunStyle empty_piece_style(const TextValue& text, std::size_t start) {
     if (text.content.empty()) return text.style_of_char(0);
     if (start < text.content.size()) return text.style_of_char(start);
-    return text.style_of_char(detail::previous_boundary(text.content, text.content.size()));
+    return text.style_of_char(utf8::previous_boundary(text.content, text.content.size()));
 }
 
 // What `copy_shown_text` found.
@@ -103,7 +106,7 @@ ShownText copy_shown_text(std::string_view text, std::string& out) {
             continue;
         }
         ascii = false;
-        if (!detail::decode_utf8(text, at)) return ShownText::Malformed;
+        if (!utf8::next_scalar(text, at)) return ShownText::Malformed;
     }
     return ascii ? ShownText::Ascii : ShownText::Unicode;
 }
@@ -291,17 +294,7 @@ void append_plain_clusters(std::string_view content, const ShapedText& shaped, c
         bool spaces = true;
         char32_t first_char = U' ';
         for (std::size_t at = start; at < end;) {
-            char32_t ch = 0;
-            const unsigned char lead = text[at];
-            if (lead < 0x80) {
-                ch = lead;
-                ++at;
-            } else if (lead >= 0xC2 && lead <= 0xDF && at + 1 < end && (text[at + 1] & 0xC0) == 0x80) {
-                ch = static_cast<char32_t>(((lead & 0x1F) << 6) | (text[at + 1] & 0x3F));
-                at += 2;
-            } else {
-                ch = decode_at(content, at);
-            }
+            const char32_t ch = decode_at(content, at);
             if (chars == 0) first_char = ch;
             ++chars;
             tabs += ch == U'\t' ? 1 : 0;
@@ -403,7 +396,7 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
             previous_pending = true;
         } else {
             if (previous_pending) {
-                std::size_t at = detail::previous_boundary(content, item_start);
+                std::size_t at = utf8::previous_boundary(content, item_start);
                 previous = decode_at(content, at);
                 previous_pending = false;
             }
@@ -419,7 +412,7 @@ TextResult<Paragraph> shape_piece(PieceContext& context, std::size_t start, std:
                     content_of.push_back(char_start);
                 } else {
                     const std::size_t before = shaped_text.size();
-                    detail::append_utf8(shaped_text, shown);
+                    utf8::append(shaped_text, shown);
                     content_of.insert(content_of.end(), shaped_text.size() - before, char_start);
                 }
             }

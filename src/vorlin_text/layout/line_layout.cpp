@@ -6,13 +6,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "vorlin_text/detail/utf8.hpp"
+#include "vorlin_text/detail/characters.hpp"
 #include "vorlin_text/layout/breaking.hpp"
 #include "vorlin_text/layout/clusters.hpp"
 #include "vorlin_text/layout/placement.hpp"
 #include "vorlin_text/layout/unicode.hpp"
 
 namespace vorlin_text::layout {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 using error::TextErrorKind;
 using style::TextAlign;
@@ -71,7 +73,7 @@ std::optional<std::size_t> capital_end(std::string_view content) {
     std::size_t at = 0;
     while (at < content.size()) {
         std::size_t next = at;
-        const auto c = detail::decode_utf8(content, next);
+        const auto c = utf8::next_scalar(content, next);
         if (!c || !is_white_space(*c)) break;
         at = next;
     }

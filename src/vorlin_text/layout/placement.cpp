@@ -6,10 +6,12 @@
 #include <limits>
 #include <string_view>
 
-#include "vorlin_text/detail/utf8.hpp"
+#include "vorlin_text/detail/characters.hpp"
 #include "vorlin_text/layout/unicode.hpp"
 
 namespace vorlin_text::layout {
+
+namespace utf8 = vorlin_foundation::utf8;
 
 using style::TextAlign;
 
@@ -126,7 +128,7 @@ error::TextResult<void> place_line(PlacementContext& context, const Pending& lin
     if (place.ellipsis) {
         const std::size_t style_offset =
             last > first ? all[last - 1].text.start
-            : paragraph.start > 0 ? detail::previous_boundary(context.text.content, paragraph.start)
+            : paragraph.start > 0 ? utf8::previous_boundary(context.text.content, paragraph.start)
                                   : 0;
         auto shaped = shape_plain(context.shaper, ellipsis_text, context.text.style_of_char(style_offset));
         if (!shaped) return std::unexpected(shaped.error());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "vorlin_text/detail/utf8.hpp"
+#include "vorlin_foundation/utf8.hpp"
 #include "vorlin_text/shaping.hpp"
 
 namespace vorlin_text::layout::testing {
@@ -49,7 +49,7 @@ public:
         std::size_t at = 0;
         while (at < request.text.size()) {
             const std::size_t start = at;
-            const char32_t c = detail::decode_utf8(request.text, at).value_or(0xFFFD);
+            const char32_t c = vorlin_foundation::utf8::next_or_replacement(request.text, at, vorlin_foundation::utf8::Replacement::each_byte);
             const bool mark = c >= 0x300 && c <= 0x36F;
             const auto unit = units.find(c);
             const double advance = mark ? 0.0 : (unit != units.end() ? unit->second : default_unit) * s;

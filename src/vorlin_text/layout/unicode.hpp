@@ -32,6 +32,13 @@ std::uint8_t first_strong_level(std::string_view text);
 // (rule L1, the whole text taken as one line). Malformed UTF-8 is read as U+FFFD, one byte at a time.
 BidiLevels bidi_levels(std::string_view text, BaseDirection direction = BaseDirection::Auto);
 
+// Levels of a text of one or more paragraphs: a paragraph separator (rule P1) ends the paragraph it
+// belongs to, and each paragraph takes its level from its first strong character; otherwise as
+// `bidi_levels`. `base_level` is the first paragraph's.
+BidiLevels paragraph_levels(std::string_view text);
+// As above for decoded text: one level per character.
+void paragraph_levels(std::span<const char32_t> chars, std::vector<std::uint8_t>& levels);
+
 // Levels of a paragraph piece of a layout: nothing when every character is below U+0590 (the
 // algorithm is not run) or when no level is odd; the piece is then wholly left to right.
 std::optional<BidiLevels> piece_levels(std::string_view piece);

@@ -10,25 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "vorlin_text/detail/utf8.hpp"
+#include "vorlin_foundation/utf8.hpp"
+#include "vorlin_text/layout/bidi_test_files.hpp"
 
 namespace vorlin_text::layout {
 namespace {
 
-// Installed by the unicode-data package (debian-packages.txt); a missing file fails the test.
-constexpr const char* unicode_data_dir = "/usr/share/unicode/";
+constexpr const char* unicode_data_dir = bidi_test_files::unicode_data_dir;
 
 std::ifstream open_data(const std::string& name) {
     std::ifstream in(std::string(unicode_data_dir) + name);
     return in;
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> out;
-    std::string piece;
-    std::istringstream in(text);
-    while (std::getline(in, piece, separator)) out.push_back(piece);
-    return out;
 }
 
 std::vector<std::string> words(const std::string& text) {
@@ -39,36 +31,15 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-// UTF-8 text of the code points plus the byte offset where each one starts.
-struct Encoded {
-    std::string text;
-    std::vector<std::size_t> starts;
-};
-
-Encoded encode(const std::vector<char32_t>& chars) {
-    Encoded out;
-    for (const char32_t c : chars) {
-        out.starts.push_back(out.text.size());
-        detail::append_utf8(out.text, c);
-    }
-    return out;
-}
-
-// Levels per character and the visual order of the characters that are not removed ('x').
-struct Expected {
-    std::vector<std::string> levels;
-    std::vector<std::size_t> order;
-};
-
 // Compares one resolved paragraph with the expected levels and order; returns a description of
 // the first difference, or an empty string.
-std::string compare(const Encoded& input, const BidiLevels& got, const Expected& expected) {
-    if (expected.levels.size() != input.starts.size()) return "level count differs";
+std::string compare(const bidi_test_files::Case& input, const BidiLevels& got) {
+    if (input.levels.size() != input.starts.size()) return "level count differs";
     std::vector<std::uint8_t> kept_levels;
     std::vector<std::size_t> kept_index;
     for (std::size_t i = 0; i < input.starts.size(); ++i) {
-        if (expected.levels[i] == "x") continue;
-        const int want = std::stoi(expected.levels[i]);
+        if (input.levels[i] == "x") continue;
+        const int want = std::stoi(input.levels[i]);
         const int level = got.levels[input.starts[i]];
         if (level != want) {
             return "level of character " + std::to_string(i) + " is " + std::to_string(level) + ", expected " +
@@ -80,93 +51,38 @@ std::string compare(const Encoded& input, const BidiLevels& got, const Expected&
     const std::vector<std::size_t> order = visual_order(kept_levels);
     std::vector<std::size_t> shown;
     for (const std::size_t k : order) shown.push_back(kept_index[k]);
-    if (shown != expected.order) return "visual order differs";
+    if (shown != input.order) return "visual order differs";
     return {};
 }
 
 TEST(BidiConformance, EveryCaseOfBidiCharacterTestPasses) {
-    std::ifstream in = open_data("BidiCharacterTest.txt");
-    ASSERT_TRUE(in) << unicode_data_dir << "BidiCharacterTest.txt is missing: install the unicode-data package";
-    std::string line;
-    std::size_t line_number = 0;
     std::size_t cases = 0;
     std::size_t failures = 0;
-    while (std::getline(in, line)) {
-        ++line_number;
-        if (line.empty() || line[0] == '#') continue;
-        const std::vector<std::string> fields = split(line, ';');
-        ASSERT_EQ(fields.size(), 5u) << "line " << line_number;
-        std::vector<char32_t> chars;
-        for (const std::string& hex : words(fields[0])) chars.push_back(static_cast<char32_t>(std::stoul(hex, nullptr, 16)));
-        const Encoded input = encode(chars);
-        const int direction = std::stoi(fields[1]);
-        const BaseDirection base = direction == 0   ? BaseDirection::LeftToRight
-                                   : direction == 1 ? BaseDirection::RightToLeft
-                                                    : BaseDirection::Auto;
-        Expected expected;
-        expected.levels = words(fields[3]);
-        for (const std::string& index : words(fields[4])) expected.order.push_back(std::stoul(index));
-
-        const BidiLevels got = bidi_levels(input.text, base);
+    const bool read = bidi_test_files::for_each_character_case([&](const bidi_test_files::Case& input) {
+        const BidiLevels got = bidi_levels(input.text, input.direction);
         ++cases;
         std::string difference;
-        if (got.base_level != std::stoi(fields[2])) difference = "paragraph level differs";
-        if (difference.empty()) difference = compare(input, got, expected);
-        if (!difference.empty() && ++failures <= 10) ADD_FAILURE() << "line " << line_number << ": " << difference;
-    }
+        if (got.base_level != input.paragraph_level) difference = "paragraph level differs";
+        if (difference.empty()) difference = compare(input, got);
+        if (!difference.empty() && ++failures <= 10) ADD_FAILURE() << "line " << input.line << ": " << difference;
+    });
+    ASSERT_TRUE(read) << unicode_data_dir << "BidiCharacterTest.txt is missing or unreadable: install the unicode-data package";
     EXPECT_GT(cases, 90000u);
     EXPECT_EQ(failures, 0u);
 }
 
 TEST(BidiConformance, EveryCaseOfBidiTestPasses) {
-    // One character of each bidirectional class; ON is no bracket, as the file assumes.
-    const std::map<std::string, char32_t> sample = {
-        {"L", 0x61},     {"R", 0x5D0},    {"AL", 0x627},   {"EN", 0x30},    {"ES", 0x2B},    {"ET", 0x24},
-        {"AN", 0x660},   {"CS", 0x2C},    {"NSM", 0x300},  {"BN", 0xAD},    {"B", 0x2029},   {"S", 0x09},
-        {"WS", 0x20},    {"ON", 0x21},    {"LRE", 0x202A}, {"LRO", 0x202D}, {"RLE", 0x202B}, {"RLO", 0x202E},
-        {"PDF", 0x202C}, {"LRI", 0x2066}, {"RLI", 0x2067}, {"FSI", 0x2068}, {"PDI", 0x2069},
-    };
-    std::ifstream in = open_data("BidiTest.txt");
-    ASSERT_TRUE(in) << unicode_data_dir << "BidiTest.txt is missing: install the unicode-data package";
-    std::string line;
-    std::size_t line_number = 0;
     std::size_t cases = 0;
     std::size_t failures = 0;
-    Expected expected;
-    while (std::getline(in, line)) {
-        ++line_number;
-        if (line.empty() || line[0] == '#') continue;
-        if (line.rfind("@Levels:", 0) == 0) {
-            expected.levels = words(line.substr(8));
-            continue;
+    const bool read = bidi_test_files::for_each_class_case([&](const bidi_test_files::Case& input) {
+        ++cases;
+        const std::string difference = compare(input, bidi_levels(input.text, input.direction));
+        if (!difference.empty() && ++failures <= 10) {
+            ADD_FAILURE() << "line " << input.line << " (direction " << static_cast<int>(input.direction)
+                          << "): " << difference;
         }
-        if (line.rfind("@Reorder:", 0) == 0) {
-            expected.order.clear();
-            for (const std::string& index : words(line.substr(9))) expected.order.push_back(std::stoul(index));
-            continue;
-        }
-        if (line[0] == '@') continue;
-        const std::vector<std::string> fields = split(line, ';');
-        ASSERT_EQ(fields.size(), 2u) << "line " << line_number;
-        std::vector<char32_t> chars;
-        for (const std::string& name : words(fields[0])) {
-            const auto found = sample.find(name);
-            ASSERT_NE(found, sample.end()) << "line " << line_number << ": class " << name;
-            chars.push_back(found->second);
-        }
-        const Encoded input = encode(chars);
-        const int bits = std::stoi(fields[1]);
-        const std::pair<int, BaseDirection> directions[] = {
-            {1, BaseDirection::Auto}, {2, BaseDirection::LeftToRight}, {4, BaseDirection::RightToLeft}};
-        for (const auto& [bit, base] : directions) {
-            if ((bits & bit) == 0) continue;
-            ++cases;
-            const std::string difference = compare(input, bidi_levels(input.text, base), expected);
-            if (!difference.empty() && ++failures <= 10) {
-                ADD_FAILURE() << "line " << line_number << " (direction bit " << bit << "): " << difference;
-            }
-        }
-    }
+    });
+    ASSERT_TRUE(read) << unicode_data_dir << "BidiTest.txt is missing or unreadable: install the unicode-data package";
     EXPECT_GT(cases, 700000u);
     EXPECT_EQ(failures, 0u);
 }
@@ -188,7 +104,7 @@ TEST(GraphemeConformance, EveryCaseOfGraphemeBreakTestPasses) {
             if (token == "\xC3\xB7") {  // ÷: a boundary
                 if (!text.empty()) expected.push_back(text.size());
             } else if (token != "\xC3\x97") {  // ×: none
-                detail::append_utf8(text, static_cast<char32_t>(std::stoul(token, nullptr, 16)));
+                vorlin_foundation::utf8::append(text, static_cast<char32_t>(std::stoul(token, nullptr, 16)));
             }
         }
         std::vector<std::size_t> got;
@@ -222,6 +138,29 @@ TEST(BidiLevels, ParagraphSeparatorInsideKeepsOneParagraphLevel) {
     EXPECT_EQ(first_strong_level("\u2067\u05D0\u2069b"), 0);  // isolates are skipped
     EXPECT_EQ(first_strong_level("123 !"), 0);
     EXPECT_EQ(first_strong_level("12 \u0627"), 1);
+}
+
+TEST(ParagraphLevels, EachParagraphTakesItsOwnLevel) {
+    struct Case {
+        const char* name;
+        std::string_view text;
+        std::uint8_t base_level;
+        std::vector<std::uint8_t> levels;  // per byte
+    };
+    const Case cases[] = {
+        {"empty", "", 0, {}},
+        {"one paragraph as bidi_levels", "a\u05D0", 0, {0, 1, 1}},
+        {"hebrew after a latin paragraph", "ab\u2029\u05D0", 0, {0, 0, 0, 0, 0, 1, 1}},
+        {"latin after a hebrew paragraph", "\u05D0\u2029ab", 1, {1, 1, 1, 1, 1, 0, 0}},
+        {"a number after a line feed starts left to right", "\u05D0\n1", 1, {1, 1, 1, 0}},
+        {"a separator at the end belongs to its paragraph", "\u05D0\u2029", 1, {1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BidiLevels got = paragraph_levels(c.text);
+        EXPECT_EQ(got.base_level, c.base_level);
+        EXPECT_EQ(got.levels, c.levels);
+    }
 }
 
 TEST(PieceLevels, SkipsTextBelowHebrewAndDropsAllEvenLevels) {

@@ -13,6 +13,7 @@
 
 #include <harfbuzz/hb.h>
 
+#include "vorlin_text_own/detail/freetype.hpp"
 #include "vorlin_text_own/own_shaper.hpp"
 
 namespace vorlin_text_own::detail {
@@ -58,6 +59,13 @@ struct ResolvedKey {
     friend bool operator==(const ResolvedKey&, const ResolvedKey&) = default;
 };
 
+// A face at one set of variation settings, the values as their bit patterns.
+struct ModelKey {
+    DatabaseFaceId id;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> settings;  // (tag, value bits)
+    friend bool operator==(const ModelKey&, const ModelKey&) = default;
+};
+
 struct KeyHash {
     std::size_t operator()(const InstanceKey& k) const {
         std::size_t h = mix_hash(0, database_bits(k.id));
@@ -74,6 +82,11 @@ struct KeyHash {
     std::size_t operator()(const FallbackKey& k) const {
         return mix_hash(2, (std::uint64_t(k.character) << 24) | (std::uint64_t(k.serif) << 16) | k.weight);
     }
+    std::size_t operator()(const ModelKey& k) const {
+        std::size_t h = mix_hash(4, database_bits(k.id));
+        for (const auto& [tag, bits] : k.settings) h = mix_hash(h, (std::uint64_t(tag) << 32) | bits);
+        return h;
+    }
     std::size_t operator()(const ResolvedKey& k) const {
         std::size_t h = std::hash<std::string>()(k.family);
         h = mix_hash(h, (std::uint64_t(k.weight) << 1) | k.italic);
@@ -83,17 +96,39 @@ struct KeyHash {
 
 struct FaceStore {
     std::vector<std::unique_ptr<const Face>> instances;
+    // What instances of one face share whatever their sizes: its tables, and its font model at each
+    // set of variation settings in use. Kept for the engine's life, like the instances.
+    std::unordered_map<DatabaseFaceId, std::shared_ptr<const SharedTables>> tables;
+    std::unordered_map<ModelKey, std::shared_ptr<const SharedModel>, KeyHash> models;
     std::unordered_map<InstanceKey, FaceId, KeyHash> instance_keys;
     std::unordered_map<RequestKey, FaceId, KeyHash> request_keys;
     std::unordered_map<DatabaseFaceId, std::pair<SharedBytes, std::uint32_t>> face_bytes;
     std::unordered_map<FallbackKey, std::optional<DatabaseFaceId>, KeyHash> char_fallbacks;
     std::unordered_map<char32_t, std::optional<DatabaseFaceId>> emoji_faces;
     std::unordered_map<ResolvedKey, std::optional<ResolvedFace>, KeyHash> resolved;
+
+    // The model the new instance `face` shares with the instances of its face at its variation
+    // settings, made when it is the first. Caller holds the write lock.
+    std::shared_ptr<const SharedModel> shared_model(const Face& face) {
+        std::vector<VariationSetting> settings = face.variations();
+        ModelKey key{face.database_id, {}};
+        for (const auto& setting : settings) {
+            key.settings.emplace_back(variation_tag(setting), std::bit_cast<std::uint32_t>(setting.value));
+        }
+        auto& model = models[key];
+        if (!model) {
+            auto& shared_tables = tables[face.database_id];
+            if (!shared_tables) shared_tables = std::make_shared<const SharedTables>(face.data, face.index);
+            model = std::make_shared<const SharedModel>(shared_tables, face.data, face.index, std::move(settings));
+        }
+        return model;
+    }
 };
 
-// A shaping plan is immutable once built and may serve many threads at once.
+// A shaping plan is immutable once built and may serve many threads at once. Instances that share a
+// font model share its plans.
 struct PlanKey {
-    FaceId face = 0;
+    const FontModel* model = nullptr;
     bool rtl = false;
     std::uint32_t script = 0;  // 0: none
     std::string language;      // empty: none
@@ -103,7 +138,7 @@ struct PlanKey {
 
 struct PlanKeyHash {
     std::size_t operator()(const PlanKey& k) const {
-        std::size_t h = mix_hash(3, (std::uint64_t(k.face) << 1) | k.rtl);
+        std::size_t h = mix_hash(3, (std::uint64_t(reinterpret_cast<std::uintptr_t>(k.model)) << 1) | k.rtl);
         h = mix_hash(h, k.script);
         h = mix_hash(h, std::hash<std::string>()(k.language));
         for (const auto& [tag, value] : k.features) h = mix_hash(h, (std::uint64_t(tag) << 16) | value);
