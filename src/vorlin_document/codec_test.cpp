@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "vorlin_document/codec_steps.hpp"
@@ -411,6 +412,87 @@ TEST(SceneCodec, RefusesEachFaultOfTheEnvelopeAndTheBodies) {
     }));
     ASSERT_TRUE(at_limit);
     EXPECT_EQ(at_limit->policy.snap, CameraSnap::device(64));
+}
+
+TEST(SceneCodec, RefusesEachFaultOfANodeOrStyleRecord) {
+    // Node 2 is the second record: a rectangle in a generation-6 body (its mask bytes are read) and
+    // a stroked ellipse in a generation-7 body (its style record is read too).
+    NodeProperties masked;
+    masked.mask.enabled = true;
+    const Bytes g6 = body_of(encoded(scene_of({rect(1, masked), rect(2)})));
+    NodeProperties stroked;
+    stroked.style.stroke = vorlin_scene::style::Stroke{};
+    const Bytes g7 = body_of(encoded(scene_of({rect(1), rect(2, stroked, std::nullopt, NodeKind::Ellipse)})));
+    ASSERT_EQ(g6[7], '6');
+    ASSERT_EQ(g7[7], '7');
+    constexpr std::size_t node = 72 + 108;               // the second node record
+    constexpr std::size_t style = 72 + 2 * 108 + 16 + 48;  // its style record in g7
+    const auto changed = [](const Bytes& body, auto change) {
+        Bytes b = body;
+        change(b);
+        seal(b);
+        return b;
+    };
+    const auto byte_at = [&](const Bytes& body, std::size_t at, std::uint8_t v) {
+        return changed(body, [=](Bytes& b) { b[at] = v; });
+    };
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        ErrorKind error;
+    };
+    const Case cases[] = {
+        {"kind 6", byte_at(g6, node + 16, 6), ErrorKind::InvalidDocument},
+        {"an ellipse before generation 7", byte_at(g6, node + 16, 3), ErrorKind::InvalidDocument},
+        {"a text without a text entry", byte_at(g7, node + 16, 4), ErrorKind::InvalidDocument},
+        {"a path without a path chunk", byte_at(g7, node + 16, 5), ErrorKind::InvalidDocument},
+        {"flags 8", byte_at(g6, node + 17, 8), ErrorKind::InvalidDocument},
+        {"horizontal constraint 5", byte_at(g6, node + 18, 5), ErrorKind::InvalidDocument},
+        {"vertical constraint 5", byte_at(g6, node + 19, 5), ErrorKind::InvalidDocument},
+        {"mask enabled 2", byte_at(g6, node + 20, 2), ErrorKind::InvalidDocument},
+        {"mask mode 3", byte_at(g6, node + 21, 3), ErrorKind::InvalidDocument},
+        {"a reserved node byte", byte_at(g6, node + 23, 1), ErrorKind::InvalidDocument},
+        {"width -1", changed(g6, [](Bytes& b) { put_f64(b, node + 40, -1); }), ErrorKind::InvalidRect},
+        {"height NaN", changed(g6, [&](Bytes& b) { put_f64(b, node + 48, nan); }), ErrorKind::NonFinite},
+        {"x 1e12 and width 1", changed(g6, [](Bytes& b) { put_f64(b, node + 24, 1e12); }),
+         ErrorKind::CoordinateRange},
+        {"a NaN transform", changed(g6, [&](Bytes& b) { put_f64(b, node + 56 + 16, nan); }), ErrorKind::NonFinite},
+        {"an infinite transform",
+         changed(g6, [](Bytes& b) { put_f64(b, node + 56, std::numeric_limits<double>::infinity()); }),
+         ErrorKind::NonFinite},
+        {"presence bits 8", byte_at(g7, style, 8), ErrorKind::InvalidDocument},
+        {"stroke align 3", byte_at(g7, style + 1, 3), ErrorKind::InvalidDocument},
+        {"a reserved style byte", byte_at(g7, style + 2, 1), ErrorKind::InvalidDocument},
+        {"a reserved style tail", byte_at(g7, style + 47, 1), ErrorKind::InvalidDocument},
+        {"a shadow colour without a shadow", byte_at(g7, style + 16, 1), ErrorKind::InvalidDocument},
+        {"a blur radius without a blur", byte_at(g7, style + 39, 1), ErrorKind::InvalidDocument},
+        {"a stroke weight without a stroke",
+         changed(g7, [](Bytes& b) {
+             b[style] = 0;
+             b[style + 8] = 0;  // the stroke is gone, its colour and weight bytes not all
+             b[style + 4] = 0;
+             b[style + 5] = 0;
+             b[style + 6] = 0;
+             b[style + 7] = 0;
+             b[style + 11] = 0x3F;
+         }),
+         ErrorKind::InvalidDocument},
+        {"a style count other than n", changed(g7, [](Bytes& b) { put_u64(b, 72 + 2 * 108 + 8, 3); }),
+         ErrorKind::InvalidDocument},
+        {"a style tag other than STYLE", byte_at(g7, 72 + 2 * 108, 's'), ErrorKind::InvalidDocument},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto got = decode(c.bytes);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error().kind(), c.error) << got.error().debug_string();
+    }
+    // Unchanged, both read; the ellipse's stroke comes back.
+    ASSERT_TRUE(decode(g6));
+    auto back = decode(g7);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->scene.find(2)->properties().style.stroke);
 }
 
 // A generation-7 body of one ellipse (id 1) with these tagged chunks.
