@@ -1,0 +1,11 @@
+// Fuzz entry for the path chunk reader: any bytes give a value or an error.
+#include <cstddef>
+#include <cstdint>
+
+#include "vorlin_document/path_chunk.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const vorlin_foundation::bytes::ByteSpan bytes(data, size);
+    (void)vorlin_document::path_chunk::decode_path_chunk(bytes);
+    return 0;
+}

@@ -1,0 +1,11 @@
+// Fuzz entry for the rich text runs chunk reader: any bytes give a value or an error.
+#include <cstddef>
+#include <cstdint>
+
+#include "vorlin_document/rich_text_chunk.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const vorlin_foundation::bytes::ByteSpan bytes(data, size);
+    (void)vorlin_document::rich_text_chunk::decode_rich_text_chunk(bytes);
+    return 0;
+}
