@@ -8,15 +8,8 @@
 #include "vorlin_flexgrid/detail/engine.hpp"
 
 namespace vorlin_flexgrid::detail {
-namespace {
 
-bool row_direction(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
-bool reversed_direction(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
-
-// Room for float error when summed sizes are compared with a limit.
-constexpr float fit_epsilon = 1e-3f;
-
-struct Item {
+struct FlexItem {
     std::uint32_t node = 0;
     const Style* style = nullptr;
     Edges<float> margin{};  // physical, auto as 0
@@ -28,6 +21,7 @@ struct Item {
     float min_main = 0, max_main = infinity, min_cross = 0, max_cross = infinity;
     std::optional<float> early_cross;  // stretched cross size known before the lines are sized
     Align align = Align::Stretch;
+    bool min_main_auto = false;  // min width (rows) or min height (columns) auto
 
     float basis = 0, hypo_main = 0, target_main = 0;
     bool frozen = false;
@@ -44,7 +38,7 @@ struct Item {
     float outer_target_main() const { return target_main + margins_main(); }
 };
 
-struct Line {
+struct FlexLine {
     std::size_t begin = 0;
     std::size_t end = 0;
     float cross = 0;
@@ -52,10 +46,40 @@ struct Line {
     float max_ascent = 0;
 };
 
+// A flex layout's lists, kept between computations (see Scratch).
+struct FlexBuffers {
+    std::vector<FlexItem> items;
+    std::vector<FlexLine> lines;
+    std::vector<std::uint32_t> absolutes;
+    std::vector<std::uint32_t> hidden;
+};
+
+Scratch::Scratch() = default;
+Scratch::~Scratch() = default;
+
+namespace {
+
+using Item = FlexItem;
+using Line = FlexLine;
+
+bool row_direction(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
+bool reversed_direction(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
+
+// Room for float error when summed sizes are compared with a limit.
+constexpr float fit_epsilon = 1e-3f;
+
 class FlexAlgorithm {
 public:
     FlexAlgorithm(Engine& engine, std::uint32_t index, const ContainerSize& cs)
-        : engine_(engine), index_(index), cs_(cs), s_(engine.style(index)) {
+        : engine_(engine),
+          index_(index),
+          cs_(cs),
+          s_(engine.style(index)),
+          buffers_(acquire(engine.scratch())),
+          items_(buffers_.items),
+          lines_(buffers_.lines),
+          absolutes_(buffers_.absolutes),
+          hidden_(buffers_.hidden) {
         row_ = row_direction(s_.flex_direction);
         reverse_ = reversed_direction(s_.flex_direction);
         wrap_ = s_.flex_wrap != FlexWrap::NoWrap;
@@ -68,6 +92,10 @@ public:
         main_gap_ = row_ ? col_gap : row_gap;
         cross_gap_ = row_ ? row_gap : col_gap;
     }
+
+    ~FlexAlgorithm() { --engine_.scratch().flex_depth; }
+    FlexAlgorithm(const FlexAlgorithm&) = delete;
+    FlexAlgorithm& operator=(const FlexAlgorithm&) = delete;
 
     LayoutOutput run(bool perform) {
         collect_items();
@@ -100,6 +128,17 @@ public:
     }
 
 private:
+    // The lists of this nesting depth, emptied; the layouts of the children below take deeper ones.
+    static FlexBuffers& acquire(Scratch& scratch) {
+        if (scratch.flex_depth == scratch.flex.size()) scratch.flex.push_back(std::make_unique<FlexBuffers>());
+        FlexBuffers& b = *scratch.flex[scratch.flex_depth++];
+        b.items.clear();
+        b.lines.clear();
+        b.absolutes.clear();
+        b.hidden.clear();
+        return b;
+    }
+
     LayoutInput child_input(std::optional<float> w, std::optional<float> h, AvailableSpace aw, bool perform) const {
         LayoutInput in;
         in.known_width = w;
@@ -125,7 +164,6 @@ private:
 
     void collect_items() {
         items_.reserve(engine_.children(index_).size());
-        min_main_auto_.reserve(engine_.children(index_).size());
         for (NodeId c : engine_.children(index_)) {
             const Style& cs = engine_.style(c.index);
             if (set_aside(c.index, cs, hidden_, absolutes_)) continue;
@@ -158,7 +196,7 @@ private:
                 it.max_main = mw.max;
                 it.min_cross = mh.min;
                 it.max_cross = mh.max;
-                min_main_auto_.push_back(cs.min_size.width.is_auto());
+                it.min_main_auto = cs.min_size.width.is_auto();
             } else {
                 it.m_main_start = reverse_ ? it.margin.bottom : it.margin.top;
                 it.m_main_end = reverse_ ? it.margin.top : it.margin.bottom;
@@ -176,7 +214,7 @@ private:
                 it.max_main = mh.max;
                 it.min_cross = mw.min;
                 it.max_cross = mw.max;
-                min_main_auto_.push_back(cs.min_size.height.is_auto());
+                it.min_main_auto = cs.min_size.height.is_auto();
             }
             it.align = cs.align_self == Align::Normal ? s_.align_items : cs.align_self;
             if (it.align == Align::Normal) it.align = Align::Stretch;
@@ -200,7 +238,6 @@ private:
     }
 
     void determine_base_size(Item& it) {
-        std::size_t i = static_cast<std::size_t>(&it - items_.data());
         const Style& cs = *it.style;
         std::optional<float> inner_main = row_ ? std::optional<float>(inner_w_) : inner_h_;
         std::optional<float> basis;
@@ -217,7 +254,7 @@ private:
         }
         it.basis = std::max(*basis, it.pb_main);
 
-        if (min_main_auto_[i]) {
+        if (it.min_main_auto) {
             float content = row_ ? engine_.intrinsic_widths(it.node).min_content : content_height(it);
             content = std::min(content, it.max_main);
             if (it.size_main) content = std::min(content, std::min(*it.size_main, it.max_main));
@@ -649,11 +686,11 @@ private:
     std::optional<float> inner_h_;
     float main_gap_ = 0, cross_gap_ = 0;
     std::optional<float> inner_main_, inner_cross_;
-    std::vector<Item> items_;
-    std::vector<bool> min_main_auto_;
-    std::vector<Line> lines_;
-    std::vector<std::uint32_t> absolutes_;
-    std::vector<std::uint32_t> hidden_;
+    FlexBuffers& buffers_;
+    std::vector<Item>& items_;
+    std::vector<Line>& lines_;
+    std::vector<std::uint32_t>& absolutes_;
+    std::vector<std::uint32_t>& hidden_;
 };
 
 }  // namespace
@@ -728,7 +765,7 @@ IntrinsicWidths flex_intrinsic_widths(Engine& engine, std::uint32_t index) {
     IntrinsicWidths sum;
     std::optional<float> columns;
     if (!row && wrap) columns = column_wrap_max_content(engine, index, s);
-    std::vector<IntrinsicItem> items;
+    std::size_t row_items = 0;
     for (NodeId c : engine.children(index)) {
         const Style& cs = engine.style(c.index);
         if (cs.display == Display::None || cs.position == Position::Absolute) continue;
@@ -768,17 +805,16 @@ IntrinsicWidths flex_intrinsic_widths(Engine& engine, std::uint32_t index) {
             if (cs.flex_shrink == 0) c = std::max(c, basis);
             it.contribution[k] = std::max(pb, clamp_size(c, min, mm.max));
         }
-        items.push_back(it);
+        // Summed in item order, the gaps after.
+        ++row_items;
+        sum.max_content += it.contribution[1] + it.margins;
+        if (wrap)
+            sum.min_content = std::max(sum.min_content, it.contribution[0] + it.margins);
+        else
+            sum.min_content += it.contribution[0] + it.margins;
     }
-    if (row && !items.empty()) {
-        float gaps = std::max(0.0f, resolve_or(s.gap.width, std::nullopt, 0)) * static_cast<float>(items.size() - 1);
-        for (const IntrinsicItem& it : items) {
-            sum.max_content += it.contribution[1] + it.margins;
-            if (wrap)
-                sum.min_content = std::max(sum.min_content, it.contribution[0] + it.margins);
-            else
-                sum.min_content += it.contribution[0] + it.margins;
-        }
+    if (row && row_items > 0) {
+        float gaps = std::max(0.0f, resolve_or(s.gap.width, std::nullopt, 0)) * static_cast<float>(row_items - 1);
         sum.max_content += gaps;
         if (!wrap) sum.min_content += gaps;
     }

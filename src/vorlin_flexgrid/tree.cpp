@@ -24,6 +24,11 @@ bool LayoutTree::valid(NodeId id) const {
 
 bool LayoutTree::contains(NodeId id) const { return valid(id); }
 
+detail::Scratch& LayoutTree::scratch() {
+    if (!scratch_) scratch_ = std::make_unique<Scratch>();  // also after the tree was moved from
+    return *scratch_;
+}
+
 NodeId LayoutTree::new_node(Style style) {
     std::uint32_t index;
     if (!free_.empty()) {
@@ -39,6 +44,7 @@ NodeId LayoutTree::new_node(Style style) {
     n.generation = generation;
     n.alive = true;
     n.style = std::move(style);
+    n.facts = StyleFacts::of(n.style);
     ++live_count_;
     return {index, generation};
 }
@@ -57,6 +63,7 @@ Result<void> LayoutTree::set_style(NodeId id, Style style) {
     NodeRecord& n = nodes_[id.index];
     if (n.style == style) return {};
     n.style = std::move(style);
+    n.facts = StyleFacts::of(n.style);
     mark_dirty_from(id.index);
     return {};
 }
@@ -134,6 +141,7 @@ Result<void> LayoutTree::remove_node(NodeId id) {
     n.children.shrink_to_fit();
     n.measure = nullptr;
     n.style = Style{};
+    n.facts = StyleFacts::of(n.style);
     n.alive = false;
     free_.push_back(id.index);
     --live_count_;
@@ -192,9 +200,9 @@ bool round_node(NodeRecord& n, double px, double py, double prx, double pry) {
 
 // Rounds the subtree of `root`, laid out as a root. Walks with a list of its own: a tree's hidden
 // subtrees may be deeper than a computation descends.
-void round_subtree(std::vector<NodeRecord>& nodes, std::uint32_t root) {
+void round_subtree(std::vector<NodeRecord>& nodes, std::uint32_t root, std::vector<std::uint32_t>& parents) {
     if (!round_node(nodes[root], 0.0, 0.0, 0.0, 0.0) || nodes[root].children.empty()) return;
-    std::vector<std::uint32_t> parents{root};  // rounded nodes whose children are still to round
+    parents.assign(1, root);  // rounded nodes whose children are still to round
     while (!parents.empty()) {
         const NodeRecord& parent = nodes[parents.back()];
         parents.pop_back();
@@ -236,7 +244,7 @@ Result<void> LayoutTree::compute_layout(NodeId root, Size<AvailableSpace> availa
     n.unrounded = {margin.left, margin.top, out.width, out.height};
     n.baseline = out.first_baseline;
     n.layout_touched = true;
-    round_subtree(nodes_, root.index);
+    round_subtree(nodes_, root.index, scratch().parents);
     // A subtree laid out on its own has boxes its parent did not give it: the ancestors must place
     // it again at their next computation.
     if (n.parent != no_node) mark_dirty_from(n.parent);
@@ -263,7 +271,8 @@ void Engine::hide_subtree(std::uint32_t index) {
     hide(top);
     if (top.children.empty()) return;
     // A list of its own rather than recursion: a hidden subtree may be of any depth.
-    std::vector<std::uint32_t> pending;
+    std::vector<std::uint32_t>& pending = tree_.scratch().hidden;
+    pending.clear();
     for (NodeId c : top.children)
         pending.push_back(c.index);
     while (!pending.empty()) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -109,8 +110,22 @@ struct NodeCache {
     }
 };
 
+// What a style fixes whatever the containing block: resolved when the style is set, so that the
+// algorithms need not resolve it again at every layout.
+struct StyleFacts {
+    // Margins, padding and border all in points (no auto, no percentage): the edges below hold them.
+    bool fixed_edges = false;
+    Edges<float> margin{};
+    Edges<float> padding{};  // at least 0, as resolve_edges gives them
+    Edges<float> border{};
+    Edges<float> pb{};  // padding + border, edge by edge
+
+    static StyleFacts of(const Style& s);
+};
+
 struct NodeRecord {
     Style style;
+    StyleFacts facts;
     std::uint32_t generation = 0;
     bool alive = false;
     bool dirty = true;
@@ -179,6 +194,34 @@ inline Edges<float> resolve_margins(const Edges<Dimension>& e, std::optional<flo
             resolve_or(e.bottom, basis, 0)};
 }
 
+inline StyleFacts StyleFacts::of(const Style& s) {
+    StyleFacts f;
+    const auto points = [](const Edges<Dimension>& e) {
+        return e.left.kind == Dimension::Kind::Points && e.right.kind == Dimension::Kind::Points &&
+               e.top.kind == Dimension::Kind::Points && e.bottom.kind == Dimension::Kind::Points;
+    };
+    f.fixed_edges = points(s.margin) && points(s.padding) && points(s.border);
+    if (!f.fixed_edges) return f;
+    f.margin = resolve_margins(s.margin, std::nullopt);
+    f.padding = resolve_edges(s.padding, std::nullopt);
+    f.border = resolve_edges(s.border, std::nullopt);
+    f.pb = f.padding + f.border;
+    return f;
+}
+
+// Working lists kept on the tree and reused from one computation to the next, so that a warm
+// relayout allocates nothing.
+struct FlexBuffers;  // flex.cpp
+struct Scratch {
+    Scratch();
+    ~Scratch();
+    // One set per flex layout running at once (they nest), outermost first.
+    std::vector<std::unique_ptr<FlexBuffers>> flex;
+    std::size_t flex_depth = 0;
+    std::vector<std::uint32_t> hidden;   // hide_subtree's walk
+    std::vector<std::uint32_t> parents;  // the rounding walk
+};
+
 inline float clamp_size(float v, float lo, float hi) {
     // A minimum beats a maximum.
     return std::max(lo, std::min(v, hi));
@@ -244,6 +287,8 @@ public:
 
     NodeRecord& node(std::uint32_t index) { return tree_.nodes_[index]; }
     const Style& style(std::uint32_t index) const { return tree_.nodes_[index].style; }
+    const StyleFacts& facts(std::uint32_t index) const { return tree_.nodes_[index].facts; }
+    Scratch& scratch() { return tree_.scratch(); }
     const std::vector<NodeId>& children(std::uint32_t index) const { return tree_.nodes_[index].children; }
 
     // The node's border-box size (and baseline) for the input; places its children when asked to.
