@@ -167,16 +167,19 @@ private:
         for (NodeId c : engine_.children(index_)) {
             const Style& cs = engine_.style(c.index);
             if (set_aside(c.index, cs, hidden_, absolutes_)) continue;
-            Item it;
+            Item& it = items_.emplace_back();  // built in place: an item is large
             it.node = c.index;
             it.style = &cs;
-            it.margin = resolve_margins(cs.margin, inner_w_);
+            const StyleFacts& f = engine_.facts(c.index);
+            it.margin = f.fixed_edges ? f.margin : resolve_margins(cs.margin, inner_w_);
             const Edges<Dimension>& m = cs.margin;
-            Edges<float> pb = resolve_edges(cs.padding, inner_w_) + resolve_edges(cs.border, inner_w_);
-            std::optional<float> w = resolve(cs.size.width, inner_w_);
-            std::optional<float> h = resolve(cs.size.height, inner_h_);
-            MinMax mw = resolve_min_max(cs.min_size.width, cs.max_size.width, inner_w_);
-            MinMax mh = resolve_min_max(cs.min_size.height, cs.max_size.height, inner_h_);
+            Edges<float> pb =
+                f.fixed_edges ? f.pb : resolve_edges(cs.padding, inner_w_) + resolve_edges(cs.border, inner_w_);
+            std::optional<float> w = f.fixed_sizes ? f.size.width : resolve(cs.size.width, inner_w_);
+            std::optional<float> h = f.fixed_sizes ? f.size.height : resolve(cs.size.height, inner_h_);
+            MinMax mw = f.fixed_sizes ? f.min_max_width : resolve_min_max(cs.min_size.width, cs.max_size.width, inner_w_);
+            MinMax mh =
+                f.fixed_sizes ? f.min_max_height : resolve_min_max(cs.min_size.height, cs.max_size.height, inner_h_);
             if (w) w = std::max(*w, horizontal(pb));
             if (h) h = std::max(*h, vertical(pb));
             if (row_) {
@@ -225,7 +228,6 @@ private:
                 !it.auto_cross_end)
                 it.early_cross =
                     std::max(it.pb_cross, clamp_size(*inner_cross - it.margins_cross(), it.min_cross, it.max_cross));
-            items_.push_back(it);
         }
     }
 
@@ -776,9 +778,11 @@ IntrinsicWidths flex_intrinsic_widths(Engine& engine, std::uint32_t index) {
             continue;
         }
         IntrinsicItem it;
-        Edges<float> m = resolve_margins(cs.margin, std::nullopt);
+        const StyleFacts& f = engine.facts(c.index);
+        Edges<float> m = f.fixed_edges ? f.margin : resolve_margins(cs.margin, std::nullopt);
         it.margins = m.left + m.right;
-        float pb = horizontal(resolve_edges(cs.padding, std::nullopt) + resolve_edges(cs.border, std::nullopt));
+        float pb = horizontal(f.fixed_edges ? f.pb
+                                            : resolve_edges(cs.padding, std::nullopt) + resolve_edges(cs.border, std::nullopt));
         IntrinsicWidths iw = engine.intrinsic_widths(c.index);
         std::optional<float> preferred = resolve(cs.size.width, std::nullopt);
         if (preferred) preferred = std::max(*preferred, pb);
@@ -820,7 +824,9 @@ IntrinsicWidths flex_intrinsic_widths(Engine& engine, std::uint32_t index) {
     }
     if (columns) sum.max_content = *columns;
     sum.max_content = std::max(sum.max_content, sum.min_content);
-    Edges<float> pb = resolve_edges(s.padding, std::nullopt) + resolve_edges(s.border, std::nullopt);
+    const StyleFacts& f = engine.facts(index);
+    Edges<float> pb =
+        f.fixed_edges ? f.pb : resolve_edges(s.padding, std::nullopt) + resolve_edges(s.border, std::nullopt);
     sum.min_content += horizontal(pb);
     sum.max_content += horizontal(pb);
     return sum;

@@ -333,18 +333,25 @@ LayoutOutput Engine::compute_uncached(std::uint32_t index, const LayoutInput& in
     NodeRecord& n = tree_.nodes_[index];
     const Style& s = n.style;
     ContainerSize cs;
-    cs.padding = resolve_edges(s.padding, input.pct_width);
-    cs.border = resolve_edges(s.border, input.pct_width);
+    if (n.facts.fixed_edges) {
+        cs.padding = n.facts.padding;
+        cs.border = n.facts.border;
+    } else {
+        cs.padding = resolve_edges(s.padding, input.pct_width);
+        cs.border = resolve_edges(s.border, input.pct_width);
+    }
     float pb_h = horizontal(cs.padding) + horizontal(cs.border);
     float pb_v = vertical(cs.padding) + vertical(cs.border);
-    MinMax mw = resolve_min_max(s.min_size.width, s.max_size.width, input.pct_width);
-    MinMax mh = resolve_min_max(s.min_size.height, s.max_size.height, input.pct_height);
+    const StyleFacts& f = n.facts;
+    MinMax mw = f.fixed_sizes ? f.min_max_width : resolve_min_max(s.min_size.width, s.max_size.width, input.pct_width);
+    MinMax mh =
+        f.fixed_sizes ? f.min_max_height : resolve_min_max(s.min_size.height, s.max_size.height, input.pct_height);
     if (input.content_height) mh = MinMax{};
 
     float width;
     if (input.known_width) {
         width = *input.known_width;
-    } else if (auto w = resolve(s.size.width, input.pct_width)) {
+    } else if (auto w = f.fixed_sizes ? f.size.width : resolve(s.size.width, input.pct_width)) {
         width = clamp_size(*w, mw.min, mw.max);
     } else {
         width = clamp_size(fit_content(intrinsic_widths(index), input.avail_width), mw.min, mw.max);
@@ -352,7 +359,9 @@ LayoutOutput Engine::compute_uncached(std::uint32_t index, const LayoutInput& in
     cs.width = std::max(width, pb_h);
     if (input.known_height) {
         cs.height = *input.known_height;
-    } else if (auto h = input.content_height ? std::nullopt : resolve(s.size.height, input.pct_height)) {
+    } else if (auto h = input.content_height ? std::nullopt
+                        : f.fixed_sizes        ? f.size.height
+                                               : resolve(s.size.height, input.pct_height)) {
         cs.height = std::max(clamp_size(*h, mh.min, mh.max), pb_v);
     }
     cs.min_height = mh.min;
@@ -406,7 +415,9 @@ IntrinsicWidths Engine::width_contribution(std::uint32_t index) {
     const Style& s = tree_.nodes_[index].style;
     if (s.display == Display::None) return {};
     MinMax mw = resolve_min_max(s.min_size.width, s.max_size.width, std::nullopt);
-    Edges<float> pb = resolve_edges(s.padding, std::nullopt) + resolve_edges(s.border, std::nullopt);
+    const StyleFacts& f = tree_.nodes_[index].facts;
+    Edges<float> pb =
+        f.fixed_edges ? f.pb : resolve_edges(s.padding, std::nullopt) + resolve_edges(s.border, std::nullopt);
     IntrinsicWidths c;
     if (auto w = resolve(s.size.width, std::nullopt)) {
         c.min_content = c.max_content = clamp_size(*w, mw.min, mw.max);
@@ -417,8 +428,9 @@ IntrinsicWidths Engine::width_contribution(std::uint32_t index) {
     }
     c.min_content = std::max(c.min_content, horizontal(pb));
     c.max_content = std::max(c.max_content, horizontal(pb));
-    const Style& s2 = tree_.nodes_[index].style;
-    Edges<float> m = resolve_margins(s2.margin, std::nullopt);
+    const NodeRecord& after = tree_.nodes_[index];
+    Edges<float> m =
+        after.facts.fixed_edges ? after.facts.margin : resolve_margins(after.style.margin, std::nullopt);
     c.min_content += m.left + m.right;
     c.max_content += m.left + m.right;
     return c;

@@ -110,6 +110,11 @@ struct NodeCache {
     }
 };
 
+// The min-width and max-width that apply to a node against a percentage basis (auto min counts as 0).
+struct MinMax {
+    float min = 0.0f;
+    float max = infinity;
+};
 // What a style fixes whatever the containing block: resolved when the style is set, so that the
 // algorithms need not resolve it again at every layout.
 struct StyleFacts {
@@ -119,6 +124,11 @@ struct StyleFacts {
     Edges<float> padding{};  // at least 0, as resolve_edges gives them
     Edges<float> border{};
     Edges<float> pb{};  // padding + border, edge by edge
+    // Size, min and max size without percentages: the values below hold them resolved.
+    bool fixed_sizes = false;
+    Size<std::optional<float>> size{};
+    MinMax min_max_width{};
+    MinMax min_max_height{};
 
     static StyleFacts of(const Style& s);
 };
@@ -194,12 +204,27 @@ inline Edges<float> resolve_margins(const Edges<Dimension>& e, std::optional<flo
             resolve_or(e.bottom, basis, 0)};
 }
 
+inline MinMax resolve_min_max(Dimension min, Dimension max, std::optional<float> basis) {
+    MinMax m;
+    if (auto v = resolve(min, basis)) m.min = *v;
+    if (auto v = resolve(max, basis)) m.max = *v;
+    return m;
+}
+
 inline StyleFacts StyleFacts::of(const Style& s) {
     StyleFacts f;
     const auto points = [](const Edges<Dimension>& e) {
         return e.left.kind == Dimension::Kind::Points && e.right.kind == Dimension::Kind::Points &&
                e.top.kind == Dimension::Kind::Points && e.bottom.kind == Dimension::Kind::Points;
     };
+    const auto no_percent = [](Dimension d) { return d.kind != Dimension::Kind::Percent; };
+    f.fixed_sizes = no_percent(s.size.width) && no_percent(s.size.height) && no_percent(s.min_size.width) &&
+                    no_percent(s.min_size.height) && no_percent(s.max_size.width) && no_percent(s.max_size.height);
+    if (f.fixed_sizes) {
+        f.size = {resolve(s.size.width, std::nullopt), resolve(s.size.height, std::nullopt)};
+        f.min_max_width = resolve_min_max(s.min_size.width, s.max_size.width, std::nullopt);
+        f.min_max_height = resolve_min_max(s.min_size.height, s.max_size.height, std::nullopt);
+    }
     f.fixed_edges = points(s.margin) && points(s.padding) && points(s.border);
     if (!f.fixed_edges) return f;
     f.margin = resolve_margins(s.margin, std::nullopt);
@@ -237,18 +262,6 @@ inline float fit_content(const IntrinsicWidths& iw, AvailableSpace avail) {
             return std::min(iw.max_content, std::max(iw.min_content, avail.value));
     }
     return iw.max_content;
-}
-
-// The min-width and max-width that apply to a node against a percentage basis (auto min counts as 0).
-struct MinMax {
-    float min = 0.0f;
-    float max = infinity;
-};
-inline MinMax resolve_min_max(Dimension min, Dimension max, std::optional<float> basis) {
-    MinMax m;
-    if (auto v = resolve(min, basis)) m.min = *v;
-    if (auto v = resolve(max, basis)) m.max = *v;
-    return m;
 }
 
 // Sets aside a child that takes no part in its container's flow: a display-none child goes to
