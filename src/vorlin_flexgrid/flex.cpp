@@ -24,6 +24,8 @@ struct FlexItem {
     bool min_main_auto = false;  // min width (rows) or min height (columns) auto
 
     float basis = 0, hypo_main = 0, target_main = 0;
+    float factor = 0;         // flex grow or shrink factor, as the line grows or shrinks
+    float scaled_shrink = 0;  // (basis - padding and border) * shrink factor, when it shrinks
     bool frozen = false;
     float violation = 0;
     float hypo_cross = 0, target_cross = 0;
@@ -56,6 +58,11 @@ struct FlexBuffers {
 
 Scratch::Scratch() = default;
 Scratch::~Scratch() = default;
+
+Scratch& Scratch::of_this_thread() {
+    thread_local Scratch scratch;
+    return scratch;
+}
 
 namespace {
 
@@ -322,12 +329,17 @@ private:
         for (std::size_t i = line.begin; i < line.end; ++i)
             sum_hypo += items_[i].outer_hypo_main();
         bool grow = sum_hypo < *inner_main_ - gaps;
+        bool any_unfrozen = false;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             Item& it = items_[i];
-            float factor = grow ? it.style->flex_grow : it.style->flex_shrink;
-            it.frozen = factor == 0 || (grow && it.basis > it.hypo_main) || (!grow && it.basis < it.hypo_main);
+            it.factor = grow ? it.style->flex_grow : it.style->flex_shrink;
+            it.frozen = it.factor == 0 || (grow && it.basis > it.hypo_main) || (!grow && it.basis < it.hypo_main);
             it.target_main = it.frozen ? it.hypo_main : it.basis;
+            any_unfrozen |= !it.frozen;
+            // Fixed through the loop below: the basis and the factor do not change.
+            if (!grow) it.scaled_shrink = (it.basis - it.pb_main) * it.factor;
         }
+        if (!any_unfrozen) return;
         auto free_space = [&] {
             float used = gaps;
             for (std::size_t i = line.begin; i < line.end; ++i) {
@@ -336,18 +348,20 @@ private:
             }
             return *inner_main_ - used;
         };
-        float initial_free = free_space();
-        for (;;) {
-            bool any_unfrozen = false;
+        // The free space before any item flexed: the first round's, taken there.
+        float initial_free = 0;
+        for (bool first = true;; first = false) {
+            any_unfrozen = false;
             float sum_factors = 0;
             for (std::size_t i = line.begin; i < line.end; ++i) {
                 const Item& it = items_[i];
                 if (it.frozen) continue;
                 any_unfrozen = true;
-                sum_factors += grow ? it.style->flex_grow : it.style->flex_shrink;
+                sum_factors += it.factor;
             }
             if (!any_unfrozen) break;
             float remaining = free_space();
+            if (first) initial_free = remaining;
             if (sum_factors < 1) {
                 float scaled = initial_free * sum_factors;
                 if (std::abs(scaled) < std::abs(remaining)) remaining = scaled;
@@ -356,22 +370,21 @@ private:
                 for (std::size_t i = line.begin; i < line.end; ++i) {
                     Item& it = items_[i];
                     if (it.frozen) continue;
-                    it.target_main = sum_factors > 0 && remaining != 0
-                                         ? it.basis + remaining * (it.style->flex_grow / sum_factors)
-                                         : it.basis;
+                    it.target_main =
+                        sum_factors > 0 && remaining != 0 ? it.basis + remaining * (it.factor / sum_factors) : it.basis;
                 }
             } else {
                 float sum_scaled = 0;
                 for (std::size_t i = line.begin; i < line.end; ++i) {
                     const Item& it = items_[i];
-                    if (!it.frozen) sum_scaled += (it.basis - it.pb_main) * it.style->flex_shrink;
+                    if (!it.frozen) sum_scaled += it.scaled_shrink;
                 }
                 for (std::size_t i = line.begin; i < line.end; ++i) {
                     Item& it = items_[i];
                     if (it.frozen) continue;
-                    float scaled = (it.basis - it.pb_main) * it.style->flex_shrink;
-                    it.target_main =
-                        sum_scaled > 0 && remaining != 0 ? it.basis + remaining * (scaled / sum_scaled) : it.basis;
+                    it.target_main = sum_scaled > 0 && remaining != 0
+                                         ? it.basis + remaining * (it.scaled_shrink / sum_scaled)
+                                         : it.basis;
                 }
             }
             float total_violation = 0;

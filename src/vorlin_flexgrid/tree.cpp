@@ -24,10 +24,6 @@ bool LayoutTree::valid(NodeId id) const {
 
 bool LayoutTree::contains(NodeId id) const { return valid(id); }
 
-detail::Scratch& LayoutTree::scratch() {
-    if (!scratch_) scratch_ = std::make_unique<Scratch>();  // also after the tree was moved from
-    return *scratch_;
-}
 
 NodeId LayoutTree::new_node(Style style) {
     std::uint32_t index;
@@ -244,7 +240,7 @@ Result<void> LayoutTree::compute_layout(NodeId root, Size<AvailableSpace> availa
     n.unrounded = {margin.left, margin.top, out.width, out.height};
     n.baseline = out.first_baseline;
     n.layout_touched = true;
-    round_subtree(nodes_, root.index, scratch().parents);
+    round_subtree(nodes_, root.index, engine.scratch().parents);
     // A subtree laid out on its own has boxes its parent did not give it: the ancestors must place
     // it again at their next computation.
     if (n.parent != no_node) mark_dirty_from(n.parent);
@@ -271,7 +267,7 @@ void Engine::hide_subtree(std::uint32_t index) {
     hide(top);
     if (top.children.empty()) return;
     // A list of its own rather than recursion: a hidden subtree may be of any depth.
-    std::vector<std::uint32_t>& pending = tree_.scratch().hidden;
+    std::vector<std::uint32_t>& pending = scratch_.hidden;
     pending.clear();
     for (NodeId c : top.children)
         pending.push_back(c.index);
@@ -298,7 +294,8 @@ LayoutOutput Engine::compute(std::uint32_t index, const LayoutInput& input) {
             return {};
         }
         n.dirty = false;
-        LayoutOutput out = compute_uncached(index, input);
+        LayoutOutput out = n.facts.fixed_edges && n.facts.fixed_sizes ? size_fixed_leaf(index, input)
+                                                                       : compute_uncached(index, input);
         if (input.perform_layout) n.baseline = out.first_baseline;
         return out;
     }
@@ -310,7 +307,7 @@ LayoutOutput Engine::compute(std::uint32_t index, const LayoutInput& input) {
             if (e.valid && e.key.same(key)) return e.output();
         // A final layout of the same input answers a measure too.
         CacheKey as_final = key;
-        as_final.flags |= 1;
+        as_final.words[6] |= CacheKey::perform_flag;
         if (cache.final_layout.valid && cache.final_layout.key.same(as_final)) return cache.final_layout.output();
     }
     const Descent descent(*this, index);
@@ -381,6 +378,29 @@ LayoutOutput Engine::compute_uncached(std::uint32_t index, const LayoutInput& in
                                                   : flex_layout(*this, index, cs, input.perform_layout);
     if (tree_.nodes_[index].children.empty() && s.first_baseline) out.first_baseline = s.first_baseline;
     return out;
+}
+
+// The same numbers as compute_uncached, in the same operations, from the lengths the style fixes.
+LayoutOutput Engine::size_fixed_leaf(std::uint32_t index, const LayoutInput& input) {
+    const NodeRecord& n = tree_.nodes_[index];
+    const StyleFacts& f = n.facts;
+    const MinMax mw = f.min_max_width;
+    const MinMax mh = input.content_height ? MinMax{} : f.min_max_height;
+    float width;
+    if (input.known_width)
+        width = *input.known_width;
+    else if (f.size.width)
+        width = clamp_size(*f.size.width, mw.min, mw.max);
+    else
+        width = clamp_size(fit_content(intrinsic_widths(index), input.avail_width), mw.min, mw.max);
+    float height;
+    if (input.known_height)
+        height = *input.known_height;
+    else if (!input.content_height && f.size.height)
+        height = std::max(clamp_size(*f.size.height, mh.min, mh.max), f.pb_height);
+    else
+        height = std::max(f.pb_height, clamp_size(0.0f + f.pb_height, mh.min, mh.max));
+    return {std::max(width, f.pb_width), height, tree_.nodes_[index].style.first_baseline};
 }
 
 IntrinsicWidths Engine::intrinsic_widths(std::uint32_t index) {

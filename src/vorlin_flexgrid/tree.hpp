@@ -56,7 +56,6 @@ using MeasureFunction = std::function<Size<float>(Size<std::optional<float>> kno
 
 namespace detail {
 struct NodeRecord;
-struct Scratch;
 class Engine;
 }  // namespace detail
 
@@ -128,7 +127,6 @@ private:
     bool valid(NodeId id) const;
     void mark_dirty_from(std::uint32_t index);
     void detach_from_parent(std::uint32_t index);
-    detail::Scratch& scratch();
 
     std::vector<detail::NodeRecord> nodes_;
     std::vector<std::uint32_t> free_;
@@ -136,7 +134,6 @@ private:
     bool rounding_ = true;
     std::uint64_t layouts_run_ = 0;
     std::uint64_t stamp_ = 0;
-    std::unique_ptr<detail::Scratch> scratch_;  // the algorithms' working lists, reused
 };
 
 }  // namespace vorlin_flexgrid
