@@ -340,59 +340,39 @@ private:
             if (!grow) it.scaled_shrink = (it.basis - it.pb_main) * it.factor;
         }
         if (!any_unfrozen) return;
-        auto free_space = [&] {
-            float used = gaps;
+        // Each round: the free space and the sums of the unfrozen items' factors in one pass, then
+        // their targets, clamped, in another (the sums in item order, as the rounds always took them).
+        float initial_free = 0;  // before any item flexed: the first round's free space
+        for (bool first = true;; first = false) {
+            any_unfrozen = false;
+            float used = gaps, sum_factors = 0, sum_scaled = 0;
             for (std::size_t i = line.begin; i < line.end; ++i) {
                 const Item& it = items_[i];
                 used += (it.frozen ? it.target_main : it.basis) + it.margins_main();
-            }
-            return *inner_main_ - used;
-        };
-        // The free space before any item flexed: the first round's, taken there.
-        float initial_free = 0;
-        for (bool first = true;; first = false) {
-            any_unfrozen = false;
-            float sum_factors = 0;
-            for (std::size_t i = line.begin; i < line.end; ++i) {
-                const Item& it = items_[i];
                 if (it.frozen) continue;
                 any_unfrozen = true;
                 sum_factors += it.factor;
+                if (!grow) sum_scaled += it.scaled_shrink;
             }
             if (!any_unfrozen) break;
-            float remaining = free_space();
+            float remaining = *inner_main_ - used;
             if (first) initial_free = remaining;
             if (sum_factors < 1) {
                 float scaled = initial_free * sum_factors;
                 if (std::abs(scaled) < std::abs(remaining)) remaining = scaled;
             }
-            if (grow) {
-                for (std::size_t i = line.begin; i < line.end; ++i) {
-                    Item& it = items_[i];
-                    if (it.frozen) continue;
-                    it.target_main =
-                        sum_factors > 0 && remaining != 0 ? it.basis + remaining * (it.factor / sum_factors) : it.basis;
-                }
-            } else {
-                float sum_scaled = 0;
-                for (std::size_t i = line.begin; i < line.end; ++i) {
-                    const Item& it = items_[i];
-                    if (!it.frozen) sum_scaled += it.scaled_shrink;
-                }
-                for (std::size_t i = line.begin; i < line.end; ++i) {
-                    Item& it = items_[i];
-                    if (it.frozen) continue;
-                    it.target_main = sum_scaled > 0 && remaining != 0
-                                         ? it.basis + remaining * (it.scaled_shrink / sum_scaled)
-                                         : it.basis;
-                }
-            }
             float total_violation = 0;
             for (std::size_t i = line.begin; i < line.end; ++i) {
                 Item& it = items_[i];
                 if (it.frozen) continue;
-                float clamped = std::max(it.pb_main, clamp_size(it.target_main, it.min_main, it.max_main));
-                it.violation = clamped - it.target_main;
+                float target;
+                if (grow)
+                    target = sum_factors > 0 && remaining != 0 ? it.basis + remaining * (it.factor / sum_factors) : it.basis;
+                else
+                    target = sum_scaled > 0 && remaining != 0 ? it.basis + remaining * (it.scaled_shrink / sum_scaled)
+                                                              : it.basis;
+                float clamped = std::max(it.pb_main, clamp_size(target, it.min_main, it.max_main));
+                it.violation = clamped - target;
                 it.target_main = clamped;
                 total_violation += it.violation;
             }
@@ -624,7 +604,7 @@ private:
                 }
                 LayoutOutput out = engine_.compute(it.node, in);
                 auto [x, y] = item_position(it, line);
-                offset_relative(it.style->inset, inner_w_, inner_h_, x, y);
+                if (!engine_.facts(it.node).auto_insets) offset_relative(it.style->inset, inner_w_, inner_h_, x, y);
                 engine_.set_layout(it.node, x, y, out.width, out.height);
             }
         }

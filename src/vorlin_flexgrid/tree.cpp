@@ -299,7 +299,11 @@ LayoutOutput Engine::compute(std::uint32_t index, const LayoutInput& input) {
         if (input.perform_layout) n.baseline = out.first_baseline;
         return out;
     }
-    NodeCache& cache = n.cache;
+    return compute_cached(index, input);
+}
+
+LayoutOutput Engine::compute_cached(std::uint32_t index, const LayoutInput& input) {
+    NodeCache& cache = tree_.nodes_[index].cache;
     CacheKey key = CacheKey::from(input);
     if (cache.final_layout.valid && cache.final_layout.key.same(key)) return cache.final_layout.output();
     if (!input.perform_layout) {

@@ -125,6 +125,7 @@ struct StyleFacts {
     Edges<float> pb{};  // padding + border, edge by edge
     float pb_width = 0.0f;   // horizontal padding + horizontal border
     float pb_height = 0.0f;  // vertical padding + vertical border
+    bool auto_insets = true;  // all four insets auto: a relative box stays where it is placed
     // Size, min and max size without percentages: the values below hold them resolved.
     bool fixed_sizes = false;
     Size<std::optional<float>> size{};
@@ -226,6 +227,7 @@ inline StyleFacts StyleFacts::of(const Style& s) {
         f.min_max_width = resolve_min_max(s.min_size.width, s.max_size.width, std::nullopt);
         f.min_max_height = resolve_min_max(s.min_size.height, s.max_size.height, std::nullopt);
     }
+    f.auto_insets = s.inset.left.is_auto() && s.inset.right.is_auto() && s.inset.top.is_auto() && s.inset.bottom.is_auto();
     f.fixed_edges = points(s.margin) && points(s.padding) && points(s.border);
     if (!f.fixed_edges) return f;
     f.margin = resolve_margins(s.margin, std::nullopt);
@@ -366,6 +368,9 @@ private:
         std::size_t outer_level_;
     };
 
+    // compute for a node that may be answered from its cache (all but empty flex leaves): apart, so
+    // that the calls for leaves stay cheap.
+    [[gnu::noinline]] LayoutOutput compute_cached(std::uint32_t index, const LayoutInput& input);
     LayoutOutput compute_uncached(std::uint32_t index, const LayoutInput& input);
     // compute_uncached for an empty flex leaf whose style is all fixed lengths (StyleFacts).
     LayoutOutput size_fixed_leaf(std::uint32_t index, const LayoutInput& input);
