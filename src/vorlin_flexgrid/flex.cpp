@@ -12,7 +12,6 @@ namespace vorlin_flexgrid::detail {
 struct FlexItem {
     std::uint32_t node = 0;
     const Style* style = nullptr;
-    Edges<float> margin{};  // physical, auto as 0
     // Flex-relative margins and their auto flags.
     float m_main_start = 0, m_main_end = 0, m_cross_start = 0, m_cross_end = 0;
     bool auto_main_start = false, auto_main_end = false, auto_cross_start = false, auto_cross_end = false;
@@ -94,6 +93,7 @@ public:
         pb_ = cs.padding + cs.border;
         inner_w_ = std::max(0.0f, cs.width - horizontal(pb_));
         if (cs.height) inner_h_ = std::max(0.0f, *cs.height - vertical(pb_));
+        avail_h_ = inner_h_ ? AvailableSpace::definite(*inner_h_) : AvailableSpace::max_content();
         float col_gap = std::max(0.0f, resolve_or(s_.gap.width, inner_w_, 0));
         float row_gap = std::max(0.0f, resolve_or(s_.gap.height, inner_h_, 0));
         main_gap_ = row_ ? col_gap : row_gap;
@@ -151,7 +151,7 @@ private:
         in.known_width = w;
         in.known_height = h;
         in.avail_width = aw;
-        in.avail_height = inner_h_ ? AvailableSpace::definite(*inner_h_) : AvailableSpace::max_content();
+        in.avail_height = avail_h_;
         in.pct_width = inner_w_;
         in.pct_height = inner_h_;
         in.perform_layout = perform;
@@ -178,7 +178,7 @@ private:
             it.node = c.index;
             it.style = &cs;
             const StyleFacts& f = engine_.facts(c.index);
-            it.margin = f.fixed_edges ? f.margin : resolve_margins(cs.margin, inner_w_);
+            const Edges<float> margin = f.fixed_edges ? f.margin : resolve_margins(cs.margin, inner_w_);
             const Edges<Dimension>& m = cs.margin;
             Edges<float> pb =
                 f.fixed_edges ? f.pb : resolve_edges(cs.padding, inner_w_) + resolve_edges(cs.border, inner_w_);
@@ -190,12 +190,12 @@ private:
             if (w) w = std::max(*w, horizontal(pb));
             if (h) h = std::max(*h, vertical(pb));
             if (row_) {
-                it.m_main_start = reverse_ ? it.margin.right : it.margin.left;
-                it.m_main_end = reverse_ ? it.margin.left : it.margin.right;
+                it.m_main_start = reverse_ ? margin.right : margin.left;
+                it.m_main_end = reverse_ ? margin.left : margin.right;
                 it.auto_main_start = reverse_ ? m.right.is_auto() : m.left.is_auto();
                 it.auto_main_end = reverse_ ? m.left.is_auto() : m.right.is_auto();
-                it.m_cross_start = it.margin.top;
-                it.m_cross_end = it.margin.bottom;
+                it.m_cross_start = margin.top;
+                it.m_cross_end = margin.bottom;
                 it.auto_cross_start = m.top.is_auto();
                 it.auto_cross_end = m.bottom.is_auto();
                 it.pb_main = horizontal(pb);
@@ -208,12 +208,12 @@ private:
                 it.max_cross = mh.max;
                 it.min_main_auto = cs.min_size.width.is_auto();
             } else {
-                it.m_main_start = reverse_ ? it.margin.bottom : it.margin.top;
-                it.m_main_end = reverse_ ? it.margin.top : it.margin.bottom;
+                it.m_main_start = reverse_ ? margin.bottom : margin.top;
+                it.m_main_end = reverse_ ? margin.top : margin.bottom;
                 it.auto_main_start = reverse_ ? m.bottom.is_auto() : m.top.is_auto();
                 it.auto_main_end = reverse_ ? m.top.is_auto() : m.bottom.is_auto();
-                it.m_cross_start = it.margin.left;
-                it.m_cross_end = it.margin.right;
+                it.m_cross_start = margin.left;
+                it.m_cross_end = margin.right;
                 it.auto_cross_start = m.left.is_auto();
                 it.auto_cross_end = m.right.is_auto();
                 it.pb_main = vertical(pb);
@@ -230,6 +230,7 @@ private:
             if (it.align == Align::Normal) it.align = Align::Stretch;
             // Baseline alignment is along the block axis only: in a column it places as flex-start.
             if (!row_ && it.align == Align::Baseline) it.align = Align::FlexStart;
+            any_baseline_ |= it.align == Align::Baseline;
             std::optional<float> inner_cross = row_ ? inner_h_ : std::optional<float>(inner_w_);
             if (!wrap_ && inner_cross && it.align == Align::Stretch && !it.size_cross && !it.auto_cross_start &&
                 !it.auto_cross_end)
@@ -578,7 +579,7 @@ private:
         std::size_t n = line.end - line.begin;
         auto physical = [&](std::size_t k) { return reverse_ ? line.end - 1 - k : line.begin + k; };
         std::size_t pick = physical(0);
-        if (row_)
+        if (row_ && any_baseline_)
             for (std::size_t k = 0; k < n; ++k)
                 if (items_[physical(k)].align == Align::Baseline) {
                     pick = physical(k);
@@ -676,9 +677,11 @@ private:
     const ContainerSize& cs_;
     const Style& s_;
     bool row_ = true, reverse_ = false, wrap_ = false, wrap_reverse_ = false;
+    bool any_baseline_ = false;  // some item is baseline-aligned
     Edges<float> pb_{};
     float inner_w_ = 0;
     std::optional<float> inner_h_;
+    AvailableSpace avail_h_;  // the children's height space
     float main_gap_ = 0, cross_gap_ = 0;
     std::optional<float> inner_main_, inner_cross_;
     FlexBuffers& buffers_;

@@ -325,7 +325,7 @@ LayoutOutput Engine::compute_cached(std::uint32_t index, const LayoutInput& inpu
         after.baseline = out.first_baseline;
     } else {
         after.cache.measures[after.cache.next_slot].store(key, out);
-        after.cache.next_slot = static_cast<std::uint8_t>((after.cache.next_slot + 1) % measure_slots);
+        if (++after.cache.next_slot == measure_slots) after.cache.next_slot = 0;
     }
     return out;
 }
