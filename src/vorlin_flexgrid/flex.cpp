@@ -118,10 +118,14 @@ public:
         determine_cross_size();
         stretch_lines();
         for (Line& line : lines_) {
-            for (std::size_t i = line.begin; i < line.end; ++i)
-                stretch_item(items_[i], line);
-            align_main(line);
-            align_cross(line);
+            // A measure reads only the first baseline, the vertical position of an item: it needs
+            // no main-axis placement in a row and no cross-axis sizes or placement in a column.
+            if (perform || row_) {
+                for (std::size_t i = line.begin; i < line.end; ++i)
+                    stretch_item(items_[i], line);
+                align_cross(line);
+            }
+            if (perform || !row_) align_main(line);
         }
         position_lines();
 
@@ -256,16 +260,18 @@ private:
         else if (cs.flex_basis.kind == Dimension::Kind::Percent && inner_main)
             basis = cs.flex_basis.value * *inner_main;
         if (!basis && it.size_main) basis = it.size_main;
+        std::optional<float> column_content;  // a column item's content height, laid out once
         if (!basis) {
             if (row_)
                 basis = engine_.intrinsic_widths(it.node).max_content;
             else
-                basis = content_height(it);
+                basis = column_content = content_height(it);
         }
         it.basis = std::max(*basis, it.pb_main);
 
         if (it.min_main_auto) {
-            float content = row_ ? engine_.intrinsic_widths(it.node).min_content : content_height(it);
+            float content = row_ ? engine_.intrinsic_widths(it.node).min_content
+                                 : column_content ? *column_content : content_height(it);
             content = std::min(content, it.max_main);
             if (it.size_main) content = std::min(content, std::min(*it.size_main, it.max_main));
             it.min_main = content;
