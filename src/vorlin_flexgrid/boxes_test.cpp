@@ -249,4 +249,52 @@ TEST(Boxes, RelayoutAfterStyleChangesMatchesAFreshTree) {
     }
 }
 
+// A measure callback that lays out another tree on the same thread: the inner computation shares
+// the thread's working lists with the outer one, which must get its own back untouched.
+TEST(Boxes, ALayoutInsideAMeasureCallbackLeavesTheOuterLayoutAlone) {
+    const Shape inner_shape = random_tree(31, 5, false);
+    // A row of leaves below a random subtree: the row's displayed leaves measure through the inner tree.
+    Shape outer_shape = wide_row(32, 40);
+    Random r(33);
+    const std::uint32_t row = add(outer_shape, Style{});
+    const std::uint32_t subtree = random_subtree(outer_shape, r, 4, false);
+    outer_shape.styles[subtree].display = Display::Flex;
+    outer_shape.children[row] = {subtree};
+    outer_shape.children[0].insert(outer_shape.children[0].begin() + 7, row);
+    std::vector<std::uint32_t> measured;
+    for (std::uint32_t leaf : outer_shape.children[0])
+        if (outer_shape.children[leaf].empty() && outer_shape.styles[leaf].display == Display::Flex &&
+            measured.size() < 4)
+            measured.push_back(leaf);
+    ASSERT_FALSE(measured.empty());
+
+    Built alone = build(inner_shape);
+    ASSERT_TRUE(alone.tree->compute_layout(alone.ids[0], max_content));
+    const Layout inner_box = alone.tree->layout(alone.ids[0]);
+
+    // Reference: the outer tree with the inner tree's size given directly.
+    Built reference = build(outer_shape);
+    for (std::uint32_t i : measured)
+        ASSERT_TRUE(reference.tree->set_measure(reference.ids[i], [&](Size<std::optional<float>>, Size<AvailableSpace>) {
+            return Size<float>{inner_box.width, inner_box.height};
+        }));
+    ASSERT_TRUE(reference.tree->compute_layout(reference.ids[0], definite));
+
+    Built inner = build(inner_shape);
+    Built outer = build(outer_shape);
+    int nested = 0;
+    for (std::uint32_t i : measured)
+        ASSERT_TRUE(outer.tree->set_measure(outer.ids[i], [&](Size<std::optional<float>>, Size<AvailableSpace>) {
+            ++nested;
+            EXPECT_TRUE(inner.tree->mark_dirty(inner.ids.back()));
+            EXPECT_TRUE(inner.tree->compute_layout(inner.ids[0], max_content));
+            const Layout box = inner.tree->layout(inner.ids[0]);
+            return Size<float>{box.width, box.height};
+        }));
+    ASSERT_TRUE(outer.tree->compute_layout(outer.ids[0], definite));
+    EXPECT_GT(nested, 0);
+    EXPECT_EQ(boxes_hash(outer), boxes_hash(reference));
+    EXPECT_EQ(boxes_hash(inner), boxes_hash(alone));
+}
+
 }  // namespace
