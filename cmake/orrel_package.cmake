@@ -1,7 +1,8 @@
 # orrel_package(NAME DEPS dep... [EXTERNAL lib...] [TOOL_DEPS dep...])
 # One package = one folder under src/: a library of its sources, a test binary for each of
 # its *_test.cpp files and a benchmark binary of its *_bench.cpp files. Headers are included
-# from src/ ("vorlin_scene/scene.hpp"). Each tools/NAME.cpp is a program NAME linked to the package.
+# from src/ ("vorlin_scene/scene.hpp"). Each tools/NAME.cpp is a program NAME linked to the package;
+# TOOL_DEPS link to the tools and the benchmark.
 #
 # Fuzz targets: each NAME_fuzz.cpp defines extern "C" int LLVMFuzzerTestOneInput(const uint8_t*,
 # size_t) and becomes an executable <package>_NAME_fuzz (output in <build>/fuzz/). Its seed corpus,
@@ -118,7 +119,7 @@ function(orrel_package name)
 
   if(bench_sources)
     add_executable(${name}_bench ${bench_sources})
-    target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(${name}_bench PRIVATE ${name} ${PKG_TOOL_DEPS} benchmark::benchmark benchmark::benchmark_main)
     set_target_properties(${name}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
   endif()
   foreach(tool_src IN LISTS tool_sources)

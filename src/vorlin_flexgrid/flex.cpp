@@ -8,18 +8,10 @@
 #include "vorlin_flexgrid/detail/engine.hpp"
 
 namespace vorlin_flexgrid::detail {
-namespace {
 
-bool row_direction(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
-bool reversed_direction(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
-
-// Room for float error when summed sizes are compared with a limit.
-constexpr float fit_epsilon = 1e-3f;
-
-struct Item {
+struct FlexItem {
     std::uint32_t node = 0;
     const Style* style = nullptr;
-    Edges<float> margin{};  // physical, auto as 0
     // Flex-relative margins and their auto flags.
     float m_main_start = 0, m_main_end = 0, m_cross_start = 0, m_cross_end = 0;
     bool auto_main_start = false, auto_main_end = false, auto_cross_start = false, auto_cross_end = false;
@@ -28,8 +20,11 @@ struct Item {
     float min_main = 0, max_main = infinity, min_cross = 0, max_cross = infinity;
     std::optional<float> early_cross;  // stretched cross size known before the lines are sized
     Align align = Align::Stretch;
+    bool min_main_auto = false;  // min width (rows) or min height (columns) auto
 
     float basis = 0, hypo_main = 0, target_main = 0;
+    float factor = 0;         // flex grow or shrink factor, as the line grows or shrinks
+    float scaled_shrink = 0;  // (basis - padding and border) * shrink factor, when it shrinks
     bool frozen = false;
     float violation = 0;
     float hypo_cross = 0, target_cross = 0;
@@ -44,7 +39,7 @@ struct Item {
     float outer_target_main() const { return target_main + margins_main(); }
 };
 
-struct Line {
+struct FlexLine {
     std::size_t begin = 0;
     std::size_t end = 0;
     float cross = 0;
@@ -52,10 +47,45 @@ struct Line {
     float max_ascent = 0;
 };
 
+// A flex layout's lists, kept between computations (see Scratch).
+struct FlexBuffers {
+    std::vector<FlexItem> items;
+    std::vector<FlexLine> lines;
+    std::vector<std::uint32_t> absolutes;
+    std::vector<std::uint32_t> hidden;
+};
+
+Scratch::Scratch() = default;
+Scratch::~Scratch() = default;
+
+Scratch& Scratch::of_this_thread() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+namespace {
+
+using Item = FlexItem;
+using Line = FlexLine;
+
+bool row_direction(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
+bool reversed_direction(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
+
+// Room for float error when summed sizes are compared with a limit.
+constexpr float fit_epsilon = 1e-3f;
+
 class FlexAlgorithm {
 public:
     FlexAlgorithm(Engine& engine, std::uint32_t index, const ContainerSize& cs)
-        : engine_(engine), index_(index), cs_(cs), s_(engine.style(index)) {
+        : engine_(engine),
+          index_(index),
+          cs_(cs),
+          s_(engine.style(index)),
+          buffers_(acquire(engine.scratch())),
+          items_(buffers_.items),
+          lines_(buffers_.lines),
+          absolutes_(buffers_.absolutes),
+          hidden_(buffers_.hidden) {
         row_ = row_direction(s_.flex_direction);
         reverse_ = reversed_direction(s_.flex_direction);
         wrap_ = s_.flex_wrap != FlexWrap::NoWrap;
@@ -63,11 +93,16 @@ public:
         pb_ = cs.padding + cs.border;
         inner_w_ = std::max(0.0f, cs.width - horizontal(pb_));
         if (cs.height) inner_h_ = std::max(0.0f, *cs.height - vertical(pb_));
+        avail_h_ = inner_h_ ? AvailableSpace::definite(*inner_h_) : AvailableSpace::max_content();
         float col_gap = std::max(0.0f, resolve_or(s_.gap.width, inner_w_, 0));
         float row_gap = std::max(0.0f, resolve_or(s_.gap.height, inner_h_, 0));
         main_gap_ = row_ ? col_gap : row_gap;
         cross_gap_ = row_ ? row_gap : col_gap;
     }
+
+    ~FlexAlgorithm() { --engine_.scratch().flex_depth; }
+    FlexAlgorithm(const FlexAlgorithm&) = delete;
+    FlexAlgorithm& operator=(const FlexAlgorithm&) = delete;
 
     LayoutOutput run(bool perform) {
         collect_items();
@@ -83,10 +118,14 @@ public:
         determine_cross_size();
         stretch_lines();
         for (Line& line : lines_) {
-            for (std::size_t i = line.begin; i < line.end; ++i)
-                stretch_item(items_[i], line);
-            align_main(line);
-            align_cross(line);
+            // A measure reads only the first baseline, the vertical position of an item: it needs
+            // no main-axis placement in a row and no cross-axis sizes or placement in a column.
+            if (perform || row_) {
+                for (std::size_t i = line.begin; i < line.end; ++i)
+                    stretch_item(items_[i], line);
+                align_cross(line);
+            }
+            if (perform || !row_) align_main(line);
         }
         position_lines();
 
@@ -100,12 +139,23 @@ public:
     }
 
 private:
+    // The lists of this nesting depth, emptied; the layouts of the children below take deeper ones.
+    static FlexBuffers& acquire(Scratch& scratch) {
+        if (scratch.flex_depth == scratch.flex.size()) scratch.flex.push_back(std::make_unique<FlexBuffers>());
+        FlexBuffers& b = *scratch.flex[scratch.flex_depth++];
+        b.items.clear();
+        b.lines.clear();
+        b.absolutes.clear();
+        b.hidden.clear();
+        return b;
+    }
+
     LayoutInput child_input(std::optional<float> w, std::optional<float> h, AvailableSpace aw, bool perform) const {
         LayoutInput in;
         in.known_width = w;
         in.known_height = h;
         in.avail_width = aw;
-        in.avail_height = inner_h_ ? AvailableSpace::definite(*inner_h_) : AvailableSpace::max_content();
+        in.avail_height = avail_h_;
         in.pct_width = inner_w_;
         in.pct_height = inner_h_;
         in.perform_layout = perform;
@@ -125,29 +175,31 @@ private:
 
     void collect_items() {
         items_.reserve(engine_.children(index_).size());
-        min_main_auto_.reserve(engine_.children(index_).size());
         for (NodeId c : engine_.children(index_)) {
             const Style& cs = engine_.style(c.index);
             if (set_aside(c.index, cs, hidden_, absolutes_)) continue;
-            Item it;
+            Item& it = items_.emplace_back();  // built in place: an item is large
             it.node = c.index;
             it.style = &cs;
-            it.margin = resolve_margins(cs.margin, inner_w_);
+            const StyleFacts& f = engine_.facts(c.index);
+            const Edges<float> margin = f.fixed_edges ? f.margin : resolve_margins(cs.margin, inner_w_);
             const Edges<Dimension>& m = cs.margin;
-            Edges<float> pb = resolve_edges(cs.padding, inner_w_) + resolve_edges(cs.border, inner_w_);
-            std::optional<float> w = resolve(cs.size.width, inner_w_);
-            std::optional<float> h = resolve(cs.size.height, inner_h_);
-            MinMax mw = resolve_min_max(cs.min_size.width, cs.max_size.width, inner_w_);
-            MinMax mh = resolve_min_max(cs.min_size.height, cs.max_size.height, inner_h_);
+            Edges<float> pb =
+                f.fixed_edges ? f.pb : resolve_edges(cs.padding, inner_w_) + resolve_edges(cs.border, inner_w_);
+            std::optional<float> w = f.fixed_sizes ? f.size.width : resolve(cs.size.width, inner_w_);
+            std::optional<float> h = f.fixed_sizes ? f.size.height : resolve(cs.size.height, inner_h_);
+            MinMax mw = f.fixed_sizes ? f.min_max_width : resolve_min_max(cs.min_size.width, cs.max_size.width, inner_w_);
+            MinMax mh =
+                f.fixed_sizes ? f.min_max_height : resolve_min_max(cs.min_size.height, cs.max_size.height, inner_h_);
             if (w) w = std::max(*w, horizontal(pb));
             if (h) h = std::max(*h, vertical(pb));
             if (row_) {
-                it.m_main_start = reverse_ ? it.margin.right : it.margin.left;
-                it.m_main_end = reverse_ ? it.margin.left : it.margin.right;
+                it.m_main_start = reverse_ ? margin.right : margin.left;
+                it.m_main_end = reverse_ ? margin.left : margin.right;
                 it.auto_main_start = reverse_ ? m.right.is_auto() : m.left.is_auto();
                 it.auto_main_end = reverse_ ? m.left.is_auto() : m.right.is_auto();
-                it.m_cross_start = it.margin.top;
-                it.m_cross_end = it.margin.bottom;
+                it.m_cross_start = margin.top;
+                it.m_cross_end = margin.bottom;
                 it.auto_cross_start = m.top.is_auto();
                 it.auto_cross_end = m.bottom.is_auto();
                 it.pb_main = horizontal(pb);
@@ -158,14 +210,14 @@ private:
                 it.max_main = mw.max;
                 it.min_cross = mh.min;
                 it.max_cross = mh.max;
-                min_main_auto_.push_back(cs.min_size.width.is_auto());
+                it.min_main_auto = cs.min_size.width.is_auto();
             } else {
-                it.m_main_start = reverse_ ? it.margin.bottom : it.margin.top;
-                it.m_main_end = reverse_ ? it.margin.top : it.margin.bottom;
+                it.m_main_start = reverse_ ? margin.bottom : margin.top;
+                it.m_main_end = reverse_ ? margin.top : margin.bottom;
                 it.auto_main_start = reverse_ ? m.bottom.is_auto() : m.top.is_auto();
                 it.auto_main_end = reverse_ ? m.top.is_auto() : m.bottom.is_auto();
-                it.m_cross_start = it.margin.left;
-                it.m_cross_end = it.margin.right;
+                it.m_cross_start = margin.left;
+                it.m_cross_end = margin.right;
                 it.auto_cross_start = m.left.is_auto();
                 it.auto_cross_end = m.right.is_auto();
                 it.pb_main = vertical(pb);
@@ -176,18 +228,18 @@ private:
                 it.max_main = mh.max;
                 it.min_cross = mw.min;
                 it.max_cross = mw.max;
-                min_main_auto_.push_back(cs.min_size.height.is_auto());
+                it.min_main_auto = cs.min_size.height.is_auto();
             }
             it.align = cs.align_self == Align::Normal ? s_.align_items : cs.align_self;
             if (it.align == Align::Normal) it.align = Align::Stretch;
             // Baseline alignment is along the block axis only: in a column it places as flex-start.
             if (!row_ && it.align == Align::Baseline) it.align = Align::FlexStart;
+            any_baseline_ |= it.align == Align::Baseline;
             std::optional<float> inner_cross = row_ ? inner_h_ : std::optional<float>(inner_w_);
             if (!wrap_ && inner_cross && it.align == Align::Stretch && !it.size_cross && !it.auto_cross_start &&
                 !it.auto_cross_end)
                 it.early_cross =
                     std::max(it.pb_cross, clamp_size(*inner_cross - it.margins_cross(), it.min_cross, it.max_cross));
-            items_.push_back(it);
         }
     }
 
@@ -200,7 +252,6 @@ private:
     }
 
     void determine_base_size(Item& it) {
-        std::size_t i = static_cast<std::size_t>(&it - items_.data());
         const Style& cs = *it.style;
         std::optional<float> inner_main = row_ ? std::optional<float>(inner_w_) : inner_h_;
         std::optional<float> basis;
@@ -209,16 +260,18 @@ private:
         else if (cs.flex_basis.kind == Dimension::Kind::Percent && inner_main)
             basis = cs.flex_basis.value * *inner_main;
         if (!basis && it.size_main) basis = it.size_main;
+        std::optional<float> column_content;  // a column item's content height, laid out once
         if (!basis) {
             if (row_)
                 basis = engine_.intrinsic_widths(it.node).max_content;
             else
-                basis = content_height(it);
+                basis = column_content = content_height(it);
         }
         it.basis = std::max(*basis, it.pb_main);
 
-        if (min_main_auto_[i]) {
-            float content = row_ ? engine_.intrinsic_widths(it.node).min_content : content_height(it);
+        if (it.min_main_auto) {
+            float content = row_ ? engine_.intrinsic_widths(it.node).min_content
+                                 : column_content ? *column_content : content_height(it);
             content = std::min(content, it.max_main);
             if (it.size_main) content = std::min(content, std::min(*it.size_main, it.max_main));
             it.min_main = content;
@@ -283,64 +336,50 @@ private:
         for (std::size_t i = line.begin; i < line.end; ++i)
             sum_hypo += items_[i].outer_hypo_main();
         bool grow = sum_hypo < *inner_main_ - gaps;
+        bool any_unfrozen = false;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             Item& it = items_[i];
-            float factor = grow ? it.style->flex_grow : it.style->flex_shrink;
-            it.frozen = factor == 0 || (grow && it.basis > it.hypo_main) || (!grow && it.basis < it.hypo_main);
+            it.factor = grow ? it.style->flex_grow : it.style->flex_shrink;
+            it.frozen = it.factor == 0 || (grow && it.basis > it.hypo_main) || (!grow && it.basis < it.hypo_main);
             it.target_main = it.frozen ? it.hypo_main : it.basis;
+            any_unfrozen |= !it.frozen;
+            // Fixed through the loop below: the basis and the factor do not change.
+            if (!grow) it.scaled_shrink = (it.basis - it.pb_main) * it.factor;
         }
-        auto free_space = [&] {
-            float used = gaps;
+        if (!any_unfrozen) return;
+        // Each round: the free space and the sums of the unfrozen items' factors in one pass, then
+        // their targets, clamped, in another (the sums in item order, as the rounds always took them).
+        float initial_free = 0;  // before any item flexed: the first round's free space
+        for (bool first = true;; first = false) {
+            any_unfrozen = false;
+            float used = gaps, sum_factors = 0, sum_scaled = 0;
             for (std::size_t i = line.begin; i < line.end; ++i) {
                 const Item& it = items_[i];
                 used += (it.frozen ? it.target_main : it.basis) + it.margins_main();
-            }
-            return *inner_main_ - used;
-        };
-        float initial_free = free_space();
-        for (;;) {
-            bool any_unfrozen = false;
-            float sum_factors = 0;
-            for (std::size_t i = line.begin; i < line.end; ++i) {
-                const Item& it = items_[i];
                 if (it.frozen) continue;
                 any_unfrozen = true;
-                sum_factors += grow ? it.style->flex_grow : it.style->flex_shrink;
+                sum_factors += it.factor;
+                if (!grow) sum_scaled += it.scaled_shrink;
             }
             if (!any_unfrozen) break;
-            float remaining = free_space();
+            float remaining = *inner_main_ - used;
+            if (first) initial_free = remaining;
             if (sum_factors < 1) {
                 float scaled = initial_free * sum_factors;
                 if (std::abs(scaled) < std::abs(remaining)) remaining = scaled;
-            }
-            if (grow) {
-                for (std::size_t i = line.begin; i < line.end; ++i) {
-                    Item& it = items_[i];
-                    if (it.frozen) continue;
-                    it.target_main = sum_factors > 0 && remaining != 0
-                                         ? it.basis + remaining * (it.style->flex_grow / sum_factors)
-                                         : it.basis;
-                }
-            } else {
-                float sum_scaled = 0;
-                for (std::size_t i = line.begin; i < line.end; ++i) {
-                    const Item& it = items_[i];
-                    if (!it.frozen) sum_scaled += (it.basis - it.pb_main) * it.style->flex_shrink;
-                }
-                for (std::size_t i = line.begin; i < line.end; ++i) {
-                    Item& it = items_[i];
-                    if (it.frozen) continue;
-                    float scaled = (it.basis - it.pb_main) * it.style->flex_shrink;
-                    it.target_main =
-                        sum_scaled > 0 && remaining != 0 ? it.basis + remaining * (scaled / sum_scaled) : it.basis;
-                }
             }
             float total_violation = 0;
             for (std::size_t i = line.begin; i < line.end; ++i) {
                 Item& it = items_[i];
                 if (it.frozen) continue;
-                float clamped = std::max(it.pb_main, clamp_size(it.target_main, it.min_main, it.max_main));
-                it.violation = clamped - it.target_main;
+                float target;
+                if (grow)
+                    target = sum_factors > 0 && remaining != 0 ? it.basis + remaining * (it.factor / sum_factors) : it.basis;
+                else
+                    target = sum_scaled > 0 && remaining != 0 ? it.basis + remaining * (it.scaled_shrink / sum_scaled)
+                                                              : it.basis;
+                float clamped = std::max(it.pb_main, clamp_size(target, it.min_main, it.max_main));
+                it.violation = clamped - target;
                 it.target_main = clamped;
                 total_violation += it.violation;
             }
@@ -546,7 +585,7 @@ private:
         std::size_t n = line.end - line.begin;
         auto physical = [&](std::size_t k) { return reverse_ ? line.end - 1 - k : line.begin + k; };
         std::size_t pick = physical(0);
-        if (row_)
+        if (row_ && any_baseline_)
             for (std::size_t k = 0; k < n; ++k)
                 if (items_[physical(k)].align == Align::Baseline) {
                     pick = physical(k);
@@ -572,7 +611,7 @@ private:
                 }
                 LayoutOutput out = engine_.compute(it.node, in);
                 auto [x, y] = item_position(it, line);
-                offset_relative(it.style->inset, inner_w_, inner_h_, x, y);
+                if (!engine_.facts(it.node).auto_insets) offset_relative(it.style->inset, inner_w_, inner_h_, x, y);
                 engine_.set_layout(it.node, x, y, out.width, out.height);
             }
         }
@@ -644,16 +683,18 @@ private:
     const ContainerSize& cs_;
     const Style& s_;
     bool row_ = true, reverse_ = false, wrap_ = false, wrap_reverse_ = false;
+    bool any_baseline_ = false;  // some item is baseline-aligned
     Edges<float> pb_{};
     float inner_w_ = 0;
     std::optional<float> inner_h_;
+    AvailableSpace avail_h_;  // the children's height space
     float main_gap_ = 0, cross_gap_ = 0;
     std::optional<float> inner_main_, inner_cross_;
-    std::vector<Item> items_;
-    std::vector<bool> min_main_auto_;
-    std::vector<Line> lines_;
-    std::vector<std::uint32_t> absolutes_;
-    std::vector<std::uint32_t> hidden_;
+    FlexBuffers& buffers_;
+    std::vector<Item>& items_;
+    std::vector<Line>& lines_;
+    std::vector<std::uint32_t>& absolutes_;
+    std::vector<std::uint32_t>& hidden_;
 };
 
 }  // namespace
@@ -728,7 +769,7 @@ IntrinsicWidths flex_intrinsic_widths(Engine& engine, std::uint32_t index) {
     IntrinsicWidths sum;
     std::optional<float> columns;
     if (!row && wrap) columns = column_wrap_max_content(engine, index, s);
-    std::vector<IntrinsicItem> items;
+    std::size_t row_items = 0;
     for (NodeId c : engine.children(index)) {
         const Style& cs = engine.style(c.index);
         if (cs.display == Display::None || cs.position == Position::Absolute) continue;
@@ -739,9 +780,11 @@ IntrinsicWidths flex_intrinsic_widths(Engine& engine, std::uint32_t index) {
             continue;
         }
         IntrinsicItem it;
-        Edges<float> m = resolve_margins(cs.margin, std::nullopt);
+        const StyleFacts& f = engine.facts(c.index);
+        Edges<float> m = f.fixed_edges ? f.margin : resolve_margins(cs.margin, std::nullopt);
         it.margins = m.left + m.right;
-        float pb = horizontal(resolve_edges(cs.padding, std::nullopt) + resolve_edges(cs.border, std::nullopt));
+        float pb = horizontal(f.fixed_edges ? f.pb
+                                            : resolve_edges(cs.padding, std::nullopt) + resolve_edges(cs.border, std::nullopt));
         IntrinsicWidths iw = engine.intrinsic_widths(c.index);
         std::optional<float> preferred = resolve(cs.size.width, std::nullopt);
         if (preferred) preferred = std::max(*preferred, pb);
@@ -768,23 +811,24 @@ IntrinsicWidths flex_intrinsic_widths(Engine& engine, std::uint32_t index) {
             if (cs.flex_shrink == 0) c = std::max(c, basis);
             it.contribution[k] = std::max(pb, clamp_size(c, min, mm.max));
         }
-        items.push_back(it);
+        // Summed in item order, the gaps after.
+        ++row_items;
+        sum.max_content += it.contribution[1] + it.margins;
+        if (wrap)
+            sum.min_content = std::max(sum.min_content, it.contribution[0] + it.margins);
+        else
+            sum.min_content += it.contribution[0] + it.margins;
     }
-    if (row && !items.empty()) {
-        float gaps = std::max(0.0f, resolve_or(s.gap.width, std::nullopt, 0)) * static_cast<float>(items.size() - 1);
-        for (const IntrinsicItem& it : items) {
-            sum.max_content += it.contribution[1] + it.margins;
-            if (wrap)
-                sum.min_content = std::max(sum.min_content, it.contribution[0] + it.margins);
-            else
-                sum.min_content += it.contribution[0] + it.margins;
-        }
+    if (row && row_items > 0) {
+        float gaps = std::max(0.0f, resolve_or(s.gap.width, std::nullopt, 0)) * static_cast<float>(row_items - 1);
         sum.max_content += gaps;
         if (!wrap) sum.min_content += gaps;
     }
     if (columns) sum.max_content = *columns;
     sum.max_content = std::max(sum.max_content, sum.min_content);
-    Edges<float> pb = resolve_edges(s.padding, std::nullopt) + resolve_edges(s.border, std::nullopt);
+    const StyleFacts& f = engine.facts(index);
+    Edges<float> pb =
+        f.fixed_edges ? f.pb : resolve_edges(s.padding, std::nullopt) + resolve_edges(s.border, std::nullopt);
     sum.min_content += horizontal(pb);
     sum.max_content += horizontal(pb);
     return sum;

@@ -24,6 +24,7 @@ bool LayoutTree::valid(NodeId id) const {
 
 bool LayoutTree::contains(NodeId id) const { return valid(id); }
 
+
 NodeId LayoutTree::new_node(Style style) {
     std::uint32_t index;
     if (!free_.empty()) {
@@ -39,6 +40,7 @@ NodeId LayoutTree::new_node(Style style) {
     n.generation = generation;
     n.alive = true;
     n.style = std::move(style);
+    n.facts = StyleFacts::of(n.style);
     ++live_count_;
     return {index, generation};
 }
@@ -57,6 +59,7 @@ Result<void> LayoutTree::set_style(NodeId id, Style style) {
     NodeRecord& n = nodes_[id.index];
     if (n.style == style) return {};
     n.style = std::move(style);
+    n.facts = StyleFacts::of(n.style);
     mark_dirty_from(id.index);
     return {};
 }
@@ -134,6 +137,7 @@ Result<void> LayoutTree::remove_node(NodeId id) {
     n.children.shrink_to_fit();
     n.measure = nullptr;
     n.style = Style{};
+    n.facts = StyleFacts::of(n.style);
     n.alive = false;
     free_.push_back(id.index);
     --live_count_;
@@ -192,9 +196,9 @@ bool round_node(NodeRecord& n, double px, double py, double prx, double pry) {
 
 // Rounds the subtree of `root`, laid out as a root. Walks with a list of its own: a tree's hidden
 // subtrees may be deeper than a computation descends.
-void round_subtree(std::vector<NodeRecord>& nodes, std::uint32_t root) {
+void round_subtree(std::vector<NodeRecord>& nodes, std::uint32_t root, std::vector<std::uint32_t>& parents) {
     if (!round_node(nodes[root], 0.0, 0.0, 0.0, 0.0) || nodes[root].children.empty()) return;
-    std::vector<std::uint32_t> parents{root};  // rounded nodes whose children are still to round
+    parents.assign(1, root);  // rounded nodes whose children are still to round
     while (!parents.empty()) {
         const NodeRecord& parent = nodes[parents.back()];
         parents.pop_back();
@@ -236,7 +240,7 @@ Result<void> LayoutTree::compute_layout(NodeId root, Size<AvailableSpace> availa
     n.unrounded = {margin.left, margin.top, out.width, out.height};
     n.baseline = out.first_baseline;
     n.layout_touched = true;
-    round_subtree(nodes_, root.index);
+    round_subtree(nodes_, root.index, engine.scratch().parents);
     // A subtree laid out on its own has boxes its parent did not give it: the ancestors must place
     // it again at their next computation.
     if (n.parent != no_node) mark_dirty_from(n.parent);
@@ -263,7 +267,8 @@ void Engine::hide_subtree(std::uint32_t index) {
     hide(top);
     if (top.children.empty()) return;
     // A list of its own rather than recursion: a hidden subtree may be of any depth.
-    std::vector<std::uint32_t> pending;
+    std::vector<std::uint32_t>& pending = scratch_.hidden;
+    pending.clear();
     for (NodeId c : top.children)
         pending.push_back(c.index);
     while (!pending.empty()) {
@@ -289,11 +294,16 @@ LayoutOutput Engine::compute(std::uint32_t index, const LayoutInput& input) {
             return {};
         }
         n.dirty = false;
-        LayoutOutput out = compute_uncached(index, input);
+        LayoutOutput out = n.facts.fixed_edges && n.facts.fixed_sizes ? size_fixed_leaf(index, input)
+                                                                       : compute_uncached(index, input);
         if (input.perform_layout) n.baseline = out.first_baseline;
         return out;
     }
-    NodeCache& cache = n.cache;
+    return compute_cached(index, input);
+}
+
+LayoutOutput Engine::compute_cached(std::uint32_t index, const LayoutInput& input) {
+    NodeCache& cache = tree_.nodes_[index].cache;
     CacheKey key = CacheKey::from(input);
     if (cache.final_layout.valid && cache.final_layout.key.same(key)) return cache.final_layout.output();
     if (!input.perform_layout) {
@@ -301,7 +311,7 @@ LayoutOutput Engine::compute(std::uint32_t index, const LayoutInput& input) {
             if (e.valid && e.key.same(key)) return e.output();
         // A final layout of the same input answers a measure too.
         CacheKey as_final = key;
-        as_final.flags |= 1;
+        as_final.words[6] |= CacheKey::perform_flag;
         if (cache.final_layout.valid && cache.final_layout.key.same(as_final)) return cache.final_layout.output();
     }
     const Descent descent(*this, index);
@@ -315,7 +325,7 @@ LayoutOutput Engine::compute(std::uint32_t index, const LayoutInput& input) {
         after.baseline = out.first_baseline;
     } else {
         after.cache.measures[after.cache.next_slot].store(key, out);
-        after.cache.next_slot = static_cast<std::uint8_t>((after.cache.next_slot + 1) % measure_slots);
+        if (++after.cache.next_slot == measure_slots) after.cache.next_slot = 0;
     }
     return out;
 }
@@ -324,18 +334,25 @@ LayoutOutput Engine::compute_uncached(std::uint32_t index, const LayoutInput& in
     NodeRecord& n = tree_.nodes_[index];
     const Style& s = n.style;
     ContainerSize cs;
-    cs.padding = resolve_edges(s.padding, input.pct_width);
-    cs.border = resolve_edges(s.border, input.pct_width);
+    if (n.facts.fixed_edges) {
+        cs.padding = n.facts.padding;
+        cs.border = n.facts.border;
+    } else {
+        cs.padding = resolve_edges(s.padding, input.pct_width);
+        cs.border = resolve_edges(s.border, input.pct_width);
+    }
     float pb_h = horizontal(cs.padding) + horizontal(cs.border);
     float pb_v = vertical(cs.padding) + vertical(cs.border);
-    MinMax mw = resolve_min_max(s.min_size.width, s.max_size.width, input.pct_width);
-    MinMax mh = resolve_min_max(s.min_size.height, s.max_size.height, input.pct_height);
+    const StyleFacts& f = n.facts;
+    MinMax mw = f.fixed_sizes ? f.min_max_width : resolve_min_max(s.min_size.width, s.max_size.width, input.pct_width);
+    MinMax mh =
+        f.fixed_sizes ? f.min_max_height : resolve_min_max(s.min_size.height, s.max_size.height, input.pct_height);
     if (input.content_height) mh = MinMax{};
 
     float width;
     if (input.known_width) {
         width = *input.known_width;
-    } else if (auto w = resolve(s.size.width, input.pct_width)) {
+    } else if (auto w = f.fixed_sizes ? f.size.width : resolve(s.size.width, input.pct_width)) {
         width = clamp_size(*w, mw.min, mw.max);
     } else {
         width = clamp_size(fit_content(intrinsic_widths(index), input.avail_width), mw.min, mw.max);
@@ -343,7 +360,9 @@ LayoutOutput Engine::compute_uncached(std::uint32_t index, const LayoutInput& in
     cs.width = std::max(width, pb_h);
     if (input.known_height) {
         cs.height = *input.known_height;
-    } else if (auto h = input.content_height ? std::nullopt : resolve(s.size.height, input.pct_height)) {
+    } else if (auto h = input.content_height ? std::nullopt
+                        : f.fixed_sizes        ? f.size.height
+                                               : resolve(s.size.height, input.pct_height)) {
         cs.height = std::max(clamp_size(*h, mh.min, mh.max), pb_v);
     }
     cs.min_height = mh.min;
@@ -363,6 +382,29 @@ LayoutOutput Engine::compute_uncached(std::uint32_t index, const LayoutInput& in
                                                   : flex_layout(*this, index, cs, input.perform_layout);
     if (tree_.nodes_[index].children.empty() && s.first_baseline) out.first_baseline = s.first_baseline;
     return out;
+}
+
+// The same numbers as compute_uncached, in the same operations, from the lengths the style fixes.
+LayoutOutput Engine::size_fixed_leaf(std::uint32_t index, const LayoutInput& input) {
+    const NodeRecord& n = tree_.nodes_[index];
+    const StyleFacts& f = n.facts;
+    const MinMax mw = f.min_max_width;
+    const MinMax mh = input.content_height ? MinMax{} : f.min_max_height;
+    float width;
+    if (input.known_width)
+        width = *input.known_width;
+    else if (f.size.width)
+        width = clamp_size(*f.size.width, mw.min, mw.max);
+    else
+        width = clamp_size(fit_content(intrinsic_widths(index), input.avail_width), mw.min, mw.max);
+    float height;
+    if (input.known_height)
+        height = *input.known_height;
+    else if (!input.content_height && f.size.height)
+        height = std::max(clamp_size(*f.size.height, mh.min, mh.max), f.pb_height);
+    else
+        height = std::max(f.pb_height, clamp_size(0.0f + f.pb_height, mh.min, mh.max));
+    return {std::max(width, f.pb_width), height, tree_.nodes_[index].style.first_baseline};
 }
 
 IntrinsicWidths Engine::intrinsic_widths(std::uint32_t index) {
@@ -397,7 +439,9 @@ IntrinsicWidths Engine::width_contribution(std::uint32_t index) {
     const Style& s = tree_.nodes_[index].style;
     if (s.display == Display::None) return {};
     MinMax mw = resolve_min_max(s.min_size.width, s.max_size.width, std::nullopt);
-    Edges<float> pb = resolve_edges(s.padding, std::nullopt) + resolve_edges(s.border, std::nullopt);
+    const StyleFacts& f = tree_.nodes_[index].facts;
+    Edges<float> pb =
+        f.fixed_edges ? f.pb : resolve_edges(s.padding, std::nullopt) + resolve_edges(s.border, std::nullopt);
     IntrinsicWidths c;
     if (auto w = resolve(s.size.width, std::nullopt)) {
         c.min_content = c.max_content = clamp_size(*w, mw.min, mw.max);
@@ -408,8 +452,9 @@ IntrinsicWidths Engine::width_contribution(std::uint32_t index) {
     }
     c.min_content = std::max(c.min_content, horizontal(pb));
     c.max_content = std::max(c.max_content, horizontal(pb));
-    const Style& s2 = tree_.nodes_[index].style;
-    Edges<float> m = resolve_margins(s2.margin, std::nullopt);
+    const NodeRecord& after = tree_.nodes_[index];
+    Edges<float> m =
+        after.facts.fixed_edges ? after.facts.margin : resolve_margins(after.style.margin, std::nullopt);
     c.min_content += m.left + m.right;
     c.max_content += m.left + m.right;
     return c;

@@ -7,7 +7,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,31 +48,29 @@ struct IntrinsicWidths {
     float max_content = 0.0f;
 };
 
-// A LayoutInput packed for the cache: absent values are NaN, compared bit for bit.
+// A LayoutInput packed for the cache: absent values are NaN, compared bit for bit, as whole words.
 struct CacheKey {
-    float values[6];  // known width, known height, pct width, pct height, available width, height
-    std::uint8_t kinds[2];
-    std::uint8_t flags;
+    // The bits of known width, known height, pct width, pct height, available width and height; then
+    // the two available kinds and the flags (perform layout 1, content height 2) in bytes 0, 1 and 2.
+    std::uint32_t words[7];
+
+    static constexpr std::uint32_t perform_flag = 1u << 16;
 
     static CacheKey from(const LayoutInput& in) {
-        CacheKey k{};
         constexpr float none = std::numeric_limits<float>::quiet_NaN();
-        k.values[0] = in.known_width.value_or(none);
-        k.values[1] = in.known_height.value_or(none);
-        k.values[2] = in.pct_width.value_or(none);
-        k.values[3] = in.pct_height.value_or(none);
-        k.values[4] = in.avail_width.value;
-        k.values[5] = in.avail_height.value;
-        k.kinds[0] = static_cast<std::uint8_t>(in.avail_width.kind);
-        k.kinds[1] = static_cast<std::uint8_t>(in.avail_height.kind);
-        k.flags = static_cast<std::uint8_t>((in.perform_layout ? 1 : 0) | (in.content_height ? 2 : 0));
+        CacheKey k;
+        k.words[0] = std::bit_cast<std::uint32_t>(in.known_width.value_or(none));
+        k.words[1] = std::bit_cast<std::uint32_t>(in.known_height.value_or(none));
+        k.words[2] = std::bit_cast<std::uint32_t>(in.pct_width.value_or(none));
+        k.words[3] = std::bit_cast<std::uint32_t>(in.pct_height.value_or(none));
+        k.words[4] = std::bit_cast<std::uint32_t>(in.avail_width.value);
+        k.words[5] = std::bit_cast<std::uint32_t>(in.avail_height.value);
+        k.words[6] = static_cast<std::uint32_t>(in.avail_width.kind) |
+                     static_cast<std::uint32_t>(in.avail_height.kind) << 8 |
+                     (in.perform_layout ? perform_flag : 0u) | (in.content_height ? perform_flag << 1 : 0u);
         return k;
     }
-    bool same(const CacheKey& o) const {
-        for (int i = 0; i < 6; ++i)
-            if (std::bit_cast<std::uint32_t>(values[i]) != std::bit_cast<std::uint32_t>(o.values[i])) return false;
-        return kinds[0] == o.kinds[0] && kinds[1] == o.kinds[1] && flags == o.flags;
-    }
+    bool same(const CacheKey& o) const { return std::memcmp(words, o.words, sizeof words) == 0; }
 };
 
 struct CacheEntry {
@@ -109,8 +109,35 @@ struct NodeCache {
     }
 };
 
+// The min-width and max-width that apply to a node against a percentage basis (auto min counts as 0).
+struct MinMax {
+    float min = 0.0f;
+    float max = infinity;
+};
+// What a style fixes whatever the containing block: resolved when the style is set, so that the
+// algorithms need not resolve it again at every layout.
+struct StyleFacts {
+    // Margins, padding and border all in points (no auto, no percentage): the edges below hold them.
+    bool fixed_edges = false;
+    Edges<float> margin{};
+    Edges<float> padding{};  // at least 0, as resolve_edges gives them
+    Edges<float> border{};
+    Edges<float> pb{};  // padding + border, edge by edge
+    float pb_width = 0.0f;   // horizontal padding + horizontal border
+    float pb_height = 0.0f;  // vertical padding + vertical border
+    bool auto_insets = true;  // all four insets auto: a relative box stays where it is placed
+    // Size, min and max size without percentages: the values below hold them resolved.
+    bool fixed_sizes = false;
+    Size<std::optional<float>> size{};
+    MinMax min_max_width{};
+    MinMax min_max_height{};
+
+    static StyleFacts of(const Style& s);
+};
+
 struct NodeRecord {
     Style style;
+    StyleFacts facts;
     std::uint32_t generation = 0;
     bool alive = false;
     bool dirty = true;
@@ -179,6 +206,57 @@ inline Edges<float> resolve_margins(const Edges<Dimension>& e, std::optional<flo
             resolve_or(e.bottom, basis, 0)};
 }
 
+inline MinMax resolve_min_max(Dimension min, Dimension max, std::optional<float> basis) {
+    MinMax m;
+    if (auto v = resolve(min, basis)) m.min = *v;
+    if (auto v = resolve(max, basis)) m.max = *v;
+    return m;
+}
+
+inline StyleFacts StyleFacts::of(const Style& s) {
+    StyleFacts f;
+    const auto points = [](const Edges<Dimension>& e) {
+        return e.left.kind == Dimension::Kind::Points && e.right.kind == Dimension::Kind::Points &&
+               e.top.kind == Dimension::Kind::Points && e.bottom.kind == Dimension::Kind::Points;
+    };
+    const auto no_percent = [](Dimension d) { return d.kind != Dimension::Kind::Percent; };
+    f.fixed_sizes = no_percent(s.size.width) && no_percent(s.size.height) && no_percent(s.min_size.width) &&
+                    no_percent(s.min_size.height) && no_percent(s.max_size.width) && no_percent(s.max_size.height);
+    if (f.fixed_sizes) {
+        f.size = {resolve(s.size.width, std::nullopt), resolve(s.size.height, std::nullopt)};
+        f.min_max_width = resolve_min_max(s.min_size.width, s.max_size.width, std::nullopt);
+        f.min_max_height = resolve_min_max(s.min_size.height, s.max_size.height, std::nullopt);
+    }
+    f.auto_insets = s.inset.left.is_auto() && s.inset.right.is_auto() && s.inset.top.is_auto() && s.inset.bottom.is_auto();
+    f.fixed_edges = points(s.margin) && points(s.padding) && points(s.border);
+    if (!f.fixed_edges) return f;
+    f.margin = resolve_margins(s.margin, std::nullopt);
+    f.padding = resolve_edges(s.padding, std::nullopt);
+    f.border = resolve_edges(s.border, std::nullopt);
+    f.pb = f.padding + f.border;
+    f.pb_width = horizontal(f.padding) + horizontal(f.border);
+    f.pb_height = vertical(f.padding) + vertical(f.border);
+    return f;
+}
+
+// Working lists kept per thread and reused from one computation to the next, so that a warm
+// layout allocates nothing. Computations on one thread nest (a measure callback may lay out another
+// tree) but never interleave, so the lists are taken and given back in stack order.
+struct FlexBuffers;  // flex.cpp
+struct Scratch {
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    static Scratch& of_this_thread();
+
+    // One set per flex layout running at once (they nest), outermost first.
+    std::vector<std::unique_ptr<FlexBuffers>> flex;
+    std::size_t flex_depth = 0;
+    std::vector<std::uint32_t> hidden;   // hide_subtree's walk
+    std::vector<std::uint32_t> parents;  // the rounding walk
+};
+
 inline float clamp_size(float v, float lo, float hi) {
     // A minimum beats a maximum.
     return std::max(lo, std::min(v, hi));
@@ -194,18 +272,6 @@ inline float fit_content(const IntrinsicWidths& iw, AvailableSpace avail) {
             return std::min(iw.max_content, std::max(iw.min_content, avail.value));
     }
     return iw.max_content;
-}
-
-// The min-width and max-width that apply to a node against a percentage basis (auto min counts as 0).
-struct MinMax {
-    float min = 0.0f;
-    float max = infinity;
-};
-inline MinMax resolve_min_max(Dimension min, Dimension max, std::optional<float> basis) {
-    MinMax m;
-    if (auto v = resolve(min, basis)) m.min = *v;
-    if (auto v = resolve(max, basis)) m.max = *v;
-    return m;
 }
 
 // Sets aside a child that takes no part in its container's flow: a display-none child goes to
@@ -240,10 +306,12 @@ inline void offset_relative(const Edges<Dimension>& inset, std::optional<float> 
 // The algorithms' access to the tree during one computation.
 class Engine {
 public:
-    explicit Engine(LayoutTree& tree) : tree_(tree) {}
+    explicit Engine(LayoutTree& tree) : tree_(tree), scratch_(Scratch::of_this_thread()) {}
 
     NodeRecord& node(std::uint32_t index) { return tree_.nodes_[index]; }
     const Style& style(std::uint32_t index) const { return tree_.nodes_[index].style; }
+    const StyleFacts& facts(std::uint32_t index) const { return tree_.nodes_[index].facts; }
+    Scratch& scratch() { return scratch_; }
     const std::vector<NodeId>& children(std::uint32_t index) const { return tree_.nodes_[index].children; }
 
     // The node's border-box size (and baseline) for the input; places its children when asked to.
@@ -300,8 +368,14 @@ private:
         std::size_t outer_level_;
     };
 
+    // compute for a node that may be answered from its cache (all but empty flex leaves): apart, so
+    // that the calls for leaves stay cheap.
+    [[gnu::noinline]] LayoutOutput compute_cached(std::uint32_t index, const LayoutInput& input);
     LayoutOutput compute_uncached(std::uint32_t index, const LayoutInput& input);
+    // compute_uncached for an empty flex leaf whose style is all fixed lengths (StyleFacts).
+    LayoutOutput size_fixed_leaf(std::uint32_t index, const LayoutInput& input);
     LayoutTree& tree_;
+    Scratch& scratch_;
     std::uint32_t node_at_hand_ = no_node;
     std::size_t level_ = 0;  // of the node at hand; the root stands at 0
     bool too_deep_ = false;
