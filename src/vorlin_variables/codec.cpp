@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "vorlin_foundation/bytes.hpp"
 #include "vorlin_foundation/utf8.hpp"
 
 namespace vorlin_variables::codec {
@@ -66,30 +67,28 @@ std::uint32_t version_of(const Variables& store) {
     return 1;
 }
 
+// The chunk's writer: the shared little-endian writer plus the chunk's text and count forms.
 class Writer {
 public:
-    explicit Writer(std::uint64_t size) { bytes_.reserve(size); }
+    explicit Writer(std::uint64_t size) : out_(static_cast<std::size_t>(size)) {}
 
-    void u8(std::uint8_t v) { bytes_.push_back(v); }
-    void u16(std::uint16_t v) { put(v, 2); }
-    void u32(std::uint32_t v) { put(v, 4); }
-    void u64(std::uint64_t v) { put(v, 8); }
-    void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
-    void f64(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
-    void flag(bool v) { u8(v ? 1 : 0); }
+    void u8(std::uint8_t v) { out_.u8(v); }
+    void u16(std::uint16_t v) { out_.u16(v); }
+    void u32(std::uint32_t v) { out_.u32(v); }
+    void u64(std::uint64_t v) { out_.u64(v); }
+    void f32(float v) { out_.f32(v); }
+    void f64(double v) { out_.f64(v); }
+    void flag(bool v) { out_.flag(v); }
     void text(const std::string& s) {
-        u32(static_cast<std::uint32_t>(s.size()));
-        bytes_.insert(bytes_.end(), s.begin(), s.end());
+        out_.u32(static_cast<std::uint32_t>(s.size()));
+        out_.text(s);
     }
-    void count(std::size_t n) { u32(static_cast<std::uint32_t>(n)); }
+    void count(std::size_t n) { out_.u32(static_cast<std::uint32_t>(n)); }
 
-    std::vector<std::uint8_t> take() { return std::move(bytes_); }
+    std::vector<std::uint8_t> take() { return std::move(out_).take(); }
 
 private:
-    void put(std::uint64_t v, int width) {
-        for (int i = 0; i < width; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    std::vector<std::uint8_t> bytes_;
+    vorlin_foundation::bytes::ByteWriter out_;
 };
 
 void write_value(Writer& out, const Value& value) {
@@ -162,28 +161,21 @@ std::uint64_t style_size(const StyleValue& value) {
     return 1 + 1 + (effect.shadow ? 20 : 0) + 1 + (effect.layer_blur ? 4 : 0);
 }
 
-// A cursor over the input that never reads past its end.
+// A cursor over the input that never reads past its end: the shared little-endian reader, each
+// field answered as present or not.
 class Reader {
 public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit Reader(std::span<const std::uint8_t> bytes) : in_(bytes) {}
 
-    std::uint64_t left() const { return bytes_.size() - at_; }
-    bool room_for(std::uint64_t count, std::uint64_t record) const { return count * record <= left(); }
+    std::uint64_t left() const { return in_.remaining(); }
+    bool room_for(std::uint64_t count, std::uint64_t record) const { return in_.has_records(count, record); }
 
-    std::optional<std::uint8_t> u8() { return get<std::uint8_t>(1); }
-    std::optional<std::uint16_t> u16() { return get<std::uint16_t>(2); }
-    std::optional<std::uint32_t> u32() { return get<std::uint32_t>(4); }
-    std::optional<std::uint64_t> u64() { return get<std::uint64_t>(8); }
-    std::optional<float> f32() {
-        auto bits = u32();
-        if (!bits) return std::nullopt;
-        return std::bit_cast<float>(*bits);
-    }
-    std::optional<double> f64() {
-        auto bits = u64();
-        if (!bits) return std::nullopt;
-        return std::bit_cast<double>(*bits);
-    }
+    std::optional<std::uint8_t> u8() { return checked(in_.u8()); }
+    std::optional<std::uint16_t> u16() { return checked(in_.u16()); }
+    std::optional<std::uint32_t> u32() { return checked(in_.u32()); }
+    std::optional<std::uint64_t> u64() { return checked(in_.u64()); }
+    std::optional<float> f32() { return checked(in_.f32()); }
+    std::optional<double> f64() { return checked(in_.f64()); }
     std::optional<bool> flag() {
         auto byte = u8();
         if (!byte || *byte > 1) return std::nullopt;
@@ -192,24 +184,19 @@ public:
     std::optional<std::string> text() {
         auto length = u32();
         if (!length || *length > left()) return std::nullopt;
-        std::string_view view(reinterpret_cast<const char*>(bytes_.data() + at_), *length);
+        const std::string_view view = in_.take_text(*length);
         if (!vorlin_foundation::utf8::is_valid(view)) return std::nullopt;
-        at_ += *length;
         return std::string(view);
     }
 
 private:
     template <class T>
-    std::optional<T> get(std::size_t width) {
-        if (left() < width) return std::nullopt;
-        std::uint64_t v = 0;
-        for (std::size_t i = 0; i < width; ++i) v |= std::uint64_t{bytes_[at_ + i]} << (8 * i);
-        at_ += width;
-        return static_cast<T>(v);
+    std::optional<T> checked(T value) const {
+        if (!in_) return std::nullopt;
+        return value;
     }
 
-    std::span<const std::uint8_t> bytes_;
-    std::size_t at_ = 0;
+    vorlin_foundation::bytes::ByteReader in_;
 };
 
 // Reading stops at the first problem; everything is InvalidDocument unless said otherwise.
