@@ -33,6 +33,7 @@
 #include "vorlin_scene/components/components.hpp"
 #include "vorlin_scene/components/library.hpp"
 #include "vorlin_scene/components/overrides.hpp"
+#include "vorlin_scene/components/sources.hpp"
 #include "vorlin_scene/draw_item.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_shell/composer.hpp"
@@ -125,6 +126,8 @@ struct Services {
     std::function<void(Model&)> follow_parked_pages;
     // Components: synchronise instances with their mains (an error's display text on failure).
     std::function<std::optional<std::string>(Model&, std::uint64_t step, Components)> sync_instances;
+    // The components library of the document's pages; empty: the components package's own build.
+    std::function<Result<Library>(std::span<const vorlin_scene::components::Doc>)> build_library;
     // The derived swaps of an instance; empty: the components package's own derivation.
     std::function<std::map<NodeId, NodeId>(const Model&, NodeId instance)> derived_for;
     // Storage: write the file (true when the writer's flag came back raised), record a checkpoint.

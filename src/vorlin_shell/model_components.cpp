@@ -55,7 +55,8 @@ void Model::widen_follow_scope(const std::optional<std::vector<NodeId>>& ids) {
 void Model::refresh_components() {
     using vorlin_scene::components::Doc;
     const Doc page{&scene, &components, &names.names, page_id};
-    auto built = Library::build(std::span<const Doc>(&page, 1));
+    const std::span<const Doc> pages(&page, 1);
+    auto built = services.build_library ? services.build_library(pages) : Library::build(pages);
     if (!built) {
         library = Library::empty();
         status = fmt::format("Components on other pages are unavailable: {}", error_text(built.error()));
