@@ -64,8 +64,9 @@ struct Cached {
 };
 
 std::array<Cached, registry_size>& cache() {
-    static std::array<Cached, registry_size> entries;
-    return entries;
+    // Never destroyed: detached worker threads may still read a switch while the process exits.
+    static auto* entries = new std::array<Cached, registry_size>();
+    return *entries;
 }
 
 std::optional<std::string> process_environment(std::string_view name) {

@@ -102,7 +102,12 @@ bool Model::recompute_derived() {
 }
 
 void Model::refresh_mirrors() {
-    Components merged = components.merged(held_apart);
+    // Merging copies the instance map; without a held-apart part the live state is the merge.
+    const bool apart = !held_apart.instances().empty() || !held_apart.mains().empty() || !held_apart.sets().empty() ||
+                       !held_apart.definitions_map().empty() || !held_apart.bindings().empty();
+    std::optional<Components> joined;
+    if (apart) joined = components.merged(held_apart);
+    const Components& merged = joined ? *joined : components;
     const bool same = ComponentsDelta::between(kept_components, merged).is_empty();
     if (same) {
         if (!scoped_components) {
@@ -115,7 +120,7 @@ void Model::refresh_mirrors() {
     } else {
         const auto layers = changed_instance_layers(kept_components, merged);
         widen_follow_scope(std::vector<NodeId>(layers.begin(), layers.end()));
-        kept_components = std::move(merged);
+        kept_components = merged;
         component_index = kept_components.index();
         ++components_generation;
         mirror_baseline.retake(scene, components);
