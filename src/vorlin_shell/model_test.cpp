@@ -275,7 +275,7 @@ TEST(Extensions, KeysAreCheckedAndNoneRemoves) {
     Model m = model();
     EXPECT_TRUE(m.set_extension("org.example_v-2", "on"));
     EXPECT_EQ(m.extension("org.example_v-2"), "on");
-    for (const std::string key : {std::string("has space"), std::string(), std::string(65, 'k')}) {
+    for (const std::string& key : {std::string("has space"), std::string(), std::string(65, 'k')}) {
         auto set = m.set_extension(key, "x");
         ASSERT_FALSE(set);
         EXPECT_EQ(set.error(), "\"" + key + "\" is not an extension name (letters, digits, - _ . up to 64)");

@@ -84,7 +84,9 @@ TEST(Sync, TheOldestEditorEntriesGoWhenTheEditorDropsItsOldestSteps) {
     auto m = model();
     for (int i = 0; i < 258; ++i) {
         move_once(m, i % 2 == 0 ? 1 : -1);
-        if (i == 0) ASSERT_TRUE(m.rename_layer(2, "kept"));
+        if (i == 0) {
+            ASSERT_TRUE(m.rename_layer(2, "kept"));
+        }
     }
     EXPECT_EQ(m.editor.undo_stack().size(), 256u);
     EXPECT_EQ(m.timeline.editor_entries, 256u);
