@@ -38,6 +38,22 @@ constexpr Switch registry[] = {
      OncePerProcess},
     // Components
     {"VORLIN_COMPONENTS_CHECK", "check incremental component updates against a rebuild", AnyValue, EachUse},
+    // Document model
+    {"VORLIN_EDIT_TRACE", "print edit-trace lines: each edit's, open's and plan's phases", AnyValue, OncePerProcess},
+    {"VORLIN_THREADS_CHECK", "check the threads an edit refit against refitting all", AnyValue, OncePerProcess},
+    {"VORLIN_WRAP_PARENTS_CHECK", "check the kept wrapping layers against a walk", AnyValue, OncePerProcess},
+    {"VORLIN_TEXT_PARALLEL_CHECK", "check texts laid out across threads against one by one", AnyValue,
+     OncePerProcess},
+    {"VORLIN_PAGE_STORIES_CHECK", "check the kept page links against a walk", AnyValue, OncePerProcess},
+    {"VORLIN_PAGE_LAZY_CHECK", "check hidden pages kept as read against decoding them", AnyValue, OncePerProcess},
+    {"VORLIN_DIRTY_CHECK", "check kept unsaved-content answers against comparing everything", PresentNotZero,
+     OncePerProcess},
+    {"VORLIN_PLAN_REUSE", "0 plans every item instead of reusing plans", OnUnlessZero, OncePerProcess},
+    {"VORLIN_COMPONENTS_SCOPED", "0 mirrors every instance on a settle, not only those an edit reached",
+     OnUnlessZero, OncePerProcess},
+    {"VORLIN_TEXT_DEFER", "defer text layout until a text is first drawn", OnUnlessZero, OncePerProcess},
+    {"VORLIN_VARIABLES_SCOPED", "0 resolves every binding on a settle, not only those an edit reached",
+     OnUnlessZero, OncePerProcess},
 };
 
 constexpr std::size_t registry_size = std::size(registry);
@@ -48,8 +64,9 @@ struct Cached {
 };
 
 std::array<Cached, registry_size>& cache() {
-    static std::array<Cached, registry_size> entries;
-    return entries;
+    // Never destroyed: detached worker threads may still read a switch while the process exits.
+    static auto* entries = new std::array<Cached, registry_size>();
+    return *entries;
 }
 
 std::optional<std::string> process_environment(std::string_view name) {
@@ -97,7 +114,12 @@ std::optional<std::string> read_each_time(std::string_view name) {
 bool enabled(std::string_view name) {
     const Switch& row = registry[index_of(name)];
     const auto value = row.reading == OncePerProcess ? read_once(name) : read_each_time(name);
-    return row.sense == OnUnlessZero ? on_unless_zero(value) : set_to_anything(value);
+    switch (row.sense) {
+        case OnUnlessZero: return on_unless_zero(value);
+        case AnyValue: return set_to_anything(value);
+        case PresentNotZero: return set_but_not_zero(value);
+    }
+    return false;
 }
 
 void set_lookup(Lookup lookup) { current_lookup.store(lookup, std::memory_order_release); }

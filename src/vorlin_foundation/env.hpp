@@ -14,6 +14,7 @@ namespace vorlin_foundation::env {
 enum class Sense : std::uint8_t {
     OnUnlessZero,  // on by default; only the exact value "0" turns it off
     AnyValue,      // off by default; any value, even empty or "0", turns it on
+    PresentNotZero,  // off by default; any value but exactly "0" (the empty value too) turns it on
 };
 
 // When the environment is consulted.
@@ -47,6 +48,7 @@ std::optional<std::string> read_each_time(std::string_view name);
 // The two readings of a value.
 inline bool on_unless_zero(const std::optional<std::string>& value) { return !value || *value != "0"; }
 inline bool set_to_anything(const std::optional<std::string>& value) { return value.has_value(); }
+inline bool set_but_not_zero(const std::optional<std::string>& value) { return value && *value != "0"; }
 
 // Whether a registered switch is on, read and interpreted as its row says.
 bool enabled(std::string_view name);

@@ -1,0 +1,387 @@
+// The document model of an open document: the page showing with its editor, the layer names, the
+// components and variables beside the scene, the timeline, the view, the frame state and the
+// handles of the background workers. Every operation ends with the editor's result and the
+// refresh it calls for; failures become the status message or are returned as text.
+//
+// A Model is owned by one thread (the window's or a host's) and used only there; its workers
+// share only what they hold themselves. Dropping it never waits for a worker.
+//
+// Services the model calls but that other parts of the program provide (gestures, planning,
+// overlays, token resolution, instance synchronisation, storage, page decoding, composition) are
+// reached through `Services`; each has an inert default.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <variant>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vorlin_editing/editor.hpp"
+#include "vorlin_foundation/camera.hpp"
+#include "vorlin_navigation/animation.hpp"
+#include "vorlin_navigation/navigation.hpp"
+#include "vorlin_scene/components/components.hpp"
+#include "vorlin_scene/components/library.hpp"
+#include "vorlin_scene/components/overrides.hpp"
+#include "vorlin_scene/components/sources.hpp"
+#include "vorlin_scene/draw_item.hpp"
+#include "vorlin_scene/scene.hpp"
+#include "vorlin_shell/composer.hpp"
+#include "vorlin_shell/extensions.hpp"
+#include "vorlin_shell/layer_names.hpp"
+#include "vorlin_shell/shelf.hpp"
+#include "vorlin_shell/storage.hpp"
+#include "vorlin_shell/timeline.hpp"
+#include "vorlin_variables/model.hpp"
+#include "vorlin_variables/store.hpp"
+
+namespace vorlin_shell::model {
+
+using vorlin_editing::editor::DragOutcome;
+using vorlin_editing::editor::Editor;
+using vorlin_editing::editor::EditPolicy;
+using vorlin_foundation::Error;
+using vorlin_foundation::Result;
+using vorlin_foundation::camera::Camera;
+using vorlin_foundation::geometry::Point;
+using vorlin_navigation::navigation::Navigation;
+using vorlin_scene::components::Components;
+using vorlin_scene::components::ComponentsDelta;
+using vorlin_scene::components::MirrorBaseline;
+using vorlin_scene::components::library::Library;
+using vorlin_scene::node::NodeId;
+using vorlin_scene::node::NodeKind;
+using vorlin_scene::scene::DrawItem;
+using vorlin_scene::scene::Node;
+using vorlin_scene::scene::Scene;
+using vorlin_variables::delta::VariablesDelta;
+using vorlin_variables::model::Field;
+using vorlin_variables::store::Variables;
+
+class Model;
+
+// Whether the model may change its document and write its file.
+enum class ReadOnly : std::uint8_t { Editable = 0, Newer = 1, Damaged = 2 };
+
+// A pointer press and a drag, in view units, as a front end reports them.
+struct PointerPress {
+    Point position;
+    std::uint32_t clicks = 1;
+    std::uint8_t mode = 0;  // the selection mode of the press
+    bool pan = false;
+};
+
+struct PointerDrag {
+    Point position;
+    bool aspect = false;
+    bool centered = false;
+    bool bypass_snapping = false;
+};
+
+// The pending scope of the next token follow: none, everything, or a set of layers.
+struct FollowScope {
+    bool everything = false;
+    std::set<NodeId> layers;
+};
+
+// What one token follow run is given and leaves behind.
+struct FollowContext {
+    std::uint64_t page = 0;
+    std::map<NodeId, std::set<Field>> overridden;  // overridden inherited fields by layer
+    bool ran = false;
+    std::vector<std::pair<NodeId, Node>> baseline_updates;  // for the mirror baseline
+};
+
+// A field's value on a layer, as the token follow compares them.
+struct FieldValue {
+    std::variant<std::uint32_t, double, std::string, bool> value;
+    friend bool operator==(const FieldValue& a, const FieldValue& b);
+};
+
+// The services of other parts of the program, as the model calls them.
+struct Services {
+    // The editor's gestures.
+    std::function<Result<DragOutcome>(Editor&, Scene&, const PointerPress&, const Camera&)> pointer_down;
+    std::function<Result<DragOutcome>(Editor&, Scene&, const PointerDrag&, const Camera&)> drag;
+    std::function<Result<void>(Editor&, Scene&, std::span<const NodeId>)> follow_active;
+    std::function<void(Model&, Point)> arrange_dragged;
+    // Frames: plan the draw items (an error text on failure) and build the overlays.
+    std::function<std::expected<void, std::string>(Model&)> plan_frame;
+    std::function<void(Model&)> refresh_overlays;
+    composition::Composing composing;
+    // Tokens: re-resolve the bound layers of a scope (none: the whole page) on the scene with the
+    // working store; the scope the pending follow state gives; parked pages following a change.
+    std::function<Result<bool>(Model&, Variables&, FollowContext&, const std::optional<std::set<NodeId>>&)> follow;
+    std::function<std::optional<std::set<NodeId>>(Model&, const Variables&)> follow_scope;
+    std::function<void(Model&)> follow_parked_pages;
+    // Components: synchronise instances with their mains (an error's display text on failure).
+    std::function<std::optional<std::string>(Model&, std::uint64_t step, Components)> sync_instances;
+    // The components library of the document's pages; empty: the components package's own build.
+    std::function<Result<Library>(std::span<const vorlin_scene::components::Doc>)> build_library;
+    // The derived swaps of an instance; empty: the components package's own derivation.
+    std::function<std::map<NodeId, NodeId>(const Model&, NodeId instance)> derived_for;
+    // Storage: write the file (true when the writer's flag came back raised), record a checkpoint.
+    struct SaveRequest {
+        std::string path;
+        std::uint64_t active_page = 0;
+        bool flag = false;
+    };
+    std::function<std::expected<bool, std::string>(Model&, const SaveRequest&)> save_document;
+    std::function<std::expected<void, std::string>(Model&, std::string_view name)> checkpoint;
+    // Pages: decode a stored page into its parts.
+    model::pages::shelf::Decoder decode_stored_page;
+};
+
+// Services that answer as if nothing else existed: no gestures, no planning, no follow.
+Services inert_services();
+
+// The kept state of a prepared frame.
+struct FrameState {
+    std::vector<DrawItem> items;                         // kept draw items
+    std::optional<composition::Prepared> composition;    // installed composition
+    std::optional<Camera> composition_camera;
+    std::shared_ptr<const composition::CompositionSource> outline;
+    std::optional<std::uint64_t> awaited_revision;
+    bool waiting = false;
+    std::uint64_t dropped_compositions = 0;
+    std::uint64_t failed_compositions = 0;
+    std::uint64_t dropped_seen = 0;
+    bool framing = true;
+    std::uint8_t plan_state = 2;
+    std::uint8_t requested_mode = 1;
+    std::uint64_t plan_generation = 0;
+    std::uint64_t serial_1 = 0;
+    std::uint64_t serial_2 = 0;
+    struct PlanMark {
+        std::uint64_t generation = 0, serial_1 = 0, serial_2 = 0;
+        std::uint8_t mode = 0;
+        friend bool operator==(const PlanMark&, const PlanMark&) = default;
+    };
+    PlanMark in_flight;
+    std::optional<PlanMark> last_plan;
+    std::array<std::uint64_t, 4> retry_block{};
+    struct Record {
+        Camera camera;
+        std::array<float, 4> clear_color{};
+        std::uint8_t mode = 0;
+    };
+    std::optional<Record> record;
+};
+
+// One hidden page of the page list.
+struct ShelfEntry {
+    pages::shelf::PageKey key = 0;
+    std::uint64_t id = 0;
+    std::string name;
+    std::shared_ptr<const pages::shelf::StoredPage> stored;
+    std::optional<pages::shelf::DecodeOutcome> decoded;
+};
+
+// A loaded document as the storage layer hands it over.
+struct LoadedPage {
+    std::uint64_t id = 0;
+    std::string name;
+    std::optional<Scene> scene;  // none: kept encoded
+    std::shared_ptr<const pages::shelf::StoredPage> stored;
+    Camera camera;
+};
+
+struct LoadedDocument {
+    std::string path;
+    std::vector<LoadedPage> pages;
+    std::uint64_t active_page = 0;
+    std::map<NodeId, std::string> names;
+    Components components;
+    Variables variables;
+    timeline::ExportSettingsMap export_settings;
+    std::vector<std::string> features;  // the behaviour library's features, kept for the writer
+    std::shared_ptr<const std::map<std::string, std::string>> metadata;
+    enum class Migration : std::uint8_t { None, Moved, Pending };
+    Migration migration = Migration::None;
+    std::string migration_note;
+    bool newer = false;  // the open outcome was NewerVersion
+    std::uint32_t version_found = 0;
+    std::uint32_t version_read = 0;
+    bool page_summaries = true;  // the file has page summaries
+    std::optional<storage::Verifying> verifying;
+};
+
+// The model's settings when it is made.
+struct ModelSettings {
+    EditPolicy policy;
+    Services services = inert_services();
+};
+
+class Model {
+public:
+    // A model of one decoded page.
+    static Result<Model> create(Scene scene, Camera camera, ModelSettings settings);
+    // A loaded document made a model; the message text of a failure, or the scene's error text.
+    static std::expected<Model, std::string> from_loaded(LoadedDocument loaded, ModelSettings settings);
+
+    Model(Model&&) noexcept = default;
+    Model& operator=(Model&&) noexcept = default;
+    ~Model();
+
+    // ---- The edit cycle ---------------------------------------------------------------------------
+    void apply_outcome(const Result<DragOutcome>& outcome);
+    Result<bool> undo_step();
+    void step_rename(bool undo);
+    void restore_variables(const std::shared_ptr<const VariablesDelta>& delta, bool backwards);
+    void end_follow();
+    // The refresh after any scene change.
+    void scene_changed();
+    void sync_timeline();
+    void undo_move();
+    void redo();
+    void refresh_after_step(bool touched_components);
+    void apply_navigation(const Result<Navigation>& navigation, bool stop_animation);
+
+    // ---- Tokens ------------------------------------------------------------------------------------
+    Result<bool> follow_latest(Variables& store, FollowContext& context);
+    void copy_bindings(std::span<const std::pair<NodeId, NodeId>> pairs);
+    std::optional<FieldValue> field_value(const Node& node, Field field) const;
+    void record_delta(const VariablesDelta& delta, std::optional<std::uint64_t> step);
+
+    // ---- Components ----------------------------------------------------------------------------
+    void refresh_components();
+    void adopt_components(Components components);
+    bool recompute_derived();
+    void refresh_mirrors();
+    bool components_untouched() const;
+    void widen_follow_scope(const std::optional<std::vector<NodeId>>& ids);
+
+    // ---- Pointer, selection, names, camera -------------------------------------------------------
+    void pointer_down(const PointerPress& press);
+    void pointer_drag(const PointerDrag& drag);
+    void up();
+    void cancel_edit();
+    void select_all();
+    void select_layer(NodeId id, bool toggle);
+    void add_ellipse();
+    Result<std::vector<NodeId>> insert_forest(const vorlin_editing::editor::ForestRequest& request);
+    std::optional<std::string_view> layer_name(NodeId id) const;
+    std::expected<void, std::string> rename_layer(NodeId id, std::string_view name);
+    void adopt_layer_names(std::map<NodeId, std::string> names);
+    void animate_with(const Camera& target, vorlin_navigation::animation::Easing curve, bool restart, double start,
+                      double duration);
+    void camera_result(const Result<Camera>& camera);
+    std::optional<std::string_view> extension(std::string_view key) const;
+    std::expected<void, std::string> set_extension(std::string_view key, std::optional<std::string> value);
+    void mark_saved();
+    bool content_unsaved() const;
+
+    // ---- Frames ---------------------------------------------------------------------------------------
+    void prepare_frame();
+    void settle_background_pages();
+    void settle_verification(bool wait);
+    void set_world_rendering(std::uint8_t mode);
+    // Starts the composer when there is none and sends it the kept items with the outline; false
+    // when no composer can start (the frame is then composed on this thread).
+    bool submit_to_composer(std::shared_ptr<const composition::CompositionSource> outline);
+
+    // ---- Open and write -------------------------------------------------------------------------------
+    std::expected<void, std::string> readopt(LoadedDocument loaded);
+    int write_document(bool flag);
+    void set_features(std::vector<std::string> features);
+
+    // ---- State ---------------------------------------------------------------------------------------
+    // Plain fields: the other operations of the model, its hosts and its tests read them directly.
+    Scene scene;
+    Editor editor;
+    Services services;
+    std::string status;
+    bool redraw = false;
+    bool replan = false;
+    Camera camera;
+    Navigation navigation;
+    vorlin_navigation::animation::AnimationTrack animation;
+    bool placement_mark = false;
+    bool arranging = false;  // the drag's flow re-arrangement state is held
+
+    timeline::Timeline timeline;
+    layer_names::Names names;
+    std::map<NodeId, std::string> second_names;
+    Components components;
+    Components held_apart;
+    Components kept_components;
+    std::shared_ptr<const vorlin_scene::components::ComponentIndex> component_index;
+    Library library = Library::empty();
+    MirrorBaseline mirror_baseline;
+    std::uint64_t baseline_step = 0;
+    std::uint64_t components_generation = 0;
+    std::optional<vorlin_scene::ChangeStamp> change_mark;
+    std::optional<FollowScope> follow_pending;
+    Variables variables;
+    std::uint64_t variables_generation = 0;
+    std::optional<std::uint64_t> followed_revision;
+    bool suspended = false;
+    // Whether a mirror refresh may skip layers no component reaches (VORLIN_COMPONENTS_SCOPED,
+    // taken when the model is made).
+    bool scoped_components = true;
+    std::uint8_t world_mode = 0;
+    std::shared_ptr<const timeline::TextStyleLibrary> text_styles;
+    timeline::ExportSettingsMap export_settings;
+    Extensions extensions;
+    std::uint64_t page_id = 1;
+
+    std::string path;
+    ReadOnly read_only = ReadOnly::Editable;
+    std::uint32_t version_found = 0;
+    std::uint32_t version_read = 0;
+    bool lacks_page_summaries = false;
+    std::vector<std::string> features;
+    std::vector<std::string> features_opened;
+    std::shared_ptr<const std::map<std::string, std::string>> metadata;
+    std::shared_ptr<const std::map<std::string, std::string>> metadata_opened;
+
+    // The saved-state mark.
+    struct SavedMark {
+        std::uint64_t revision = 0;
+        std::shared_ptr<const timeline::TextStyleLibrary> text_styles;
+        std::map<NodeId, std::string> names;
+        Components components;
+        timeline::ExportSettingsMap export_settings;
+        std::uint64_t stamp = 0;
+        Variables variables;
+        std::vector<std::string> features;
+        Extensions extensions;
+        bool written = false;
+    };
+    SavedMark saved;
+    Components components_saved;
+    Variables variables_saved;
+
+    FrameState frame;
+    // Worker handles, released in this order after the rest: composer, page list, verification.
+    std::optional<composer::Composer> composer;
+    std::vector<ShelfEntry> shelf;
+    std::optional<pages::shelf::Background> background;
+    std::vector<std::uint64_t> page_order;  // page ids in document order, the page showing included
+    std::optional<storage::Verifying> verifying;
+
+private:
+    Model() = default;
+    std::optional<std::uint64_t> last_step() const;
+    void damaged_notice();
+    // Puts the hidden pages on the shelf and starts decoding the encoded ones in the background.
+    void install_pages(std::vector<LoadedPage> pages, std::size_t active_at);
+};
+
+// The display text of an error, as status messages carry it.
+std::string error_text(const Error& error);
+
+// The next value of the process-wide saved-state stamp counter.
+std::uint64_t next_saved_stamp();
+
+}  // namespace vorlin_shell::model

@@ -1,0 +1,91 @@
+// Timeline records: keeping step with the editor, pushing renames and folding model-side changes.
+#include "vorlin_shell/timeline.hpp"
+
+#include <algorithm>
+
+namespace vorlin_shell::timeline {
+
+void apply_export_side(const ExportSettingsChange& change, ExportSettingsMap& map, bool backwards) {
+    for (const auto& [layer, settings] : backwards ? change.before : change.after) {
+        if (settings.empty()) {
+            map.erase(layer);
+        } else {
+            map.insert_or_assign(layer, settings);
+        }
+    }
+}
+
+void Timeline::sync(const vorlin_editing::editor::Editor& editor) {
+    ++clock;
+    stamp = clock;
+    const std::uint64_t count = editor.step_count();
+    if (count < last_editor_count) {
+        // The editor started again: so does the timeline.
+        undo.clear();
+        redo.clear();
+        page_steps.clear();
+        page_redo.clear();
+        editor_entries = 0;
+        unlimited = false;
+    } else if (count > last_editor_count) {
+        const std::uint64_t made = std::min<std::uint64_t>(count - last_editor_count, editor.undo_stack().size());
+        for (std::uint64_t i = 0; i < made; ++i) undo.push_back(Stamped::editor_step(stamp));
+        editor_entries += made;
+        redo.clear();
+        page_redo.clear();
+    }
+    last_editor_count = count;
+    // The editor's history dropped its oldest steps: drop as many of the oldest editor entries.
+    const std::size_t held = editor.undo_stack().size();
+    while (editor_entries > held) {
+        auto it = std::find_if(undo.begin(), undo.end(),
+                               [](const Stamped& s) { return s.kind() == Stamped::Kind::EditorStep; });
+        if (it == undo.end()) break;
+        undo.erase(it);
+        --editor_entries;
+    }
+}
+
+void push_rename_step(Timeline& timeline, Rename rename) {
+    timeline.redo.clear();
+    timeline.undo.push_back(Stamped{std::move(rename), timeline.stamp});
+    if (timeline.unlimited) return;
+    const auto renames = std::count_if(timeline.undo.begin(), timeline.undo.end(),
+                                       [](const Stamped& s) { return s.kind() == Stamped::Kind::Rename; });
+    if (static_cast<std::size_t>(renames) > step_limit) {
+        auto oldest = std::find_if(timeline.undo.begin(), timeline.undo.end(),
+                                   [](const Stamped& s) { return s.kind() == Stamped::Kind::Rename; });
+        timeline.undo.erase(oldest);
+    }
+}
+
+void fold_into_last_step(Timeline& timeline, ModelChanges changes, std::vector<NodeId> selection) {
+    if (!timeline.undo.empty() && timeline.undo.back().kind() == Stamped::Kind::EditorStep) {
+        auto& held = std::get<std::optional<ModelChanges>>(timeline.undo.back().payload);
+        if (!held) {
+            held = std::move(changes);
+            return;
+        }
+        for (auto& r : changes.renames) held->renames.push_back(std::move(r));
+        if (held->components && changes.components) {
+            held->components = std::make_shared<const ComponentsDelta>(held->components->then(*changes.components));
+        } else if (changes.components) {
+            held->components = std::move(changes.components);
+        }
+        if (held->text_styles && changes.text_styles) {
+            held->text_styles->second = std::move(changes.text_styles->second);
+        } else if (changes.text_styles) {
+            held->text_styles = std::move(changes.text_styles);
+        }
+        if (held->variables && changes.variables) {
+            held->variables = std::make_shared<const VariablesDelta>(held->variables->then(*changes.variables));
+        } else if (changes.variables) {
+            held->variables = std::move(changes.variables);
+        }
+        return;
+    }
+    timeline.redo.clear();
+    timeline.undo.push_back(Stamped{ModelChangeStep{std::move(changes), std::move(selection), {}}, timeline.stamp});
+}
+
+}  // namespace vorlin_shell::timeline
