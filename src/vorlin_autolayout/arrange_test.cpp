@@ -14,6 +14,9 @@ namespace {
 using namespace testing;
 using vorlin_foundation::ErrorKind;
 
+// Every switch reads as unset, whatever the process environment holds.
+const bool installed = SwitchValues::install({});
+
 NodeSpec hugging(NodeSpec s) { return sized(s, Sizing::Hug, Sizing::Hug); }
 
 TEST(IsLayoutRoot, FramesTheirParentDoesNotPlaceOrThatAreMoreThanTranslated) {
@@ -268,6 +271,45 @@ TEST(ArrangeAround, SeedsFromEveryGivenNodeAndIgnoresUnknownOnes) {
     ASSERT_EQ(two->size(), 2u);
     EXPECT_EQ((*two)[0].id(), 2u);  // in node order
     EXPECT_EQ((*two)[1].id(), 4u);
+}
+
+// Flow frames nested in one layout tree are laid out down to the engine's depth; a deeper nesting,
+// which a scene may hold, is refused with Capacity, never a crash.
+TEST(Arrange, NestingPastTheEngineDepthIsRefused) {
+    FlowLayout padded = flow();
+    padded.padding = {1.0f, 1.0f, 1.0f, 1.0f};
+    // A fixed root, `frames` hugging flow frames nested in it and a 5 x 5 square in the innermost,
+    // which stands `frames + 1` levels below the root.
+    const auto nested = [&](NodeId frames) {
+        std::vector<NodeSpec> specs{flow_frame(1, std::nullopt, Rect{0, 0, 5000, 5000}, padded)};
+        for (NodeId id = 2; id < 2 + frames; ++id) specs.push_back(hugging(flow_frame(id, id - 1, Rect{0, 0, 10, 10}, padded)));
+        specs.push_back(rect(2 + frames, 1 + frames, 5, 5));
+        return scene_of(specs);
+    };
+    const auto limit = static_cast<NodeId>(vorlin_flexgrid::max_depth);
+    struct Case {
+        NodeId frames;
+        bool laid_out;
+    };
+    for (const Case c : {Case{limit - 1, true}, Case{limit, false}, Case{8000, false}}) {
+        SCOPED_TRACE(c.frames);
+        const Scene scene = nested(c.frames);
+        NoBaselines none;
+        const NodeId square[] = {2 + c.frames};
+        for (const auto& arranged : {arrange(scene, none), arrange_around(scene, square, none)}) {
+            if (!c.laid_out) {
+                ASSERT_FALSE(arranged);
+                EXPECT_EQ(arranged.error(), ErrorKind::Capacity);
+                continue;
+            }
+            ASSERT_TRUE(arranged) << arranged.error().debug_string();
+            // Every frame hugs the square and the frames inside it, padded by 1 on each side.
+            const auto outer = std::find_if(arranged->begin(), arranged->end(), [](const Node& n) { return n.id() == 2; });
+            ASSERT_NE(outer, arranged->end());
+            const double size = 5.0 + 2.0 * c.frames;
+            EXPECT_EQ(*order::transformed_box(outer->transform(), outer->local_bounds()), (Rect{1, 1, 1 + size, 1 + size}));
+        }
+    }
 }
 
 }  // namespace

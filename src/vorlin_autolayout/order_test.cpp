@@ -16,6 +16,9 @@ using vorlin_foundation::ErrorKind;
 using vorlin_foundation::geometry::Point;
 using vorlin_layout::constraints::Constraint;
 
+// Every switch reads as unset, whatever the process environment holds.
+const bool installed = SwitchValues::install({});
+
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 

@@ -12,6 +12,7 @@
 
 #include "vorlin_autolayout/settle.hpp"
 #include "vorlin_autolayout/test_support.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 
 namespace vorlin_autolayout::settle {
 namespace {
@@ -33,7 +34,7 @@ std::string where;
 
 class PageMaker {
 public:
-    explicit PageMaker(std::uint32_t seed) : rng_(seed) {}
+    explicit PageMaker(std::uint64_t seed) : rng_(seed) {}
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
     bool chance(int percent) { return pick(100) < percent; }
@@ -236,15 +237,15 @@ std::vector<NodeId> edit(PageMaker& maker, Scene& scene) {
 TEST(SettleRandom, EditsOnNestedFlowsNeverTripTheSelfChecks) {
     ASSERT_TRUE(installed);
     vorlin_foundation::set_fatal_handler(&stop_with_seed);
-    for (const std::uint32_t seed : {11u, 29u, 47u, 83u, 1361u}) {
-        SCOPED_TRACE(::testing::Message() << "seed " << seed);
-        PageMaker maker(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({11, 29, 47, 83, 1361})) {
+        SCOPED_TRACE(seed);
+        PageMaker maker(seed.value);
         Scene scene = scene_of(maker.page());
         auto first = settle(scene, SettleRequest({}, maker.baselines));
         ASSERT_TRUE(first) << first.error().debug_string();
         for (int step = 0; step < 150; ++step) {
             SCOPED_TRACE(step);
-            where = "seed " + std::to_string(seed) + ", step " + std::to_string(step);
+            where = (::testing::Message() << seed << ", step " << step).GetString();
             const Scene before = scene;
             const auto reorder = edit(maker, scene);
             SettleRequest request(delta_between(before, scene), maker.baselines);

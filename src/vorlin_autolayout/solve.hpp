@@ -108,7 +108,8 @@ struct TreeBuild {
 // Builds the node `id` and the subtree its flow lays out into the engine tree: styles from the
 // node's flow, flow item and geometry, kept engine nodes restyled and relinked only where they
 // changed. Answers the engine node. MissingId for a node in neither the arranged nodes nor the
-// scene, the errors of a child's transformed box, Capacity when the engine refuses a child list.
+// scene, the errors of a child's transformed box, Capacity when the engine refuses a child list or
+// a node of the tree stands more than vorlin_flexgrid::max_depth levels below `id`.
 Result<EngineId> auto_props_to_style(TreeBuild& build, NodeId id, std::optional<NodeId> parent,
                                      const std::optional<FlowLayout>& parent_flow);
 
@@ -185,8 +186,8 @@ void keep_solution(Solution solution);
 
 // Builds the tree of `root` on `kept` and lays it out: the solved boxes in build-list order. With
 // `reuse`, an equal problem in this thread's solution cache answers without a computation.
-// MissingId, the build's errors, InvalidRect when the engine fails, NonFinite for a box that is
-// not finite.
+// MissingId, the build's errors (Capacity for flow frames nested deeper than the engine lays out),
+// InvalidRect when the engine fails, NonFinite for a box that is not finite.
 Result<std::vector<SolvedBox>> build_layout_tree(ArrangeContext& context, NodeId root, Kept& kept, bool reuse);
 
 // Lays out the layout root `root` and the flow frames nested in it that their parents place, and

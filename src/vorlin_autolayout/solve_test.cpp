@@ -16,6 +16,9 @@ namespace {
 using namespace testing;
 using vorlin_foundation::ErrorKind;
 
+// Every switch reads as unset, whatever the process environment holds.
+const bool installed = SwitchValues::install({});
+
 struct BoxCase {
     const char* name;
     std::vector<NodeSpec> nodes;  // the first one is the root that is solved

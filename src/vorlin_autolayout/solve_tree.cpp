@@ -168,10 +168,12 @@ AxisModes axis_modes(const Node& node, bool pure_translation, const FlowLayout* 
 
 namespace {
 
-// One node of the build, found already. The build never writes node values, so node references
-// stay valid through the recursion.
+// One node of the build, found already, `depth` levels below the root. The build never writes
+// node values, so node references stay valid through the recursion, which the engine's depth
+// limit bounds: a deeper node is refused here, before its ancestors' engine nodes are touched.
 Result<EngineId> build_node(TreeBuild& build, const Node& node, std::optional<NodeId> parent,
-                            const FlowLayout* parent_layout) {
+                            const FlowLayout* parent_layout, std::size_t depth) {
+    if (depth > vorlin_flexgrid::max_depth) return fail(ErrorKind::Capacity);
     const NodeId id = node.id();
     const auto& props = node.properties();
     const auto& item = props.flow_item;
@@ -293,7 +295,7 @@ Result<EngineId> build_node(TreeBuild& build, const Node& node, std::optional<No
             const bool fills_across =
                 !absolute &&
                 axis_modes(*child, is_pure_translation(child->transform()), &flow).on(cross) == AxisMode::Fill;
-            auto engine = build_node(build, *child, id, &flow);
+            auto engine = build_node(build, *child, id, &flow, depth + 1);
             if (!engine) return engine;
             children.push_back(*engine);
             if (absolute) continue;
@@ -350,7 +352,7 @@ Result<EngineId> auto_props_to_style(TreeBuild& build, NodeId id, std::optional<
                                      const std::optional<FlowLayout>& parent_flow) {
     const Node* node = build.context.current(id);
     if (node == nullptr) return fail(ErrorKind::MissingId);
-    return build_node(build, *node, parent, parent_flow ? &*parent_flow : nullptr);
+    return build_node(build, *node, parent, parent_flow ? &*parent_flow : nullptr, 0);
 }
 
 }  // namespace vorlin_autolayout::solve

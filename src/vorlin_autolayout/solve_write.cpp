@@ -2,6 +2,8 @@
 // in their slots, resized roots anchored by their constraints, and children of plain frames
 // following their constraints.
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "vorlin_autolayout/solve.hpp"
 #include "vorlin_foundation/error.hpp"
@@ -113,24 +115,47 @@ void stage_node(ArrangeContext& context, const Node& value) {
 }
 
 Result<void> follow_constraints(ArrangeContext& context, NodeId frame_id, Point old_size, Point new_size) {
-    if (old_size.x == new_size.x && old_size.y == new_size.y) return {};
-    const Node* frame = context.current(frame_id);
-    if (frame == nullptr) return fail(ErrorKind::MissingId);
-    const Point origin{frame->local_bounds().min_x, frame->local_bounds().min_y};
-    for (const NodeId child_id : context.scene.children(frame_id)) {
+    // The frames whose children are being placed, innermost last. A child that is itself a plain
+    // frame and changed size has its own children placed next, before its later siblings; a list
+    // of its own rather than recursion, since plain frames may nest to any depth.
+    struct Walk {
+        Point origin;  // the frame's local top-left corner
+        Point old_size;
+        Point new_size;
+        std::span<const NodeId> children;
+        std::size_t next = 0;
+    };
+    std::vector<Walk> walks;
+    const auto enter = [&](NodeId id, Point old_extent, Point new_extent) -> Result<void> {
+        if (old_extent.x == new_extent.x && old_extent.y == new_extent.y) return {};
+        const Node* frame = context.current(id);
+        if (frame == nullptr) return fail(ErrorKind::MissingId);
+        walks.push_back({Point{frame->local_bounds().min_x, frame->local_bounds().min_y}, old_extent, new_extent,
+                         context.scene.children(id)});
+        return {};
+    };
+    if (auto entered = enter(frame_id, old_size, new_size); !entered) return entered;
+    while (!walks.empty()) {
+        Walk& walk = walks.back();
+        if (walk.next == walk.children.size()) {
+            walks.pop_back();
+            continue;
+        }
+        const NodeId child_id = walk.children[walk.next++];
+        const Point origin = walk.origin;
         const Node* found = context.current(child_id);
         if (found == nullptr) return fail(ErrorKind::MissingId);
         const Node child = *found;  // staging below may replace the arranged entry
         auto box = transformed_box(child.transform(), child.local_bounds());
         if (!box) return std::unexpected(box.error());
         const auto& c = child.properties().constraints;
-        auto across = AxisAnchors::capture(old_size.x, box->min_x - origin.x, box->width(), c.horizontal);
+        auto across = AxisAnchors::capture(walk.old_size.x, box->min_x - origin.x, box->width(), c.horizontal);
         if (!across) return std::unexpected(across.error());
-        auto down = AxisAnchors::capture(old_size.y, box->min_y - origin.y, box->height(), c.vertical);
+        auto down = AxisAnchors::capture(walk.old_size.y, box->min_y - origin.y, box->height(), c.vertical);
         if (!down) return std::unexpected(down.error());
-        auto x = across->resolve(new_size.x);
+        auto x = across->resolve(walk.new_size.x);
         if (!x) return std::unexpected(x.error());
-        auto y = down->resolve(new_size.y);
+        auto y = down->resolve(walk.new_size.y);
         if (!y) return std::unexpected(y.error());
 
         std::optional<Point> size;
@@ -146,9 +171,11 @@ Result<void> follow_constraints(ArrangeContext& context, NodeId frame_id, Point 
         if (is_plain_frame(*next)) {
             auto new_box = transformed_box(next->transform(), next->local_bounds());
             if (!new_box) return std::unexpected(new_box.error());
-            auto done = follow_constraints(context, child_id, Point{box->width(), box->height()},
-                                           Point{new_box->width(), new_box->height()});
-            if (!done) return done;
+            // `walk` is not used past this point: entering may move the list.
+            if (auto entered = enter(child_id, Point{box->width(), box->height()}, Point{new_box->width(), new_box->height()});
+                !entered) {
+                return entered;
+            }
         }
     }
     return {};

@@ -15,6 +15,9 @@ using namespace testing;
 using vorlin_foundation::ErrorKind;
 using vorlin_layout::constraints::Constraint;
 
+// Every switch reads as unset, whatever the process environment holds.
+const bool installed = SwitchValues::install({});
+
 NodeSpec constrained(NodeSpec s, Constraint horizontal, Constraint vertical = Constraint::Start) {
     s.properties.constraints = {horizontal, vertical};
     return s;
@@ -216,6 +219,33 @@ TEST(FollowConstraints, NestedPlainFramesPassTheChangeOn) {
     auto missing = follow_constraints(context, 99, {10, 10}, {20, 10});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), ErrorKind::MissingId);
+}
+
+// Plain frames nest to any depth in a scene: the change reaches the innermost one, and each
+// frame's children follow right after it, before its later siblings.
+TEST(FollowConstraints, PlainFramesNestedToAnyDepth) {
+    constexpr NodeId frames = 10000;
+    // Frame k (2 <= k < 2 + frames) holds frame k + 1 (stretching) and then a square pinned to its
+    // end, numbered 100000 + k.
+    std::vector<NodeSpec> specs{flow_frame(1, std::nullopt, Rect{0, 0, 1000, 500}, flow()),
+                                spec(2, 1, NodeKind::Frame, Rect{0, 0, 100, 100})};
+    for (NodeId k = 2; k < 2 + frames; ++k) {
+        if (k + 1 < 2 + frames) {
+            specs.push_back(constrained(spec(k + 1, k, NodeKind::Frame, Rect{0, 0, 100, 100}), Constraint::Stretch));
+        }
+        specs.push_back(constrained(rect(100000 + k, k, 10, 10, 90, 0), Constraint::End));
+    }
+    const Scene scene = scene_of(specs);
+    NoBaselines none;
+    ArrangeContext context(scene, none);
+    ASSERT_TRUE(write_solved_box(context, SolvedBox{1, 2, 0, 0, 200, 100}));
+
+    std::vector<NodeId> order;
+    for (NodeId k = 2; k < 2 + frames; ++k) order.push_back(k);
+    for (NodeId k = 2 + frames; k-- > 2;) order.push_back(100000 + k);
+    EXPECT_EQ(context.touched, order);
+    EXPECT_EQ(box_of(context, 1 + frames), (Rect{0, 0, 200, 100}));
+    EXPECT_EQ(box_of(context, 100001 + frames), (Rect{190, 0, 200, 10}));
 }
 
 }  // namespace

@@ -14,10 +14,11 @@ using json::Json;
 
 namespace {
 
-// An object of texts: strings as written, booleans and numbers as their compact JSON text.
-Result<TextPairs> read_text_map(const Json& value, const std::string& label) {
+// An object of texts: strings as written, booleans and numbers as their compact JSON text. The
+// label of messages is `label` followed by `name`, joined only for a message.
+Result<TextPairs> read_text_map(const Json& value, std::string_view label, std::string_view name = {}) {
     const auto* members = value.as_object();
-    if (members == nullptr) return invalid(fmt::format("{} must be an object", label));
+    if (members == nullptr) return invalid(fmt::format("{}{} must be an object", label, name));
     TextPairs out;
     for (const auto& [key, v] : *members) {
         if (v.is_string()) {
@@ -25,7 +26,7 @@ Result<TextPairs> read_text_map(const Json& value, const std::string& label) {
         } else if (v.is_bool() || v.is_number()) {
             out.emplace_back(key, v.compact());
         } else {
-            return invalid(fmt::format("{}.{} must be text", label, key));
+            return invalid(fmt::format("{}{}.{} must be text", label, name, key));
         }
     }
     return out;
@@ -52,8 +53,9 @@ Result<ViewBinding> read_view(const std::string& view, const Json& value, const 
         } else if (key == "instances") {
             const auto* instances = member.as_object();
             if (instances == nullptr) return invalid(fmt::format("views.{}.instances must be an object", view));
+            const std::string label = fmt::format("views.{}.instances.", view);
             for (const auto& [instance, spec] : *instances) {
-                auto read = read_text_map(spec, fmt::format("views.{}.instances.{}", view, instance));
+                auto read = read_text_map(spec, label, instance);
                 if (!read) return std::unexpected(read.error());
                 out.instances.emplace_back(instance, std::move(*read));
             }

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/core.h>
 
@@ -25,35 +28,57 @@ const char* type_word(StateType type) {
     return "atomic";
 }
 
-Result<std::string> read_string(const Json& value, const std::string& label) {
-    if (!value.is_string()) return invalid(fmt::format("{} must be a string", label));
+// Where a value sits, for messages ("m.on.GO[0].target"): pieces chained to their parent's label
+// and joined only when a message needs them, so that reading never copies a state's path once per
+// transition or override.
+struct Label {
+    Label(const Label* up_in, std::string_view text_in, std::string_view name_in = {})
+        : up(up_in), text(text_in), name(name_in) {}
+    Label(const Label* up_in, std::size_t index_in) : up(up_in), index(index_in) {}
+
+    const Label* up = nullptr;
+    std::string_view text;             // follows the parent's text
+    std::string_view name;             // follows `text`
+    std::optional<std::size_t> index;  // then "[index]"
+
+    std::string str() const {
+        std::string out = up != nullptr ? up->str() : std::string();
+        out += text;
+        out += name;
+        if (index) out += fmt::format("[{}]", *index);
+        return out;
+    }
+};
+
+Result<std::string> read_string(const Json& value, const Label& label) {
+    if (!value.is_string()) return invalid(fmt::format("{} must be a string", label.str()));
     return *value.as_string();
 }
 
-Result<expr::Expr> read_expression(const Json& value, const std::string& label) {
-    if (!value.is_string()) return invalid(fmt::format("{} must be a string", label));
+Result<expr::Expr> read_expression(const Json& value, const Label& label) {
+    if (!value.is_string()) return invalid(fmt::format("{} must be a string", label.str()));
     auto parsed = expr::Expr::parse(*value.as_string());
-    if (!parsed) return invalid(fmt::format("{}: {}", label, parsed.error().to_string()));
+    if (!parsed) return invalid(fmt::format("{}: {}", label.str(), parsed.error().to_string()));
     return std::move(*parsed);
 }
 
-Result<Transition> read_transition(const Json& value, const std::string& label) {
-    if (!value.is_object()) return invalid(fmt::format("{} must be an object", label));
+Result<Transition> read_transition(const Json& value, const Label& label) {
+    if (!value.is_object()) return invalid(fmt::format("{} must be an object", label.str()));
     Transition t;
     const Json* target = value.get("target");
-    if (target == nullptr) return invalid(fmt::format("{} needs a target", label));
-    auto target_text = read_string(*target, label + ".target");
+    if (target == nullptr) return invalid(fmt::format("{} needs a target", label.str()));
+    auto target_text = read_string(*target, Label{&label, ".target"});
     if (!target_text) return std::unexpected(target_text.error());
     t.target = std::move(*target_text);
     if (const Json* guard = value.get("guard")) {
-        auto parsed = read_expression(*guard, label + ".guard");
+        auto parsed = read_expression(*guard, Label{&label, ".guard"});
         if (!parsed) return std::unexpected(parsed.error());
         t.guard = std::move(*parsed);
     }
     if (const Json* assign = value.get("assign")) {
-        if (!assign->is_object()) return invalid(fmt::format("{}.assign must be an object", label));
+        if (!assign->is_object()) return invalid(fmt::format("{}.assign must be an object", label.str()));
         for (const auto& [name, source] : *assign->as_object()) {
-            auto parsed = read_expression(source, fmt::format("{}.assign.{}", label, name));
+            auto parsed = read_expression(source, Label{&label, ".assign.", name});
             if (!parsed) return std::unexpected(parsed.error());
             t.assign.emplace_back(name, std::move(*parsed));
         }
@@ -62,12 +87,12 @@ Result<Transition> read_transition(const Json& value, const std::string& label) 
 }
 
 // An array of transitions, or one transition object (then `single` is set).
-Result<std::vector<Transition>> read_transitions(const Json& value, const std::string& label, bool& single) {
+Result<std::vector<Transition>> read_transitions(const Json& value, const Label& label, bool& single) {
     std::vector<Transition> out;
     if (const auto* elements = value.as_array()) {
         single = false;
         for (std::size_t i = 0; i < elements->size(); ++i) {
-            auto t = read_transition((*elements)[i], fmt::format("{}[{}]", label, i));
+            auto t = read_transition((*elements)[i], Label{&label, i});
             if (!t) return std::unexpected(t.error());
             out.push_back(std::move(*t));
         }
@@ -80,11 +105,11 @@ Result<std::vector<Transition>> read_transitions(const Json& value, const std::s
     return out;
 }
 
-Result<StateNode> read_state(const Json& value, const std::string& path) {
-    if (!value.is_object()) return invalid(fmt::format("{} must be an object", path));
+Result<StateNode> read_state(const Json& value, const Label& path) {
+    if (!value.is_object()) return invalid(fmt::format("{} must be an object", path.str()));
     StateNode node;
     if (const Json* type = value.get("type")) {
-        auto word = read_string(*type, path + ".type");
+        auto word = read_string(*type, Label{&path, ".type"});
         if (!word) return std::unexpected(word.error());
         if (*word == "atomic") {
             node.type = StateType::Atomic;
@@ -95,26 +120,28 @@ Result<StateNode> read_state(const Json& value, const std::string& path) {
         } else if (*word == "final") {
             node.type = StateType::Final;
         } else {
-            return invalid(fmt::format("{}.type {} must be compound, parallel, atomic or final", path, text::quoted(*word)));
+            return invalid(
+                fmt::format("{}.type {} must be compound, parallel, atomic or final", path.str(), text::quoted(*word)));
         }
     }
     if (const Json* states = value.get("states")) {
-        if (!states->is_object()) return invalid(fmt::format("{}.states must be an object", path));
+        if (!states->is_object()) return invalid(fmt::format("{}.states must be an object", path.str()));
         for (const auto& [name, child] : *states->as_object()) {
             if (name.empty() || name.find('.') != std::string::npos) {
-                return invalid(fmt::format("{}: state name {} must be non-empty without dots", path, text::quoted(name)));
+                return invalid(
+                    fmt::format("{}: state name {} must be non-empty without dots", path.str(), text::quoted(name)));
             }
-            auto read = read_state(child, path + "." + name);
+            auto read = read_state(child, Label{&path, ".", name});
             if (!read) return std::unexpected(read.error());
             node.states.emplace_back(name, std::move(*read));
         }
     }
     if (const Json* on = value.get("on")) {
-        if (!on->is_object()) return invalid(fmt::format("{}.on must be an object", path));
+        if (!on->is_object()) return invalid(fmt::format("{}.on must be an object", path.str()));
         for (const auto& [event, transitions] : *on->as_object()) {
             EventTransitions entry;
             entry.event = event;
-            auto read = read_transitions(transitions, fmt::format("{}.on.{}", path, event), entry.single);
+            auto read = read_transitions(transitions, Label{&path, ".on.", event}, entry.single);
             if (!read) return std::unexpected(read.error());
             entry.transitions = std::move(*read);
             node.on.push_back(std::move(entry));
@@ -122,25 +149,26 @@ Result<StateNode> read_state(const Json& value, const std::string& path) {
     }
     if (const Json* always = value.get("always")) {
         bool single = false;
-        auto read = read_transitions(*always, path + ".always", single);
+        auto read = read_transitions(*always, Label{&path, ".always"}, single);
         if (!read) return std::unexpected(read.error());
         node.always = std::move(*read);
     }
     if (const Json* overrides = value.get("overrides")) {
         const auto* elements = overrides->as_array();
-        if (elements == nullptr) return invalid(fmt::format("{}.overrides must be a list", path));
+        if (elements == nullptr) return invalid(fmt::format("{}.overrides must be a list", path.str()));
         for (std::size_t i = 0; i < elements->size(); ++i) {
-            const std::string label = fmt::format("{}.overrides[{}]", path, i);
+            const Label list{&path, ".overrides"};
+            const Label label{&list, i};
             const Json& element = (*elements)[i];
-            if (!element.is_object()) return invalid(fmt::format("{} must be an object", label));
+            if (!element.is_object()) return invalid(fmt::format("{} must be an object", label.str()));
             Override o;
             if (const Json* guard = element.get("guard")) {
-                auto parsed = read_expression(*guard, label + ".guard");
+                auto parsed = read_expression(*guard, Label{&label, ".guard"});
                 if (!parsed) return std::unexpected(parsed.error());
                 o.guard = std::move(*parsed);
             }
             const Json* set = element.get("set");
-            if (set == nullptr || !set->is_object()) return invalid(fmt::format("{}.set must be an object", label));
+            if (set == nullptr || !set->is_object()) return invalid(fmt::format("{}.set must be an object", label.str()));
             for (const auto& [key, v] : *set->as_object()) {
                 o.set.emplace_back(key, v.is_string() ? *v.as_string() : v.compact());
             }
@@ -151,7 +179,7 @@ Result<StateNode> read_state(const Json& value, const std::string& path) {
         {"initial", &node.initial}, {"view", &node.view}, {"note", &node.note}};
     for (const auto& [key, field] : texts) {
         if (const Json* v = value.get(key)) {
-            auto read = read_string(*v, fmt::format("{}.{}", path, key));
+            auto read = read_string(*v, Label{&path, ".", key});
             if (!read) return std::unexpected(read.error());
             *field = std::move(*read);
         }
@@ -163,9 +191,15 @@ bool contains(const std::vector<std::string>& values, std::string_view value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+using NameIndex = std::unordered_map<std::string_view, std::size_t, text::KeyHash, text::KeyEqual>;
+using NameSet = std::unordered_set<std::string_view, text::KeyHash, text::KeyEqual>;
+
 // Reads the "axes" member into axes and conditions.
 Result<bool> read_axes(const Json& value, Chart& chart) {
     if (!value.is_object()) return invalid("chart.axes must be an object");
+    // Every axis by name, and the values of those a "when" named, for lookups in constant time.
+    NameIndex axis_at;
+    std::unordered_map<std::size_t, NameSet> value_sets;
     for (const auto& [name, spec] : *value.as_object()) {
         const Json* values = &spec;
         if (spec.is_object()) {
@@ -174,9 +208,8 @@ Result<bool> read_axes(const Json& value, Chart& chart) {
                 AxisCondition condition;
                 condition.axis = name;
                 for (const auto& [earlier, allowed_value] : *when->as_object()) {
-                    const auto found = std::find_if(chart.axes.begin(), chart.axes.end(),
-                                                    [&](const Axis& a) { return a.name == earlier; });
-                    if (found == chart.axes.end()) {
+                    const auto found = axis_at.find(std::string_view(earlier));
+                    if (found == axis_at.end()) {
                         return invalid(fmt::format("axis {}: when names {}, which is not an earlier axis", name, earlier));
                     }
                     std::vector<std::string> allowed;
@@ -189,8 +222,12 @@ Result<bool> read_axes(const Json& value, Chart& chart) {
                     } else {
                         return invalid(fmt::format("axis {}: when.{} must list values", name, earlier));
                     }
+                    auto [known, fresh] = value_sets.try_emplace(found->second);
+                    if (fresh) {
+                        for (const std::string& v : chart.axes[found->second].values) known->second.insert(v);
+                    }
                     for (const std::string& v : allowed) {
-                        if (!contains(found->values, v)) {
+                        if (!known->second.contains(std::string_view(v))) {
                             return invalid(fmt::format("axis {}: when.{} has no value {}", name, earlier, v));
                         }
                     }
@@ -205,10 +242,12 @@ Result<bool> read_axes(const Json& value, Chart& chart) {
         if (list == nullptr) return invalid(fmt::format("axis {} must list its values", name));
         Axis axis;
         axis.name = name;
+        axis.values.reserve(list->size());
         for (const Json& element : *list) {
             if (!element.is_string()) return invalid(fmt::format("axis {} values must be strings", name));
             axis.values.push_back(*element.as_string());
         }
+        axis_at.emplace(name, chart.axes.size());
         chart.axes.push_back(std::move(axis));
     }
     return true;
@@ -247,7 +286,7 @@ Result<Play> read_play(const Json& value, std::size_t index) {
     Play play;
     const Json* name = value.get("name");
     if (name == nullptr) return invalid(fmt::format("play {} needs a name", index));
-    auto name_text = read_string(*name, "play.name");
+    auto name_text = read_string(*name, Label{nullptr, "play.name"});
     if (!name_text) return std::unexpected(name_text.error());
     play.name = std::move(*name_text);
     const Json* events = value.get("events");
@@ -280,43 +319,153 @@ void visit(const std::string& path, const StateNode& node,
     for (const auto& [name, child] : node.states) visit(path + "." + name, child, visitor);
 }
 
-bool condition_holds(const AxisCondition* condition, const Scenario& s) {
-    if (condition == nullptr) return true;
-    for (const auto& [earlier, allowed] : condition->allowed) {
-        const auto found = std::find_if(s.begin(), s.end(), [&](const auto& pair) { return pair.first == earlier; });
-        if (found == s.end() || !contains(allowed, found->second)) return false;
+// The states of a chart by (the list they stand in, name), so that a path resolves in time linear
+// in its length. Borrows the chart, which must not change while the index lives.
+class StateIndex {
+public:
+    explicit StateIndex(const Chart& chart) : top_(&chart.states) { add(chart.states); }
+
+    // The state at a dotted path, as Chart::node finds it; null when there is none.
+    const StateNode* find(std::string_view path) const {
+        const Level* level = top_;
+        std::size_t begin = 0;
+        while (true) {
+            const std::size_t dot = path.find('.', begin);
+            const std::string_view segment =
+                path.substr(begin, dot == std::string_view::npos ? std::string_view::npos : dot - begin);
+            const auto it = states_.find(Key{level, segment});
+            if (it == states_.end()) return nullptr;
+            if (dot == std::string_view::npos) return it->second;
+            level = &it->second->states;
+            begin = dot + 1;
+        }
     }
-    return true;
+
+private:
+    using Level = std::vector<std::pair<std::string, StateNode>>;
+    struct Key {
+        const Level* level;
+        std::string_view name;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return text::KeyHash{}(k.name) ^ (reinterpret_cast<std::uintptr_t>(k.level) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+
+    void add(const Level& level) {
+        // The first of repeated names wins, as in a lookup in order.
+        for (const auto& [name, node] : level) states_.emplace(Key{&level, name}, &node);
+        for (const auto& entry : level) add(entry.second.states);
+    }
+
+    const Level* top_;
+    std::unordered_map<Key, const StateNode*, KeyHash> states_;
+};
+
+// The first fault of the states, in walk order: parents before children, siblings in order.
+std::optional<std::string> state_fault(const StateIndex& index, const Label& path, const StateNode& node) {
+    if (node.initial) {
+        const bool child = std::any_of(node.states.begin(), node.states.end(),
+                                       [&](const auto& c) { return c.first == *node.initial; });
+        if (!child) return fmt::format("{}: initial {} is not a child", path.str(), *node.initial);
+    }
+    if (node.type == StateType::Parallel && node.states.empty()) {
+        return fmt::format("{}: a parallel state needs regions", path.str());
+    }
+    for (const auto& entry : node.on) {
+        for (const auto& t : entry.transitions) {
+            if (index.find(t.target) == nullptr) return fmt::format("{}: target {} does not exist", path.str(), t.target);
+        }
+    }
+    for (const auto& t : node.always) {
+        if (index.find(t.target) == nullptr) return fmt::format("{}: target {} does not exist", path.str(), t.target);
+    }
+    for (const auto& [name, child] : node.states) {
+        if (auto fault = state_fault(index, Label{&path, ".", name}, child)) return fault;
+    }
+    return std::nullopt;
 }
 
-// All scenarios, growing no list past `limit` entries; `over` tells whether it had to stop.
-std::vector<Scenario> expand(const Chart& chart, std::size_t limit, bool& over) {
-    over = false;
-    std::vector<Scenario> list(1);
-    for (const Axis& axis : chart.axes) {
-        const AxisCondition* condition = nullptr;
-        for (const auto& c : chart.conditions) {
-            if (c.axis == axis.name) {
-                condition = &c;
-                break;
-            }
-        }
-        std::vector<Scenario> next;
-        for (const Scenario& s : list) {
-            const std::size_t count = condition_holds(condition, s) ? axis.values.size() : std::min<std::size_t>(1, axis.values.size());
-            for (std::size_t i = 0; i < count; ++i) {
-                if (next.size() == limit) {
-                    over = true;
-                    return next;
-                }
-                Scenario extended = s;
-                extended.emplace_back(axis.name, axis.values[i]);
-                next.push_back(std::move(extended));
-            }
-        }
-        list = std::move(next);
+// The scenarios of a chart as value positions, one row per scenario. An axis on which some
+// scenario takes more than its first value is a branch; every scenario stands on the first value
+// of every other axis, so a row holds only its positions on the branches. Every branch adds a row,
+// so there are fewer branches than rows and no list of rows grows past `limit`.
+struct Expansion {
+    std::vector<std::size_t> branch_of;            // per axis: its place among the branches, or `none`
+    std::vector<std::vector<std::uint32_t>> rows;  // per scenario: a value position per branch
+    bool over = false;  // there are more scenarios than the limit; the rows hold the first ones
+    bool empty = false;  // an axis without values removes every scenario
+
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+    std::size_t value_at(std::size_t row, std::size_t axis) const {
+        return branch_of[axis] == none ? 0 : rows[row][branch_of[axis]];
     }
-    return list;
+};
+
+Expansion expand(const Chart& chart, std::size_t limit) {
+    Expansion e;
+    e.branch_of.assign(chart.axes.size(), Expansion::none);
+    if (std::any_of(chart.axes.begin(), chart.axes.end(), [](const Axis& a) { return a.values.empty(); })) {
+        e.empty = true;
+        return e;
+    }
+    e.rows.resize(1);
+    NameIndex axis_at;
+    for (std::size_t i = 0; i < chart.axes.size(); ++i) axis_at.emplace(chart.axes[i].name, i);
+    std::unordered_map<std::string_view, const AxisCondition*, text::KeyHash, text::KeyEqual> condition_of;
+    for (const auto& c : chart.conditions) condition_of.emplace(c.axis, &c);  // the first one counts
+
+    for (std::size_t a = 0; a < chart.axes.size(); ++a) {
+        const Axis& axis = chart.axes[a];
+        if (axis.values.size() == 1) continue;  // every scenario takes its one value
+        // Per scenario, whether its condition holds: each named axis's value must be allowed.
+        std::vector<bool> holds(e.rows.size(), true);
+        if (const auto found = condition_of.find(std::string_view(axis.name)); found != condition_of.end()) {
+            for (const auto& [earlier, allowed] : found->second->allowed) {
+                const auto at = axis_at.find(std::string_view(earlier));
+                if (at == axis_at.end() || at->second >= a) {
+                    std::fill(holds.begin(), holds.end(), false);
+                    break;
+                }
+                const Axis& named = chart.axes[at->second];
+                NameSet allowed_set(allowed.begin(), allowed.end());
+                if (e.branch_of[at->second] == Expansion::none) {
+                    // Every scenario stands on the named axis's first value.
+                    if (allowed_set.contains(std::string_view(named.values.front()))) continue;
+                    std::fill(holds.begin(), holds.end(), false);
+                    break;
+                }
+                // A branch has no more values than there are scenarios.
+                std::vector<bool> allowed_value(named.values.size(), false);
+                for (std::size_t v = 0; v < named.values.size(); ++v) {
+                    allowed_value[v] = allowed_set.contains(std::string_view(named.values[v]));
+                }
+                for (std::size_t r = 0; r < e.rows.size(); ++r) {
+                    if (holds[r] && !allowed_value[e.value_at(r, at->second)]) holds[r] = false;
+                }
+            }
+        }
+        if (std::none_of(holds.begin(), holds.end(), [](bool h) { return h; })) continue;
+        std::vector<std::vector<std::uint32_t>> next;
+        next.reserve(limit + 1);
+        for (std::size_t r = 0; r < e.rows.size() && !e.over; ++r) {
+            const std::size_t values = holds[r] ? axis.values.size() : 1;
+            for (std::size_t v = 0; v < values; ++v) {
+                if (next.size() == limit) {
+                    e.over = true;
+                    break;
+                }
+                next.push_back(e.rows[r]);
+                next.back().push_back(static_cast<std::uint32_t>(v));
+            }
+        }
+        e.branch_of[a] = e.rows.front().size();
+        e.rows = std::move(next);
+    }
+    return e;
 }
 
 Json strings(const std::vector<std::string>& values) {
@@ -330,9 +479,9 @@ Json transition_json(const Transition& t) {
     Json out = Json::object({{"target", Json(t.target)}});
     if (t.guard) out.set("guard", Json(t.guard->source()));
     if (!t.assign.empty()) {
-        Json assign = Json::object();
+        json::ObjectBuilder assign;
         for (const auto& [name, e] : t.assign) assign.set(name, Json(e.source()));
-        out.set("assign", std::move(assign));
+        out.set("assign", std::move(assign).finish());
     }
     return out;
 }
@@ -349,7 +498,7 @@ Json state_json(const StateNode& node) {
         out.set("always", std::move(always));
     }
     if (!node.on.empty()) {
-        Json on = Json::object();
+        json::ObjectBuilder on;
         for (const auto& entry : node.on) {
             if (entry.single && entry.transitions.size() == 1) {
                 on.set(entry.event, transition_json(entry.transitions.front()));
@@ -359,21 +508,21 @@ Json state_json(const StateNode& node) {
                 on.set(entry.event, std::move(list));
             }
         }
-        out.set("on", std::move(on));
+        out.set("on", std::move(on).finish());
     }
     if (!node.states.empty()) {
-        Json states = Json::object();
+        json::ObjectBuilder states;
         for (const auto& [name, child] : node.states) states.set(name, state_json(child));
-        out.set("states", std::move(states));
+        out.set("states", std::move(states).finish());
     }
     if (!node.overrides.empty()) {
         Json overrides = Json::array();
         for (const auto& o : node.overrides) {
             Json group = Json::object();
             if (o.guard) group.set("guard", Json(o.guard->source()));
-            Json set = Json::object();
+            json::ObjectBuilder set;
             for (const auto& [key, value] : o.set) set.set(key, Json(value));
-            group.set("set", std::move(set));
+            group.set("set", std::move(set).finish());
             overrides.push(std::move(group));
         }
         out.set("overrides", std::move(overrides));
@@ -424,7 +573,7 @@ Result<Chart> Chart::from_json(const Json& value) {
     const Json* states = value.get("states");
     if (states == nullptr || !states->is_object()) return invalid("chart.states must be an object");
     for (const auto& [name, state] : *states->as_object()) {
-        auto read = read_state(state, name);
+        auto read = read_state(state, Label{nullptr, name});
         if (!read) return std::unexpected(read.error());
         chart.states.emplace_back(name, std::move(*read));
     }
@@ -446,39 +595,22 @@ Result<Chart> Chart::from_json(const Json& value) {
 
     // Validation of the whole chart.
     if (auto start = chart.node(chart.initial); !start) return std::unexpected(start.error());
+    const NameSet context_names = [&] {
+        NameSet names;
+        for (const auto& [name, v] : chart.context) names.insert(name);
+        return names;
+    }();
     for (const Axis& axis : chart.axes) {
-        for (const auto& [name, v] : chart.context) {
-            if (name == axis.name) return invalid(fmt::format("axis {} is also a context variable", axis.name));
+        if (context_names.contains(std::string_view(axis.name))) {
+            return invalid(fmt::format("axis {} is also a context variable", axis.name));
         }
     }
-    std::optional<std::string> fault;
-    visit_states(chart, [&](const std::string& path, const StateNode& node) {
-        if (fault) return;
-        if (node.initial) {
-            const bool child = std::any_of(node.states.begin(), node.states.end(),
-                                           [&](const auto& c) { return c.first == *node.initial; });
-            if (!child) {
-                fault = fmt::format("{}: initial {} is not a child", path, *node.initial);
-                return;
-            }
-        }
-        if (node.type == StateType::Parallel && node.states.empty()) {
-            fault = fmt::format("{}: a parallel state needs regions", path);
-            return;
-        }
-        const auto check = [&](const Transition& t) {
-            if (!fault && !chart.node(t.target)) fault = fmt::format("{}: target {} does not exist", path, t.target);
-        };
-        for (const auto& entry : node.on) {
-            for (const auto& t : entry.transitions) check(t);
-        }
-        for (const auto& t : node.always) check(t);
-    });
-    if (fault) return invalid(*fault);
+    const StateIndex index(chart);
+    for (const auto& [name, node] : chart.states) {
+        if (auto fault = state_fault(index, Label{nullptr, name}, node)) return invalid(*fault);
+    }
 
-    bool over = false;
-    expand(chart, max_scenarios, over);
-    if (over) {
+    if (expand(chart, max_scenarios).over) {
         return invalid(fmt::format("the axes of chart {} make more than {} scenarios; use fewer axes or values", chart.id,
                                    max_scenarios));
     }
@@ -487,24 +619,26 @@ Result<Chart> Chart::from_json(const Json& value) {
 
 Json Chart::to_json() const {
     Json out = Json::object({{"id", Json(id)}});
-    Json axes_json = Json::object();
+    std::unordered_map<std::string_view, const AxisCondition*, text::KeyHash, text::KeyEqual> condition_of;
+    for (const auto& c : conditions) condition_of.emplace(c.axis, &c);  // the first one counts
+    json::ObjectBuilder axes_json;
     for (const Axis& axis : axes) {
-        const auto condition = std::find_if(conditions.begin(), conditions.end(),
-                                            [&](const AxisCondition& c) { return c.axis == axis.name; });
-        if (condition == conditions.end()) {
+        const auto condition = condition_of.find(std::string_view(axis.name));
+        if (condition == condition_of.end()) {
             axes_json.set(axis.name, strings(axis.values));
             continue;
         }
-        Json when = Json::object();
-        for (const auto& [earlier, allowed] : condition->allowed) when.set(earlier, strings(allowed));
-        axes_json.set(axis.name, Json::object({{"values", strings(axis.values)}, {"when", std::move(when)}}));
+        json::ObjectBuilder when;
+        for (const auto& [earlier, allowed] : condition->second->allowed) when.set(earlier, strings(allowed));
+        axes_json.set(axis.name,
+                      Json::object({{"values", strings(axis.values)}, {"when", std::move(when).finish()}}));
     }
-    out.set("axes", std::move(axes_json));
+    out.set("axes", std::move(axes_json).finish());
     out.set("context", Json::object(context));
     out.set("initial", Json(initial));
-    Json states_json = Json::object();
+    json::ObjectBuilder states_json;
     for (const auto& [name, node] : states) states_json.set(name, state_json(node));
-    out.set("states", std::move(states_json));
+    out.set("states", std::move(states_json).finish());
     if (!plays.empty()) {
         Json list = Json::array();
         for (const Play& p : plays) {
@@ -517,9 +651,9 @@ Json Chart::to_json() const {
                     if (e.after) item.set("after", Json(static_cast<double>(*e.after)));
                     if (e.state) item.set("state", Json(*e.state));
                     if (!e.text.empty()) {
-                        Json text_json = Json::object();
+                        json::ObjectBuilder text_json;
                         for (const auto& [layer, t] : e.text) text_json.set(layer, Json(t));
-                        item.set("text", std::move(text_json));
+                        item.set("text", std::move(text_json).finish());
                     }
                     expectations.push(std::move(item));
                 }
@@ -620,8 +754,17 @@ Result<Scenario> Chart::scenario(const TextPairs& picks) const {
 }
 
 std::vector<Scenario> Chart::scenarios() const {
-    bool over = false;
-    return expand(*this, max_scenarios, over);
+    const Expansion e = expand(*this, max_scenarios);
+    std::vector<Scenario> out;
+    if (e.empty) return out;
+    out.reserve(e.rows.size());
+    for (std::size_t r = 0; r < e.rows.size(); ++r) {
+        Scenario s;
+        s.reserve(axes.size());
+        for (std::size_t a = 0; a < axes.size(); ++a) s.emplace_back(axes[a].name, axes[a].values[e.value_at(r, a)]);
+        out.push_back(std::move(s));
+    }
+    return out;
 }
 
 bool Chart::applies(const Play& play, const std::vector<json::Member>& initial_context) {

@@ -1,6 +1,14 @@
 // Tests of the chart model: reader faults in their order, the writer's form, and the queries.
 #include "vorlin_behavior/chart.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 namespace vorlin_behavior::chart {
@@ -156,6 +164,117 @@ TEST(ChartRead, TooManyScenariosAreRefused) {
         return values;
     }() + R"(]},"z":{"values":["p","q"],"when":{"big":"v0"}}})"));
     ASSERT_FALSE(over_by_one);  // 1024 values, then one more scenario where the condition holds
+}
+
+// An axis without values removes every scenario, so axes that would make too many before it make
+// none at all.
+TEST(ChartRead, AnEmptyAxisLeavesNoScenarioWhereverItStands) {
+    std::string many;
+    for (int i = 0; i < 11; ++i) many += fmt::format(R"({}"a{}":["x","y"])", i > 0 ? "," : "", i);
+    std::string big_values;
+    for (int i = 0; i < 2000; ++i) big_values += fmt::format(R"({}"v{}")", i > 0 ? "," : "", i);
+    const std::string cases[] = {
+        R"("axes":{)" + many + R"(,"empty":[]})",
+        R"("axes":{"empty":[],)" + many + "}",
+        R"("axes":{"big":[)" + big_values + R"(],"empty":[]})",
+        R"("axes":{"big":[)" + big_values + R"(],"empty":{"values":[],"when":{"big":"v1"}}})",
+    };
+    for (const auto& axes : cases) {
+        SCOPED_TRACE(axes.substr(0, 40));
+        const auto chart = Chart::parse(with(axes));
+        ASSERT_TRUE(chart) << chart.error().to_string();
+        EXPECT_TRUE(chart->scenarios().empty());
+    }
+}
+
+// A transition's target is checked as Chart::node finds paths: segment by segment from the top,
+// where a top-level name holding a dot is never reached and an empty one is.
+TEST(ChartRead, TargetsResolveAsPathsDo) {
+    const std::string states = R"({"a.b":{},"":{},"a":{"states":{"b":{"states":{"c":{}}}}},"d":{}})";
+    const auto plain = Chart::parse(with("", states));
+    ASSERT_TRUE(plain) << plain.error().to_string();
+    for (const char* target : {"a.b", "a.b.c", "", "a", "d", "a.b.", ".b", "a..b", "a.c", "a.b.c.d", "b", "x"}) {
+        SCOPED_TRACE(target);
+        std::string with_target = states;
+        with_target.replace(with_target.rfind(R"("d":{})"), 6, R"("d":{"on":{"GO":{"target":")" + std::string(target) + R"("}}})");
+        const auto chart = Chart::parse(with("", with_target));
+        if (plain->node(target)) {
+            EXPECT_TRUE(chart) << chart.error().to_string();
+        } else {
+            ASSERT_FALSE(chart);
+            EXPECT_EQ(chart.error().to_string(), fmt::format("d: target {} does not exist", target));
+        }
+    }
+}
+
+// Scenarios as the rule states them, one axis at a time over whole scenarios.
+std::vector<Scenario> plain_scenarios(const Chart& chart) {
+    std::vector<Scenario> list(1);
+    for (const Axis& axis : chart.axes) {
+        const AxisCondition* condition = nullptr;
+        for (const auto& c : chart.conditions) {
+            if (c.axis == axis.name) {
+                condition = &c;
+                break;
+            }
+        }
+        std::vector<Scenario> next;
+        for (const Scenario& s : list) {
+            bool holds = true;
+            if (condition != nullptr) {
+                for (const auto& [earlier, allowed] : condition->allowed) {
+                    const auto found = std::find_if(s.begin(), s.end(), [&](const auto& p) { return p.first == earlier; });
+                    holds = holds && found != s.end() &&
+                            std::find(allowed.begin(), allowed.end(), found->second) != allowed.end();
+                }
+            }
+            const std::size_t count = holds ? axis.values.size() : std::min<std::size_t>(1, axis.values.size());
+            for (std::size_t i = 0; i < count; ++i) {
+                next.push_back(s);
+                next.back().emplace_back(axis.name, axis.values[i]);
+            }
+        }
+        list = std::move(next);
+    }
+    return list;
+}
+
+// Random axes with repeated values, empty value lists and conditions on earlier axes: the
+// scenarios are those of the plain rule, in its order.
+TEST(ChartQuery, ScenariosFollowThePlainRule) {
+    for (const auto seed : vorlin_foundation::test_seed::seeds({1, 7, 42, 2024})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(static_cast<std::uint32_t>(seed.value));
+        for (int round = 0; round < 300; ++round) {
+            const int axes = static_cast<int>(random() % 7);
+            std::vector<std::vector<int>> values(axes);  // each value vN as N
+            std::string text = R"("axes":{)";
+            for (int a = 0; a < axes; ++a) {
+                const int count = static_cast<int>(random() % 5 == 0 ? 0 : 1 + random() % 3);
+                std::string list;
+                for (int v = 0; v < count; ++v) {
+                    values[a].push_back(static_cast<int>(random() % 3));
+                    list += std::string(v > 0 ? "," : "") + "\"v" + std::to_string(values[a].back()) + "\"";
+                }
+                std::string when;
+                for (int e = 0; e < a; ++e) {
+                    if (random() % 3 != 0) continue;
+                    std::string allowed;
+                    for (const int v : values[e]) {
+                        if (random() % 2 == 0) allowed += std::string(allowed.empty() ? "" : ",") + "\"v" + std::to_string(v) + "\"";
+                    }
+                    when += std::string(when.empty() ? "" : ",") + "\"x" + std::to_string(e) + "\":[" + allowed + "]";
+                }
+                text += std::string(a > 0 ? "," : "") + "\"x" + std::to_string(a) + "\":{\"values\":[" + list + "]" +
+                        (when.empty() && random() % 2 == 0 ? "" : ",\"when\":{" + when + "}") + "}";
+            }
+            text += "}";
+            SCOPED_TRACE(text);
+            const auto chart = Chart::parse(with(text));
+            ASSERT_TRUE(chart) << chart.error().to_string();
+            ASSERT_EQ(chart->scenarios(), plain_scenarios(*chart));
+        }
+    }
 }
 
 constexpr const char* full_chart = R"({

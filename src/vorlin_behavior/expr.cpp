@@ -326,6 +326,30 @@ Value length_of(const Json& value) {
 
 bool is_container(const Json& v) { return v.is_array() || v.is_object(); }
 
+// The text of `left` followed by the text of `right`. A text on the left is extended in place, so
+// that a chain a + b + c ... appends to one text instead of copying it at every step.
+Value joined(Json left, const Json& right) {
+    std::string right_text;
+    const std::string* tail = right.as_string();
+    if (tail == nullptr) {
+        right_text = text_of(right);
+        tail = &right_text;
+    }
+    std::string left_text;
+    std::string* head = left.as_string();
+    if (head == nullptr) {
+        left_text = text_of(left);
+        head = &left_text;
+    }
+    if (head->size() + tail->size() > max_text_bytes) {
+        return std::unexpected(
+            fmt::format("Text joined with + would be longer than {} bytes; join shorter texts", max_text_bytes));
+    }
+    head->append(*tail);
+    if (head == &left_text) return Json(std::move(left_text));
+    return left;
+}
+
 Value infix(const ExprNode& node, Json left, const Scope& scope) {
     const std::string& op = node.op;
     if (op == "&&") {
@@ -345,7 +369,7 @@ Value infix(const ExprNode& node, Json left, const Scope& scope) {
     const Json& right = *right_value;
     if (op == "+") {
         const auto textual = [](const Json& v) { return v.is_string() || is_container(v); };
-        if (textual(left) || textual(right)) return Json(text_of(left) + text_of(right));
+        if (textual(left) || textual(right)) return joined(std::move(left), right);
         return Json(number_of(left) + number_of(right));
     }
     if (op == "-") return Json(number_of(left) - number_of(right));

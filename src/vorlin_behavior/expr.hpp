@@ -2,6 +2,7 @@
 // evaluation with script-like coercions, and the scope through which an expression reads a chart.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -15,6 +16,10 @@ namespace vorlin_behavior::expr {
 // Parentheses, prefix operators, in() and conditional branches may nest this deep; deeper text is
 // refused with "Nesting is too deep" so that no document can exhaust the stack.
 inline constexpr int max_nesting = 256;
+
+// The longest text that + may make, in bytes; a longer one is an evaluation error. Guards come from
+// documents, and a chain of + over a long value would otherwise grow without bound.
+inline constexpr std::size_t max_text_bytes = std::size_t{1} << 20;
 
 struct ExprError {
     std::string source;

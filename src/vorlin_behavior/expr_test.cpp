@@ -5,7 +5,10 @@
 #include <random>
 #include <set>
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
+
+#include "vorlin_foundation/test_seed.hpp"
 
 namespace vorlin_behavior::expr {
 namespace {
@@ -334,6 +337,47 @@ TEST(ExprEval, FaultsAndTest) {
     EXPECT_EQ(*Expr::parse("ok")->eval(scope), Json(1));
 }
 
+// Texts joined with + stop at max_text_bytes with an error, however the chain is written.
+TEST(ExprEval, JoinedTextsAreCapped) {
+    TestScope scope;
+    const std::size_t part = max_text_bytes / 1024;
+    scope.context = {{"s", Json(std::string(part, 'x'))}, {"list", Json::array({Json(std::string(part - 2, 'y')), Json(7)})}};
+    const auto joined = [](std::string_view term, std::size_t count, std::string_view glue) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += std::string(i > 0 ? glue : "") + std::string(term);
+        return text;
+    };
+    const std::string too_long = fmt::format("Text joined with + would be longer than {} bytes; join shorter texts", max_text_bytes);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t length;  // 0: the error
+    };
+    const Case cases[] = {
+        {"chain at the cap", joined("s", 1024, " + "), max_text_bytes},
+        {"chain past the cap", joined("s", 1025, " + "), 0},
+        {"nested past the cap", "(" + joined("s", 512, "+") + ") + (" + joined("s", 513, "+") + ")", 0},
+        {"arrays as text", joined("list", 1024, " + "), max_text_bytes},
+        {"a number first", "1 + " + joined("s", 1024, " + "), 0},
+        {"doubling", "s + s", 2 * part},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = Expr::parse(c.text);
+        ASSERT_TRUE(parsed);
+        const auto value = parsed->eval(scope);
+        if (c.length == 0) {
+            ASSERT_FALSE(value);
+            EXPECT_EQ(value.error(), too_long);
+        } else {
+            ASSERT_TRUE(value) << value.error();
+            EXPECT_EQ(value->as_string()->size(), c.length);
+        }
+    }
+    EXPECT_EQ(*Expr::parse("'a' + 1 + list + null + s.length")->eval(scope),
+              Json("a1" + std::string(part - 2, 'y') + ",7null" + std::to_string(part)));
+}
+
 TEST(ExprNames, PlainNamesOnly) {
     struct Case {
         const char* text;
@@ -353,8 +397,9 @@ TEST(ExprNames, PlainNamesOnly) {
 // Random texts over the language's characters must give a tree or an error, never a crash; a
 // tree must evaluate to a value or an error. The seed is printed when a case fails.
 TEST(ExprFuzz, RandomTextsParseOrFail) {
-    const std::uint32_t seed = 20240611;
-    std::mt19937 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(seed.value);
     static const std::vector<std::string> pieces = {
         "a", "b", "in", "in_", "length", ".", "(", ")", "!", "-", "+", "*", "/", "%", "<", ">", "=", "==",
         "===", "!=", "&&", "||", "??", "?", ":", ",", "'", "\"", "\\", "1", "0", "e", "5.", ".5", " ",
@@ -366,7 +411,7 @@ TEST(ExprFuzz, RandomTextsParseOrFail) {
         std::string text;
         const int count = static_cast<int>(random() % 24);
         for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " text " << text);
+            SCOPED_TRACE(testing::Message() << "round " << round << " text " << text);
         const auto parsed = Expr::parse(text);
         if (!parsed) {
             EXPECT_FALSE(parsed.error().message.empty());
@@ -376,6 +421,7 @@ TEST(ExprFuzz, RandomTextsParseOrFail) {
         if (!value) {
             EXPECT_FALSE(value.error().empty());
         }
+    }
     }
 }
 

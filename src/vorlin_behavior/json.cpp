@@ -54,6 +54,34 @@ void Json::push(Json value) {
     if (auto* elements = as_array()) elements->push_back(std::move(value));
 }
 
+void ObjectBuilder::set(std::string key, Json value) {
+    if (index_.empty()) {
+        for (auto& [k, v] : members_) {
+            if (k == key) {
+                v = std::move(value);
+                return;
+            }
+        }
+        members_.emplace_back(std::move(key), std::move(value));
+        if (members_.size() == indexed_from) {
+            index_.reserve(2 * indexed_from);
+            for (std::size_t i = 0; i < members_.size(); ++i) index_.emplace(members_[i].first, i);
+        }
+        return;
+    }
+    if (const auto found = index_.find(std::string_view(key)); found != index_.end()) {
+        members_[found->second].second = std::move(value);
+        return;
+    }
+    index_.emplace(key, members_.size());
+    members_.emplace_back(std::move(key), std::move(value));
+}
+
+Json ObjectBuilder::finish() && {
+    index_.clear();
+    return Json::object(std::move(members_));
+}
+
 namespace {
 
 // Single pass over the bytes with one position; recursion is bounded by max_depth.
@@ -142,11 +170,11 @@ private:
 
     bool object(int depth, Json& out) {
         ++at_;  // {
-        Json result = Json::object();
+        ObjectBuilder result;
         skip_ws();
         if (at_ < text_.size() && text_[at_] == '}') {
             ++at_;
-            out = std::move(result);
+            out = std::move(result).finish();
             return true;
         }
         while (true) {
@@ -159,7 +187,7 @@ private:
             ++at_;
             Json value;
             if (!value_at(depth + 1, value)) return false;
-            result.set(key, std::move(value));
+            result.set(std::move(key), std::move(value));
             skip_ws();
             if (at_ < text_.size() && text_[at_] == ',') {
                 ++at_;
@@ -167,7 +195,7 @@ private:
             }
             if (at_ < text_.size() && text_[at_] == '}') {
                 ++at_;
-                out = std::move(result);
+                out = std::move(result).finish();
                 return true;
             }
             return fail("Expected , or }", at_);

@@ -7,9 +7,12 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "vorlin_behavior/text.hpp"
 
 namespace vorlin_behavior::json {
 
@@ -61,6 +64,7 @@ public:
     const bool* as_bool() const { return std::get_if<bool>(&value_); }
     const double* as_number() const { return std::get_if<double>(&value_); }
     const std::string* as_string() const { return std::get_if<std::string>(&value_); }
+    std::string* as_string() { return std::get_if<std::string>(&value_); }
     const std::vector<Json>* as_array() const { return std::get_if<std::vector<Json>>(&value_); }
     std::vector<Json>* as_array() { return std::get_if<std::vector<Json>>(&value_); }
     const std::vector<Member>* as_object() const { return std::get_if<std::vector<Member>>(&value_); }
@@ -82,6 +86,22 @@ public:
 
 private:
     std::variant<std::monostate, bool, double, std::string, std::vector<Json>, std::vector<Member>> value_;
+};
+
+// Builds an object member by member by the rule of `Json::set` (a repeated key replaces the earlier
+// value and keeps its place) in time linear in the members: past a few members it keeps an index
+// of their keys, where `set` on a finished object looks them up one by one. The reader and the
+// package's writers build their objects through it.
+class ObjectBuilder {
+public:
+    void set(std::string key, Json value);
+    Json finish() &&;
+
+private:
+    static constexpr std::size_t indexed_from = 16;  // members; fewer are looked up in order
+
+    std::vector<Member> members_;
+    std::unordered_map<std::string, std::size_t, text::KeyHash, text::KeyEqual> index_;
 };
 
 // The writer's text of a number: "null" for NaN and infinities, positional for 1e-7 <= |x| < 1e21,

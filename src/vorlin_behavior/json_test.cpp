@@ -7,9 +7,16 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
+
+#include "vorlin_behavior/test_support.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 
 namespace vorlin_behavior::json {
 namespace {
@@ -131,6 +138,35 @@ TEST(JsonRead, ValuesAndMemberOrder) {
         const auto parsed = Json::parse(s.input);
         ASSERT_TRUE(parsed);
         EXPECT_EQ(*parsed->as_string(), s.value);
+    }
+}
+
+// Objects of any size keep the rule of set: a repeated key replaces the earlier value in the
+// earlier place. Random keys from a small pool make repeats before and after the builder starts
+// indexing its keys; the reference is set on a plain object, member by member.
+TEST(JsonRead, RepeatedKeysOfLargeObjects) {
+    for (const auto seed : vorlin_foundation::test_seed::seeds({3, 17, 99})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(static_cast<std::uint32_t>(seed.value));
+        for (int round = 0; round < 200; ++round) {
+            const int members = static_cast<int>(random() % 80);
+            const int pool = 1 + static_cast<int>(random() % 60);
+            std::string text = "{";
+            Json expected = Json::object();
+            ObjectBuilder built;
+            for (int i = 0; i < members; ++i) {
+                const std::string key = fmt::format("k{}", random() % pool);
+                text += fmt::format(R"({}"{}":{})", i > 0 ? "," : "", key, i);
+                expected.set(key, Json(i));
+                built.set(key, Json(i));
+            }
+            text += "}";
+            SCOPED_TRACE(text);
+            const auto parsed = Json::parse(text);
+            ASSERT_TRUE(parsed);
+            ASSERT_EQ(*parsed, expected);
+            ASSERT_EQ(std::move(built).finish(), expected);
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 #include "vorlin_behavior/library.hpp"
 
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/core.h>
 
@@ -26,6 +28,37 @@ std::optional<std::size_t> find_feature(const std::vector<Feature>& features, st
     }
     return std::nullopt;
 }
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// find_feature over all features at once: built in one pass, each lookup in constant time.
+class FeatureIndex {
+public:
+    explicit FeatureIndex(const std::vector<Feature>& features) {
+        exact_.reserve(features.size());
+        folded_.reserve(features.size());
+        for (std::size_t i = 0; i < features.size(); ++i) {
+            exact_.emplace(features[i].name(), i);  // the first of a name counts
+            folded_.emplace(ascii_lower(features[i].name()), i);
+        }
+    }
+
+    std::optional<std::size_t> find(std::string_view name) const {
+        if (const auto it = exact_.find(name); it != exact_.end()) return it->second;
+        if (const auto it = folded_.find(std::string_view(ascii_lower(name))); it != folded_.end()) return it->second;
+        return std::nullopt;
+    }
+
+private:
+    std::unordered_map<std::string_view, std::size_t, text::KeyHash, text::KeyEqual> exact_;
+    std::unordered_map<std::string, std::size_t, text::KeyHash, text::KeyEqual> folded_;
+};
 
 }  // namespace
 
@@ -84,16 +117,18 @@ Result<Library> Library::decode(std::string_view bytes) {
     }
     Library library;
     if (const Json* features = value->get("features"); features != nullptr && features->is_array()) {
+        library.features.reserve(features->as_array()->size());
+        std::unordered_set<std::string, text::KeyHash, text::KeyEqual> names;
         for (const Json& element : *features->as_array()) {
             auto feature = Feature::from_json(element);
             if (!feature) return std::unexpected(feature.error());
-            for (const Feature& earlier : library.features) {
-                if (earlier.name() == feature->name()) return invalid(fmt::format("feature {} appears twice", feature->name()));
+            if (!names.insert(feature->name()).second) {
+                return invalid(fmt::format("feature {} appears twice", feature->name()));
             }
             library.features.push_back(std::move(*feature));
         }
     }
-    library.resolve();
+    if (auto resolved = library.resolve(); !resolved) return std::unexpected(resolved.error());
     return library;
 }
 
@@ -116,19 +151,31 @@ std::optional<std::uint32_t> Library::newer_version(std::string_view bytes) {
     return static_cast<std::uint32_t>(x);
 }
 
-bool Library::put(Feature feature) {
-    bool replaced = false;
-    for (Feature& existing : features) {
-        if (existing.name() != feature.name()) continue;
-        if (!feature.binding) feature.binding = std::move(existing.binding);
-        if (feature.design_axes.empty()) feature.design_axes = std::move(existing.design_axes);
-        existing = std::move(feature);
-        replaced = true;
-        break;
+Result<bool> Library::put(Feature feature) {
+    std::size_t at = 0;
+    while (at < features.size() && features[at].name() != feature.name()) ++at;
+    if (at == features.size()) {
+        features.push_back(std::move(feature));
+        if (auto resolved = resolve(); !resolved) {
+            features.pop_back();
+            return std::unexpected(resolved.error());
+        }
+        return false;
     }
-    if (!replaced) features.push_back(std::move(feature));
-    resolve();
-    return replaced;
+    Feature old = std::move(features[at]);
+    const bool keeps_binding = !feature.binding;
+    const bool keeps_axes = feature.design_axes.empty();
+    if (keeps_binding) feature.binding = std::move(old.binding);
+    if (keeps_axes) feature.design_axes = std::move(old.design_axes);
+    features[at] = std::move(feature);
+    if (auto resolved = resolve(); !resolved) {
+        // Put the library back as it was; resolve changed no parts.
+        if (keeps_binding) old.binding = std::move(features[at].binding);
+        if (keeps_axes) old.design_axes = std::move(features[at].design_axes);
+        features[at] = std::move(old);
+        return std::unexpected(resolved.error());
+    }
+    return true;
 }
 
 const Feature* Library::feature(std::string_view name) const {
@@ -150,25 +197,39 @@ std::vector<const Feature*> Library::bound_to(std::string_view component) const 
     return out;
 }
 
-void Library::resolve() {
+Result<void> Library::resolve() {
+    const FeatureIndex index(features);
+    // The stored size of each feature that some binding names, measured once.
+    std::vector<std::optional<std::size_t>> sizes(features.size());
+    std::size_t copied = 0;
     std::vector<std::vector<std::pair<std::string, Feature>>> resolved(features.size());
     for (std::size_t i = 0; i < features.size(); ++i) {
         const Feature& f = features[i];
         if (!f.binding) continue;
         for (const auto& [key, name] : f.binding->parts) {
             if (name == f.name()) continue;
-            const auto part = find_feature(features, name);
+            const auto part = index.find(name);
             if (!part) continue;
+            const Feature& named = features[*part];
+            if (!sizes[*part]) sizes[*part] = named.to_json().compact().size();
+            copied += *sizes[*part];
+            if (copied > max_part_bytes) {
+                return invalid(fmt::format(
+                    "the parts of feature {} would copy more than {} bytes of features; name fewer or smaller features "
+                    "as parts",
+                    f.name(), max_part_bytes));
+            }
             // One level deep: only the first level is ever run, and deeper copies would grow
             // without bound when features name each other.
             Feature copy;
-            copy.chart = features[*part].chart;
-            copy.design_axes = features[*part].design_axes;
-            copy.binding = features[*part].binding;
+            copy.chart = named.chart;
+            copy.design_axes = named.design_axes;
+            copy.binding = named.binding;
             resolved[i].emplace_back(key, std::move(copy));
         }
     }
     for (std::size_t i = 0; i < features.size(); ++i) features[i].parts = std::move(resolved[i]);
+    return {};
 }
 
 }  // namespace vorlin_behavior::library

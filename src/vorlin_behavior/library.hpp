@@ -20,6 +20,10 @@ namespace vorlin_behavior::library {
 
 // The largest stored library that is read.
 inline constexpr std::size_t max_stored_bytes = 16 * 1024 * 1024;
+// The copies that resolving parts makes hold at most this many bytes of features in all, counted
+// in their stored form: a binding may name one feature any number of times, and every name is a
+// copy.
+inline constexpr std::size_t max_part_bytes = max_stored_bytes;
 // The stored version this build writes and reads.
 inline constexpr std::uint32_t stored_version = 1;
 
@@ -53,14 +57,18 @@ public:
     static std::optional<std::uint32_t> newer_version(std::string_view bytes);
 
     // Replaces the feature of the same name in place (keeping its binding and design axes when the
-    // new one has none) and answers true, or appends and answers false. Resolves parts.
-    bool put(Feature feature);
+    // new one has none) and answers true, or appends and answers false. Resolves parts; when that
+    // fails, the library stays as it was and the error is returned.
+    Result<bool> put(Feature feature);
     // Exact name first, then ignoring ASCII case.
     const Feature* feature(std::string_view name) const;
     Feature* feature_mut(std::string_view name);
     // Features whose binding's component equals the trimmed name ignoring ASCII case, in order.
     std::vector<const Feature*> bound_to(std::string_view component) const;
-    void resolve();
+    // Copies into every feature the features its binding names as parts. Fails, changing no
+    // parts, when the copies would pass max_part_bytes; a library in that state does not load
+    // again, so a caller that edited features through feature_mut should undo the edit.
+    Result<void> resolve();
 
     friend bool operator==(const Library&, const Library&) = default;
 };

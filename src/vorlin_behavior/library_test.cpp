@@ -1,13 +1,17 @@
 // Tests of the behaviour library: stored form round trip, decoding faults, versions, put, lookups
 // and the resolution of parts.
 #include "vorlin_behavior/library.hpp"
-#include "vorlin_behavior/detail/testdata.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <fmt/core.h>
+
 #include <gtest/gtest.h>
+
+#include "vorlin_behavior/test_support.hpp"
 
 namespace vorlin_behavior::library {
 namespace {
@@ -15,8 +19,9 @@ namespace {
 using json::Json;
 
 std::string fixture() {
-    const auto path = testdata_folder() / "library.json";
+    const auto path = test_support::testdata() / "library.json";
     std::ifstream in(path, std::ios::binary);
+    if (!in) ADD_FAILURE() << "cannot read " << path;
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
@@ -63,7 +68,7 @@ TEST(LibraryStored, RepeatedResolutionOfACycleStaysFlat) {
     for (int i = 0; i < 50; ++i) {
         Feature copy = library->features[i % 2];
         copy.binding.reset();  // put keeps the stored binding, so parts stay
-        library->put(std::move(copy));
+        ASSERT_TRUE(library->put(std::move(copy)));
     }
     for (const Feature& f : library->features) {
         ASSERT_EQ(f.parts.size(), 1u);
@@ -173,6 +178,76 @@ TEST(LibraryStored, SizeLimitAndNewerVersions) {
     }
 }
 
+// The largest stored library, made of shapes that cost quadratic time when names are looked up
+// one by one, reads whole.
+TEST(LibraryStored, TheLargestLibraryReadsWhole) {
+    test_support::WideCounts counts;
+    const std::string text = test_support::wide_library(max_stored_bytes, &counts);
+    ASSERT_EQ(text.size(), max_stored_bytes);
+    const auto library = Library::decode(text);
+    ASSERT_TRUE(library) << library.error().to_string();
+    ASSERT_EQ(library->features.size(), 5 + counts.small_features);
+    EXPECT_EQ(library->feature("context")->chart.context.size(), counts.context_members);
+    EXPECT_EQ(library->feature("targets")->chart.states.size(), counts.sibling_states);
+    EXPECT_EQ(library->feature("axes")->chart.axes.size(), counts.axes);
+    const chart::StateNode* deepest = &library->feature("deep")->chart.states.front().second;
+    while (!deepest->states.empty()) deepest = &deepest->states.front().second;
+    EXPECT_EQ(deepest->on.size(), counts.events);
+    const Feature& host = *library->feature("host");
+    EXPECT_EQ(host.binding->views.front().second.instances.size(), counts.instances);
+    EXPECT_EQ(host.binding->parts.size(), counts.part_names);
+    EXPECT_EQ(host.parts.size(), counts.parts_found);
+    EXPECT_EQ(library->bound_to("host"), (std::vector<const Feature*>{&host}));
+}
+
+// A binding may name one feature as often as it likes, and every name is a copy: the copies stop
+// at max_part_bytes in all, with an error, in decode and in put alike.
+TEST(LibraryParts, CopiesAreBounded) {
+    // A feature of half a MiB, and the stored text of a binding naming it `count` times.
+    const std::string big = R"({"id":"big","initial":"a","states":{"a":{"note":")" + std::string(512 * 1024, 'x') + R"("}}})";
+    const auto feature_size = Feature::from_json(*Json::parse(big))->to_json().compact().size();
+    const std::size_t fits = max_part_bytes / feature_size;
+    const auto host = [&](std::size_t count) {
+        std::string parts;
+        for (std::size_t i = 0; i < count; ++i) parts += fmt::format(R"({}"p{}":"big")", i > 0 ? "," : "", i);
+        return fmt::format(R"({{"chart":{},"binding":{{"component":"Host","parts":{{{}}}}}}})", chart_text("host"), parts);
+    };
+    const std::string message = fmt::format(
+        "the parts of feature host would copy more than {} bytes of features; name fewer or smaller features as parts",
+        max_part_bytes);
+
+    const auto at_limit = Library::decode(stored(big + "," + host(fits)));
+    ASSERT_TRUE(at_limit) << at_limit.error().to_string();
+    EXPECT_EQ(at_limit->features[1].parts.size(), fits);
+    const auto over = Library::decode(stored(big + "," + host(fits + 1)));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().to_string(), message);
+
+    // put refuses the feature and leaves the library as it was, whether it would replace or append.
+    auto library = Library::decode(stored(big + "," + host(1)));
+    ASSERT_TRUE(library);
+    const Library before = *library;
+    for (const char* name : {"host", "other"}) {
+        SCOPED_TRACE(name);
+        auto feature = Feature::from_json(*Json::parse(host(fits + 1)));
+        ASSERT_TRUE(feature);
+        feature->chart.id = name;
+        const auto put = library->put(std::move(*feature));
+        ASSERT_FALSE(put);
+        EXPECT_EQ(put.error().to_string(), fmt::format(
+            "the parts of feature {} would copy more than {} bytes of features; name fewer or smaller features as parts",
+            name, max_part_bytes));
+        EXPECT_EQ(*library, before);
+    }
+    // An edit through feature_mut that goes over is reported by resolve, which changes no parts.
+    Feature* editable = library->feature_mut("host");
+    editable->binding->parts = Feature::from_json(*Json::parse(host(fits + 1)))->binding->parts;
+    const auto resolved = library->resolve();
+    ASSERT_FALSE(resolved);
+    EXPECT_EQ(resolved.error().to_string(), message);
+    EXPECT_EQ(library->features[1].parts, before.features[1].parts);
+}
+
 TEST(LibraryEdit, PutLookupsAndBindings) {
     auto library = Library::decode(fixture());
     ASSERT_TRUE(library);
@@ -181,14 +256,14 @@ TEST(LibraryEdit, PutLookupsAndBindings) {
 
     // Replacing without binding or axes keeps the stored ones, in place.
     Feature plain = *Feature::from_json(*Json::parse(chart_text("menu")));
-    EXPECT_TRUE(library->put(plain));
+    EXPECT_EQ(library->put(plain), true);
     ASSERT_EQ(library->features.size(), 2u);
     EXPECT_EQ(library->features[0].chart.initial, "a");
     EXPECT_EQ(library->features[0].binding, old_binding);
     EXPECT_EQ(library->features[0].design_axes, old_axes);
 
     // A name differing only in case appends; it has no binding, so no part resolves for it.
-    EXPECT_FALSE(library->put(*Feature::from_json(*Json::parse(chart_text("MENU")))));
+    EXPECT_EQ(library->put(*Feature::from_json(*Json::parse(chart_text("MENU")))), false);
     ASSERT_EQ(library->features.size(), 3u);
     EXPECT_EQ(library->features[1].parts[0].second.name(), "MENU");  // "MENU" now matches exactly
 
@@ -196,7 +271,7 @@ TEST(LibraryEdit, PutLookupsAndBindings) {
     Feature rebound = plain;
     rebound.binding = binding::StateBinding{};
     rebound.binding->component = "Other";
-    EXPECT_TRUE(library->put(rebound));
+    EXPECT_EQ(library->put(rebound), true);
     EXPECT_EQ(library->features[0].binding->component, "Other");
     EXPECT_TRUE(library->features[0].parts.empty());
 
@@ -207,7 +282,7 @@ TEST(LibraryEdit, PutLookupsAndBindings) {
     Feature* editable = library->feature_mut("toolbar");
     ASSERT_NE(editable, nullptr);
     editable->binding->parts.clear();
-    library->resolve();
+    ASSERT_TRUE(library->resolve());
     EXPECT_TRUE(library->features[1].parts.empty());
 }
 

@@ -1,14 +1,16 @@
 // Text helpers of the behaviour package: its UTF-8 decoding rule, UTF-16 views, Unicode classes,
-// quoting and the decimal-to-float conversion.
+// quoting, the decimal-to-float conversion and the hash of tables.
 #include "vorlin_behavior/text.hpp"
 
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <random>
 
 #include <fmt/core.h>
 #include <unicode/uchar.h>
 
+#include "vorlin_foundation/hash.hpp"
 #include "vorlin_foundation/utf8.hpp"
 
 namespace vorlin_behavior::text {
@@ -163,6 +165,17 @@ std::optional<double> parse_float(std::string_view s, bool words) {
         return std::nullopt;
     }
     return negative ? -value : value;
+}
+
+std::size_t KeyHash::operator()(std::string_view key) const {
+    static const std::uint64_t seed = [] {
+        std::random_device device;
+        return (std::uint64_t{device()} << 32) ^ device();
+    }();
+    vorlin_foundation::hash::Hasher hasher;
+    hasher.add_u64(seed);
+    hasher.add_bytes(key);
+    return static_cast<std::size_t>(hasher.finish());
 }
 
 }  // namespace vorlin_behavior::text

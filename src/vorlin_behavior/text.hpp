@@ -1,5 +1,5 @@
-// Text helpers of the behaviour package: its UTF-8 decoding rule, UTF-16 views, Unicode classes, quoting
-// and the one decimal-to-float conversion every reader of the package uses. UTF-8 validation,
+// Text helpers of the behaviour package: its UTF-8 decoding rule, UTF-16 views, Unicode classes, quoting,
+// the one decimal-to-float conversion every reader of the package uses and the hash of its tables. UTF-8 validation,
 // encoding and trimming come from vorlin_foundation::utf8.
 #pragma once
 
@@ -36,5 +36,18 @@ std::string quoted(std::string_view s);
 // The result is correctly rounded; magnitudes past the float range give an infinity or zero. Any
 // other text gives nothing.
 std::optional<double> parse_float(std::string_view s, bool words = false);
+
+// The hash of tables keyed by texts that come from documents. Seeded once per process, so that no
+// document can choose names that all fall into one bucket; never use it for anything stored.
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const;
+};
+
+// Exact equality for KeyHash tables, so that they look up string views without copying.
+struct KeyEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
 
 }  // namespace vorlin_behavior::text

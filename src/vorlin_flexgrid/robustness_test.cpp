@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vorlin_flexgrid/tree.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 
 namespace vorlin_flexgrid {
 namespace {
@@ -122,59 +123,60 @@ private:
 };
 
 TEST(LayoutRobustness, RandomTreesAlwaysLayOut) {
-    constexpr unsigned seed = 20261217;
-    std::mt19937 rng(seed);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    for (int round = 0; round < 300; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        bool finite = round % 2 == 0;
-        StyleMaker make(rng, finite);
-        LayoutTree tree;
-        std::vector<NodeId> nodes;
-        int count = 1 + make.pick(25);
-        for (int i = 0; i < count; ++i)
-            nodes.push_back(tree.new_node(make.style()));
-        // Random parents among earlier nodes: a tree rooted at nodes[0].
-        std::vector<std::vector<NodeId>> kids(nodes.size());
-        for (int i = 1; i < count; ++i)
-            kids[static_cast<std::size_t>(make.pick(i))].push_back(nodes[static_cast<std::size_t>(i)]);
-        for (int i = 0; i < count; ++i)
-            ASSERT_TRUE(tree.set_children(nodes[static_cast<std::size_t>(i)], kids[static_cast<std::size_t>(i)]));
-        Size<AvailableSpace> space{AvailableSpace::max_content(), AvailableSpace::max_content()};
-        if (make.pick(2)) space.width = AvailableSpace::definite(static_cast<float>(make.pick(500)));
-        if (make.pick(3) == 0) space.height = AvailableSpace::min_content();
-        ASSERT_TRUE(tree.compute_layout(nodes[0], space));
-        if (finite) {
-            for (NodeId n : nodes) {
-                Layout l = tree.unrounded_layout(n);
-                EXPECT_TRUE(std::isfinite(l.x) && std::isfinite(l.y) && std::isfinite(l.width) &&
-                            std::isfinite(l.height));
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20261217})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 rng(seed.value);
+        for (int round = 0; round < 300; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            bool finite = round % 2 == 0;
+            StyleMaker make(rng, finite);
+            LayoutTree tree;
+            std::vector<NodeId> nodes;
+            int count = 1 + make.pick(25);
+            for (int i = 0; i < count; ++i)
+                nodes.push_back(tree.new_node(make.style()));
+            // Random parents among earlier nodes: a tree rooted at nodes[0].
+            std::vector<std::vector<NodeId>> kids(nodes.size());
+            for (int i = 1; i < count; ++i)
+                kids[static_cast<std::size_t>(make.pick(i))].push_back(nodes[static_cast<std::size_t>(i)]);
+            for (int i = 0; i < count; ++i)
+                ASSERT_TRUE(tree.set_children(nodes[static_cast<std::size_t>(i)], kids[static_cast<std::size_t>(i)]));
+            Size<AvailableSpace> space{AvailableSpace::max_content(), AvailableSpace::max_content()};
+            if (make.pick(2)) space.width = AvailableSpace::definite(static_cast<float>(make.pick(500)));
+            if (make.pick(3) == 0) space.height = AvailableSpace::min_content();
+            ASSERT_TRUE(tree.compute_layout(nodes[0], space));
+            if (finite) {
+                for (NodeId n : nodes) {
+                    Layout l = tree.unrounded_layout(n);
+                    EXPECT_TRUE(std::isfinite(l.x) && std::isfinite(l.y) && std::isfinite(l.width) &&
+                                std::isfinite(l.height));
+                }
             }
-        }
-        // A change of one node and a second computation must agree with a fresh tree's.
-        NodeId changed = nodes[static_cast<std::size_t>(make.pick(count))];
-        Style restyled = make.style();
-        ASSERT_TRUE(tree.set_style(changed, restyled));
-        ASSERT_TRUE(tree.compute_layout(nodes[0], space));
-        if (!finite) continue;
-        LayoutTree fresh;
-        std::vector<NodeId> copies;
-        for (NodeId n : nodes)
-            copies.push_back(fresh.new_node(*tree.style(n)));
-        for (int i = 0; i < count; ++i) {
-            std::vector<NodeId> list;
-            for (NodeId k : kids[static_cast<std::size_t>(i)]) {
-                for (int j = 0; j < count; ++j)
-                    if (nodes[static_cast<std::size_t>(j)] == k) list.push_back(copies[static_cast<std::size_t>(j)]);
+            // A change of one node and a second computation must agree with a fresh tree's.
+            NodeId changed = nodes[static_cast<std::size_t>(make.pick(count))];
+            Style restyled = make.style();
+            ASSERT_TRUE(tree.set_style(changed, restyled));
+            ASSERT_TRUE(tree.compute_layout(nodes[0], space));
+            if (!finite) continue;
+            LayoutTree fresh;
+            std::vector<NodeId> copies;
+            for (NodeId n : nodes)
+                copies.push_back(fresh.new_node(*tree.style(n)));
+            for (int i = 0; i < count; ++i) {
+                std::vector<NodeId> list;
+                for (NodeId k : kids[static_cast<std::size_t>(i)]) {
+                    for (int j = 0; j < count; ++j)
+                        if (nodes[static_cast<std::size_t>(j)] == k) list.push_back(copies[static_cast<std::size_t>(j)]);
+                }
+                ASSERT_TRUE(fresh.set_children(copies[static_cast<std::size_t>(i)], list));
             }
-            ASSERT_TRUE(fresh.set_children(copies[static_cast<std::size_t>(i)], list));
-        }
-        ASSERT_TRUE(fresh.compute_layout(copies[0], space));
-        // Cached answers are the answers a fresh computation gives: equal to the bit, rounded too.
-        for (int i = 0; i < count; ++i) {
-            std::size_t k = static_cast<std::size_t>(i);
-            EXPECT_EQ(tree.unrounded_layout(nodes[k]), fresh.unrounded_layout(copies[k])) << "node " << i;
-            EXPECT_EQ(tree.layout(nodes[k]), fresh.layout(copies[k])) << "node " << i;
+            ASSERT_TRUE(fresh.compute_layout(copies[0], space));
+            // Cached answers are the answers a fresh computation gives: equal to the bit, rounded too.
+            for (int i = 0; i < count; ++i) {
+                std::size_t k = static_cast<std::size_t>(i);
+                EXPECT_EQ(tree.unrounded_layout(nodes[k]), fresh.unrounded_layout(copies[k])) << "node " << i;
+                EXPECT_EQ(tree.layout(nodes[k]), fresh.layout(copies[k])) << "node " << i;
+            }
         }
     }
 }

@@ -170,24 +170,44 @@ namespace {
 
 bool valid_space(AvailableSpace s) { return !s.is_definite() || (std::isfinite(s.value) && s.value >= 0.0f); }
 
-// Rounds absolute edges, so that abutting boxes stay abutting, then makes them relative again.
-void round_subtree(std::vector<NodeRecord>& nodes, std::uint32_t index, double parent_x, double parent_y,
-                   double parent_round_x, double parent_round_y) {
-    NodeRecord& n = nodes[index];
-    double x = parent_x + n.unrounded.x;
-    double y = parent_y + n.unrounded.y;
-    if (!n.layout_touched && x == n.rounded_from_x && y == n.rounded_from_y) return;
+// Rounds one node's absolute edges, so that abutting boxes stay abutting, then makes them relative
+// to its parent again; (px, py) is the parent's unrounded absolute position and (prx, pry) its
+// rounded one. A node that was not set and did not move keeps its rounded box, and so does its
+// subtree: answers whether the node was rounded.
+bool round_node(NodeRecord& n, double px, double py, double prx, double pry) {
+    double x = px + n.unrounded.x;
+    double y = py + n.unrounded.y;
+    if (!n.layout_touched && x == n.rounded_from_x && y == n.rounded_from_y) return false;
     n.layout_touched = false;
     n.rounded_from_x = x;
     n.rounded_from_y = y;
     double rx = std::round(x);
     double ry = std::round(y);
-    n.rounded.x = static_cast<float>(rx - parent_round_x);
-    n.rounded.y = static_cast<float>(ry - parent_round_y);
+    n.rounded.x = static_cast<float>(rx - prx);
+    n.rounded.y = static_cast<float>(ry - pry);
     n.rounded.width = static_cast<float>(std::round(x + n.unrounded.width) - rx);
     n.rounded.height = static_cast<float>(std::round(y + n.unrounded.height) - ry);
-    for (NodeId c : n.children)
-        round_subtree(nodes, c.index, x, y, rx, ry);
+    return true;
+}
+
+// Rounds the subtree of `root`, laid out as a root. Walks with a list of its own: a tree's hidden
+// subtrees may be deeper than a computation descends.
+void round_subtree(std::vector<NodeRecord>& nodes, std::uint32_t root) {
+    if (!round_node(nodes[root], 0.0, 0.0, 0.0, 0.0) || nodes[root].children.empty()) return;
+    std::vector<std::uint32_t> parents{root};  // rounded nodes whose children are still to round
+    while (!parents.empty()) {
+        const NodeRecord& parent = nodes[parents.back()];
+        parents.pop_back();
+        // The parent's rounded position is its unrounded one rounded, as round_node took it.
+        const double px = parent.rounded_from_x;
+        const double py = parent.rounded_from_y;
+        const double prx = std::round(px);
+        const double pry = std::round(py);
+        for (NodeId c : parent.children) {
+            NodeRecord& child = nodes[c.index];
+            if (round_node(child, px, py, prx, pry) && !child.children.empty()) parents.push_back(c.index);
+        }
+    }
 }
 
 }  // namespace
@@ -203,11 +223,20 @@ Result<void> LayoutTree::compute_layout(NodeId root, Size<AvailableSpace> availa
     const Style& s = nodes_[root.index].style;
     Edges<float> margin = resolve_margins(s.margin, std::nullopt);
     LayoutOutput out = engine.compute(root.index, input);
+    if (engine.too_deep()) {
+        // The sizes cached on the way up were computed without the levels below the limit.
+        for (NodeRecord& record : nodes_) {
+            record.dirty = true;
+            record.cache.clear();
+            record.layout_touched = true;
+        }
+        return fail(ErrorKind::Capacity);
+    }
     NodeRecord& n = nodes_[root.index];
     n.unrounded = {margin.left, margin.top, out.width, out.height};
     n.baseline = out.first_baseline;
     n.layout_touched = true;
-    round_subtree(nodes_, root.index, 0.0, 0.0, 0.0, 0.0);
+    round_subtree(nodes_, root.index);
     // A subtree laid out on its own has boxes its parent did not give it: the ancestors must place
     // it again at their next computation.
     if (n.parent != no_node) mark_dirty_from(n.parent);
@@ -225,12 +254,25 @@ float finish_height(const ContainerSize& size, float content_height) {
 }
 
 void Engine::hide_subtree(std::uint32_t index) {
-    NodeRecord& n = tree_.nodes_[index];
-    n.unrounded = {};
-    n.baseline.reset();
-    n.layout_touched = true;
-    for (NodeId c : n.children)
-        hide_subtree(c.index);
+    const auto hide = [](NodeRecord& n) {
+        n.unrounded = {};
+        n.baseline.reset();
+        n.layout_touched = true;
+    };
+    NodeRecord& top = tree_.nodes_[index];
+    hide(top);
+    if (top.children.empty()) return;
+    // A list of its own rather than recursion: a hidden subtree may be of any depth.
+    std::vector<std::uint32_t> pending;
+    for (NodeId c : top.children)
+        pending.push_back(c.index);
+    while (!pending.empty()) {
+        NodeRecord& n = tree_.nodes_[pending.back()];
+        pending.pop_back();
+        hide(n);
+        for (NodeId c : n.children)
+            pending.push_back(c.index);
+    }
 }
 
 LayoutOutput Engine::compute(std::uint32_t index, const LayoutInput& input) {
@@ -239,8 +281,13 @@ LayoutOutput Engine::compute(std::uint32_t index, const LayoutInput& input) {
         if (input.perform_layout) hide_subtree(index);
         return {};
     }
-    // An empty flex leaf is sized from its style alone: cheaper to size than to look up.
+    // An empty flex leaf is sized from its style alone: cheaper to size than to look up. It stands
+    // one level below the node at hand, and descends no further.
     if (n.children.empty() && !n.measure && n.style.display == Display::Flex) {
+        if (level_ >= max_depth && index != node_at_hand_) {
+            too_deep_ = true;
+            return {};
+        }
         n.dirty = false;
         LayoutOutput out = compute_uncached(index, input);
         if (input.perform_layout) n.baseline = out.first_baseline;
@@ -257,6 +304,8 @@ LayoutOutput Engine::compute(std::uint32_t index, const LayoutInput& input) {
         as_final.flags |= 1;
         if (cache.final_layout.valid && cache.final_layout.key.same(as_final)) return cache.final_layout.output();
     }
+    const Descent descent(*this, index);
+    if (too_deep_) return {};
     LayoutOutput out = compute_uncached(index, input);
     ++tree_.layouts_run_;
     NodeRecord& after = tree_.nodes_[index];
@@ -319,6 +368,8 @@ LayoutOutput Engine::compute_uncached(std::uint32_t index, const LayoutInput& in
 IntrinsicWidths Engine::intrinsic_widths(std::uint32_t index) {
     NodeRecord& n = tree_.nodes_[index];
     if (n.cache.intrinsic) return *n.cache.intrinsic;
+    const Descent descent(*this, index);
+    if (too_deep_) return {};
     const Style& s = n.style;
     IntrinsicWidths iw;
     if (s.display == Display::None) {

@@ -15,6 +15,11 @@
 
 namespace vorlin_flexgrid {
 
+// A computation lays out nodes at most this many levels below its root. The flexbox and grid
+// algorithms recurse once per level (about 1.3 KiB of stack per level, 4 KiB in a sanitized
+// build), so a deeper tree is refused with Capacity before it can exhaust the stack.
+inline constexpr std::size_t max_depth = 1000;
+
 // A handle to a node of one LayoutTree. A removed node's handle goes stale: the slot may be reused,
 // but with another generation, so a stale handle is never mistaken for the new node.
 struct NodeId {
@@ -102,7 +107,9 @@ public:
     // Lays out the tree under `root` (any node: a node with a parent is laid out as a root, and its
     // ancestors are marked for layout). The root's width, when auto, fits its content into the width
     // space; its height, when auto, is its content's. MissingId for a stale root; InvalidRect for a
-    // definite space that is negative or not finite.
+    // definite space that is negative or not finite; Capacity when a node to lay out stands more
+    // than max_depth levels below the root (then every cached size of the tree is dropped and the
+    // boxes are left unspecified).
     vorlin_foundation::Result<void> compute_layout(NodeId root, Size<AvailableSpace> available);
 
     // The node's box from the last computation of its tree: rounded when rounding is on.

@@ -1,11 +1,12 @@
 // The layout tree's own interface: node handles, child lists, dirtiness and caches, rounding,
-// baselines, measure callbacks and the available space of a computation.
+// baselines, measure callbacks, the available space of a computation and the depth it lays out.
 #include "vorlin_flexgrid/tree.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace vorlin_flexgrid {
@@ -417,6 +418,122 @@ TEST(LayoutTree, RootTakesItsSizeFromStyleOrContentUnderEachSpace) {
         ASSERT_TRUE(tree.compute_layout(root, c.space));
         EXPECT_EQ(tree.layout(root), c.want);
     }
+}
+
+// A chain of containers, each holding the next, `levels` below the first, ending in a 5 x 5 leaf.
+// The style of each container comes from `container(level)`.
+struct Chain {
+    LayoutTree tree;
+    std::vector<NodeId> nodes;  // the root first, the leaf last
+
+    template <class Container>
+    Chain(std::size_t levels, Container container) {
+        nodes.resize(levels + 1);
+        nodes[levels] = tree.new_node(sized(5, 5));
+        for (std::size_t level = levels; level-- > 0;) {
+            nodes[level] = tree.new_node(container(level));
+            if (!tree.set_children(nodes[level], std::vector{nodes[level + 1]})) ADD_FAILURE() << "children refused";
+        }
+    }
+};
+
+Style padded(float padding) {
+    Style s;
+    s.padding = {Dimension::points(padding), Dimension::points(padding), Dimension::points(padding),
+                 Dimension::points(padding)};
+    return s;
+}
+
+// A computation lays out max_depth levels below its root and refuses one more with Capacity,
+// whichever algorithm descends (flex, grid, intrinsic widths, absolute placement), and what it
+// cached on the way does not survive the refusal. Runs in the sanitized build too, where a level
+// takes several times the stack it takes in the optimised one.
+TEST(LayoutTree, DepthIsBoundedWithAnError) {
+    using Container = Style (*)(std::size_t level);
+    struct Case {
+        const char* name;
+        Container container;
+        std::optional<float> root_size;  // both sides
+    };
+    const float padded_size = static_cast<float>(5 + 2 * max_depth);
+    const Case cases[] = {
+        {"rows", [](std::size_t) { return padded(1); }, padded_size},
+        {"columns",
+         [](std::size_t) {
+             Style s = padded(1);
+             s.flex_direction = FlexDirection::Column;
+             return s;
+         },
+         padded_size},
+        {"grids of max-content tracks",
+         [](std::size_t) {
+             Style s = padded(1);
+             s.display = Display::Grid;
+             s.grid_template_columns = {
+                 TrackEntry::single(TrackSize::minmax(TrackBreadth::max_content(), TrackBreadth::max_content()))};
+             return s;
+         },
+         padded_size},
+        {"rows and grids",
+         [](std::size_t level) {
+             Style s = padded(1);
+             if (level % 2 == 1) s.display = Display::Grid;
+             return s;
+         },
+         padded_size},
+        {"absolute every third level",
+         [](std::size_t level) {
+             Style s = padded(1);
+             if (level % 3 == 1) {
+                 s.position = Position::Absolute;
+                 s.inset = {Dimension::points(0), Dimension::auto_(), Dimension::points(0), Dimension::auto_()};
+             }
+             return s;
+         },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain at_limit(max_depth, c.container);
+        ASSERT_TRUE(at_limit.tree.compute_layout(at_limit.nodes.front(), max_content));
+        if (c.root_size) {
+            EXPECT_EQ(at_limit.tree.layout(at_limit.nodes.front()), box(0, 0, *c.root_size, *c.root_size));
+        }
+        EXPECT_EQ(at_limit.tree.layout(at_limit.nodes.back()).width, 5.0f);
+
+        Chain past(max_depth + 1, c.container);
+        auto refused = past.tree.compute_layout(past.nodes.front(), max_content);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), ErrorKind::Capacity);
+        // The subtree below the root is within the limit: laid out alone it gives the boxes of a
+        // fresh tree of the same styles.
+        ASSERT_TRUE(past.tree.compute_layout(past.nodes[1], max_content));
+        Chain fresh(max_depth, [&](std::size_t level) { return c.container(level + 1); });
+        ASSERT_TRUE(fresh.tree.compute_layout(fresh.nodes.front(), max_content));
+        for (std::size_t level = 0; level <= max_depth; ++level) {
+            ASSERT_EQ(past.tree.layout(past.nodes[level + 1]), fresh.tree.layout(fresh.nodes[level])) << level;
+        }
+
+        // Eight times deeper: refused at once, and laid out from a node within the limit of its end.
+        Chain deep(8 * max_depth, c.container);
+        EXPECT_EQ(deep.tree.compute_layout(deep.nodes.front(), max_content).error(), ErrorKind::Capacity);
+        EXPECT_TRUE(deep.tree.compute_layout(deep.nodes[7 * max_depth], max_content));
+    }
+}
+
+// Hidden subtrees are not laid out, so their depth is not limited; their boxes are zero.
+TEST(LayoutTree, HiddenSubtreesOfAnyDepthAreZeroed) {
+    constexpr std::size_t levels = 50 * max_depth;
+    Chain hidden(levels, [](std::size_t) { return padded(1); });
+    Style none;
+    none.display = Display::None;
+    ASSERT_TRUE(hidden.tree.set_style(hidden.nodes[1], none));
+    ASSERT_TRUE(hidden.tree.compute_layout(hidden.nodes.front(), max_content));
+    EXPECT_EQ(hidden.tree.layout(hidden.nodes.front()), box(0, 0, 2, 2));
+    for (std::size_t level = 1; level <= levels; level += 997) {
+        ASSERT_EQ(hidden.tree.layout(hidden.nodes[level]), box(0, 0, 0, 0)) << level;
+    }
+    EXPECT_EQ(hidden.tree.layout(hidden.nodes.back()), box(0, 0, 0, 0));
 }
 
 }  // namespace

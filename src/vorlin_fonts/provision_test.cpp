@@ -280,7 +280,11 @@ TEST_F(Provisioning, FourWorkersDownloadFourFamiliesAtOnce) {
     const auto queued = fonts.request({"Test Sans", "alpha", "Zeta", "Flaky"});
     EXPECT_EQ(queued.size(), 4u);
     ASSERT_TRUE(eventually([&] { return fonts.ready().size() == 4; }));
+    {
+        // The handler ran on the server's threads; only the lock orders its writes before this read.
+        std::lock_guard lock(mutex);
     EXPECT_EQ(most, 4);
+    }
     // Byte order: upper-case names first.
     EXPECT_EQ(fonts.ready(), (std::vector<std::string>{"Flaky", "Test Sans", "Zeta", "alpha"}));
     std::set<std::string> names;

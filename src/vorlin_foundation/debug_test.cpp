@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace {
 
 using namespace vorlin_foundation::debug;
@@ -31,23 +33,25 @@ TEST(DebugText, KnownTexts) {
 }
 
 TEST(DebugText, NeighbouringValuesPrintApartAndReadBack) {
-    const std::uint64_t seed = 99;
-    std::mt19937_64 rng(seed);
-    for (int i = 0; i < 20000; ++i) {
-        const double v = std::bit_cast<double>(rng());
-        if (!std::isfinite(v)) continue;
-        const double next = std::nextafter(v, std::numeric_limits<double>::infinity());
-        const std::string a = f64_text(v);
-        ASSERT_NE(a, f64_text(next)) << "seed " << seed << " value " << a;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(std::strtod(a.c_str(), nullptr)), std::bit_cast<std::uint64_t>(v))
-            << "seed " << seed << " text " << a;
+    for (const auto seed : vorlin_foundation::test_seed::seeds({99})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        for (int i = 0; i < 20000; ++i) {
+            const double v = std::bit_cast<double>(rng());
+            if (!std::isfinite(v)) continue;
+            const double next = std::nextafter(v, std::numeric_limits<double>::infinity());
+            const std::string a = f64_text(v);
+            ASSERT_NE(a, f64_text(next)) << "value " << a;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(std::strtod(a.c_str(), nullptr)), std::bit_cast<std::uint64_t>(v))
+                << "text " << a;
 
-        const float f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
-        if (!std::isfinite(f)) continue;
-        const std::string b = f32_text(f);
-        ASSERT_NE(b, f32_text(std::nextafter(f, std::numeric_limits<float>::infinity()))) << "seed " << seed;
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(std::strtof(b.c_str(), nullptr)), std::bit_cast<std::uint32_t>(f))
-            << "seed " << seed << " text " << b;
+            const float f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+            if (!std::isfinite(f)) continue;
+            const std::string b = f32_text(f);
+            ASSERT_NE(b, f32_text(std::nextafter(f, std::numeric_limits<float>::infinity())));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(std::strtof(b.c_str(), nullptr)), std::bit_cast<std::uint32_t>(f))
+                << "text " << b;
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include <limits>
 #include <random>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace {
 
 using vorlin_foundation::math::atan2;
@@ -96,17 +98,19 @@ TEST(Atan2, TableWithinTwoUlpsOfPlatform) {
 }
 
 TEST(Atan2, SeededSamplesWithinTwoUlpsOfPlatform) {
-    const std::uint32_t seed = 20240611u;
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    std::uniform_int_distribution<int> exponent(-80, 80);
-    for (int i = 0; i < 200000; ++i) {
-        const double y = std::ldexp(unit(rng), exponent(rng));
-        const double x = std::ldexp(unit(rng), exponent(rng));
-        const double got = atan2(y, x);
-        const double want = std::atan2(y, x);
-        ASSERT_LE(ulps_apart(got, want), max_ulps) << "seed " << seed << " sample " << i << ": y=" << y
-                                                   << " x=" << x << " got " << got << " want " << want;
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::uniform_int_distribution<int> exponent(-80, 80);
+        for (int i = 0; i < 200000; ++i) {
+            const double y = std::ldexp(unit(rng), exponent(rng));
+            const double x = std::ldexp(unit(rng), exponent(rng));
+            const double got = atan2(y, x);
+            const double want = std::atan2(y, x);
+            ASSERT_LE(ulps_apart(got, want), max_ulps) << "sample " << i << ": y=" << y
+                                                       << " x=" << x << " got " << got << " want " << want;
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <random>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace {
 
 using namespace vorlin_foundation;
@@ -51,36 +53,38 @@ TEST(BoxOverlap, Cases) {
 }
 
 TEST(BoxOverlap, AgreesWithPointSamplingOnRandomPlacements) {
-    // Brute force: a grid of box points mapped back into the rectangle's local space.
-    const unsigned seed = 77;
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(-4, 4);
-    const Rect local{-1, -0.5, 1, 0.5};
-    int hits = 0;
-    for (int i = 0; i < 400; ++i) {
-        const Affine m = Affine::translate(u(rng), u(rng)) * Affine::rotate(u(rng));
-        const double x = u(rng), y = u(rng);
-        const Rect box{x, y, x + 1 + std::fabs(u(rng)) / 4, y + 1 + std::fabs(u(rng)) / 4};
-        auto inverse = m.inverse();
-        ASSERT_TRUE(inverse);
-        bool sampled = false;
-        for (int gx = 1; gx < 40 && !sampled; ++gx) {
-            for (int gy = 1; gy < 40 && !sampled; ++gy) {
-                const Point p{box.min_x + (box.max_x - box.min_x) * gx / 40.0,
-                              box.min_y + (box.max_y - box.min_y) * gy / 40.0};
-                const Point q = inverse->apply(p);
-                sampled = q.x > local.min_x && q.x < local.max_x && q.y > local.min_y && q.y < local.max_y;
+    for (const auto seed : vorlin_foundation::test_seed::seeds({77})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        // Brute force: a grid of box points mapped back into the rectangle's local space.
+        std::mt19937 rng(seed.value);
+        std::uniform_real_distribution<double> u(-4, 4);
+        const Rect local{-1, -0.5, 1, 0.5};
+        int hits = 0;
+        for (int i = 0; i < 400; ++i) {
+            const Affine m = Affine::translate(u(rng), u(rng)) * Affine::rotate(u(rng));
+            const double x = u(rng), y = u(rng);
+            const Rect box{x, y, x + 1 + std::fabs(u(rng)) / 4, y + 1 + std::fabs(u(rng)) / 4};
+            auto inverse = m.inverse();
+            ASSERT_TRUE(inverse);
+            bool sampled = false;
+            for (int gx = 1; gx < 40 && !sampled; ++gx) {
+                for (int gy = 1; gy < 40 && !sampled; ++gy) {
+                    const Point p{box.min_x + (box.max_x - box.min_x) * gx / 40.0,
+                                  box.min_y + (box.max_y - box.min_y) * gy / 40.0};
+                    const Point q = inverse->apply(p);
+                    sampled = q.x > local.min_x && q.x < local.max_x && q.y > local.min_y && q.y < local.max_y;
+                }
+            }
+            auto r = rectangle_box_overlap(local, m, box);
+            ASSERT_TRUE(r);
+            // Sampling can miss a sliver of overlap but never invent one.
+            if (sampled) {
+                ASSERT_TRUE(*r) << "sample " << i;
+                ++hits;
             }
         }
-        auto r = rectangle_box_overlap(local, m, box);
-        ASSERT_TRUE(r);
-        // Sampling can miss a sliver of overlap but never invent one.
-        if (sampled) {
-            ASSERT_TRUE(*r) << "seed " << seed << " sample " << i;
-            ++hits;
-        }
+        EXPECT_GT(hits, 20);
     }
-    EXPECT_GT(hits, 20);
 }
 
 TEST(BoxOverlap, Refusals) {

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <random>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace {
 
 using namespace vorlin_foundation;
@@ -70,18 +72,20 @@ TEST(Distance, FilledIsTheTrueDistanceWhereClampingOverestimates) {
 }
 
 TEST(Distance, SeededPointsNeverUndercutTheTrueDistance) {
-    const unsigned seed = 4242;
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(-50, 50);
-    for (int i = 0; i < 2000; ++i) {
-        const Affine m = Affine::translate(u(rng), u(rng)) * Affine::rotate(u(rng)) *
-                         Affine{1 + std::fabs(u(rng)) / 10, u(rng) / 25, 0, 0, 1 + std::fabs(u(rng)) / 10, 0};
-        const Point p{u(rng), u(rng)};
-        auto a = bounds_distance(unit, m, p);
-        auto b = filled_rectangle_distance(unit, m, p);
-        ASSERT_TRUE(a && b) << "seed " << seed << " sample " << i;
-        ASSERT_GE(*a, *b - 1e-9) << "seed " << seed << " sample " << i;
-        ASSERT_EQ(*a == 0.0, *b == 0.0) << "seed " << seed << " sample " << i << " " << *a << " " << *b;
+    for (const auto seed : vorlin_foundation::test_seed::seeds({4242})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 rng(seed.value);
+        std::uniform_real_distribution<double> u(-50, 50);
+        for (int i = 0; i < 2000; ++i) {
+            const Affine m = Affine::translate(u(rng), u(rng)) * Affine::rotate(u(rng)) *
+                             Affine{1 + std::fabs(u(rng)) / 10, u(rng) / 25, 0, 0, 1 + std::fabs(u(rng)) / 10, 0};
+            const Point p{u(rng), u(rng)};
+            auto a = bounds_distance(unit, m, p);
+            auto b = filled_rectangle_distance(unit, m, p);
+            ASSERT_TRUE(a && b) << "sample " << i;
+            ASSERT_GE(*a, *b - 1e-9) << "sample " << i;
+            ASSERT_EQ(*a == 0.0, *b == 0.0) << "sample " << i << " " << *a << " " << *b;
+        }
     }
 }
 

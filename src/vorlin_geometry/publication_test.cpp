@@ -7,6 +7,8 @@
 #include <limits>
 #include <random>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace {
 
 using namespace vorlin_foundation;
@@ -70,27 +72,29 @@ TEST(QuantizeRectangle, LeavesOtherPlacementsUnchanged) {
 }
 
 TEST(QuantizeRectangle, SeededPlacementsLandOnTheGrid) {
-    const unsigned seed = 515;
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(-500, 500);
-    std::uniform_real_distribution<double> s(0.2, 4);
-    for (int i = 0; i < 1000; ++i) {
-        const double sx = (i & 1 ? -1 : 1) * s(rng);
-        const double sy = (i & 2 ? -1 : 1) * s(rng);
-        const Affine world{sx, 0, u(rng), 0, sy, u(rng)};
-        const double x0 = u(rng) / 10, y0 = u(rng) / 10;
-        const Rect bounds{x0, y0, x0 + s(rng) * 10, y0 + s(rng) * 10};
-        auto r = quantize_rectangle(world, bounds, 0.5);
-        ASSERT_TRUE(r) << "seed " << seed << " sample " << i;
-        if (!r->has_value()) continue;
-        const auto& q = **r;
-        EXPECT_EQ(q.world.xx, world.xx);
-        EXPECT_EQ(q.world.yy, world.yy);
-        EXPECT_EQ(q.bounds.min(), bounds.min());
-        for (Point corner : {q.bounds.min(), q.bounds.max()}) {
-            const Point w = q.world.apply(corner);
-            ASSERT_NEAR(w.x * 2, std::round(w.x * 2), 1e-9) << "seed " << seed << " sample " << i;
-            ASSERT_NEAR(w.y * 2, std::round(w.y * 2), 1e-9) << "seed " << seed << " sample " << i;
+    for (const auto seed : vorlin_foundation::test_seed::seeds({515})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 rng(seed.value);
+        std::uniform_real_distribution<double> u(-500, 500);
+        std::uniform_real_distribution<double> s(0.2, 4);
+        for (int i = 0; i < 1000; ++i) {
+            const double sx = (i & 1 ? -1 : 1) * s(rng);
+            const double sy = (i & 2 ? -1 : 1) * s(rng);
+            const Affine world{sx, 0, u(rng), 0, sy, u(rng)};
+            const double x0 = u(rng) / 10, y0 = u(rng) / 10;
+            const Rect bounds{x0, y0, x0 + s(rng) * 10, y0 + s(rng) * 10};
+            auto r = quantize_rectangle(world, bounds, 0.5);
+            ASSERT_TRUE(r) << "sample " << i;
+            if (!r->has_value()) continue;
+            const auto& q = **r;
+            EXPECT_EQ(q.world.xx, world.xx);
+            EXPECT_EQ(q.world.yy, world.yy);
+            EXPECT_EQ(q.bounds.min(), bounds.min());
+            for (Point corner : {q.bounds.min(), q.bounds.max()}) {
+                const Point w = q.world.apply(corner);
+                ASSERT_NEAR(w.x * 2, std::round(w.x * 2), 1e-9) << "sample " << i;
+                ASSERT_NEAR(w.y * 2, std::round(w.y * 2), 1e-9) << "sample " << i;
+            }
         }
     }
 }

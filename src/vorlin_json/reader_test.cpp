@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_json/writer.hpp"
 
 namespace vorlin_json::reader {
@@ -519,20 +520,22 @@ TEST(RoundTrip, TableOfTexts) {
 }
 
 TEST(RoundTrip, RandomValues) {
-    const std::uint64_t seed = 20240611;
-    std::mt19937_64 rng(seed);
-    for (int i = 0; i < 500; ++i) {
-        Value v = random_value(rng, 0);
-        std::string compact = writer::to_compact(v);
-        SCOPED_TRACE("seed " + std::to_string(seed) + " case " + std::to_string(i) + ": " + compact);
-        ParseResult<Value> back = parse(compact);
-        ASSERT_TRUE(back) << back.error().to_string();
-        EXPECT_EQ(*back, v);
-        EXPECT_EQ(writer::to_compact(*back), compact);
-        ParseResult<Value> pretty = parse(writer::to_pretty(v));
-        ASSERT_TRUE(pretty) << pretty.error().to_string();
-        EXPECT_EQ(*pretty, v);
-        EXPECT_EQ(compact.find('\n'), std::string::npos);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        for (int i = 0; i < 500; ++i) {
+            Value v = random_value(rng, 0);
+            std::string compact = writer::to_compact(v);
+            SCOPED_TRACE("case " + std::to_string(i) + ": " + compact);
+            ParseResult<Value> back = parse(compact);
+            ASSERT_TRUE(back) << back.error().to_string();
+            EXPECT_EQ(*back, v);
+            EXPECT_EQ(writer::to_compact(*back), compact);
+            ParseResult<Value> pretty = parse(writer::to_pretty(v));
+            ASSERT_TRUE(pretty) << pretty.error().to_string();
+            EXPECT_EQ(*pretty, v);
+            EXPECT_EQ(compact.find('\n'), std::string::npos);
+        }
     }
 }
 

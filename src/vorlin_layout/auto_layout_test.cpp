@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace vorlin_layout::auto_layout {
 namespace {
 
@@ -148,32 +150,36 @@ TEST(GridRef, EqualValuesShareOneHandle) {
 }
 
 // Threads interning overlapping values agree on the handles, and every handle reads back its value,
-// across several of the pool's chunks.
+// across several of the pool's chunks. Each seed interns values of its own: the pool is process-wide,
+// and values already in it would only be looked up.
 TEST(GridRef, ConcurrentInterningAgrees) {
     constexpr int distinct = 600;
     constexpr int thread_count = 6;
-    const unsigned seed = 77;
-    std::vector<GridTracks> values;
-    for (int i = 0; i < distinct; ++i) {
-        values.push_back(grid({{TrackKind::Fixed, 1000.0f + static_cast<float>(i)}, {TrackKind::Flex, 0.25f}}));
+    float first = 1000.0f;
+    for (const auto seed : vorlin_foundation::test_seed::seeds({77})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::vector<GridTracks> values;
+        for (int i = 0; i < distinct; ++i) {
+            values.push_back(grid({{TrackKind::Fixed, first + static_cast<float>(i)}, {TrackKind::Flex, 0.25f}}));
+        }
+        first += distinct;
+        std::vector<std::vector<std::uint32_t>> handles(thread_count, std::vector<std::uint32_t>(distinct));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < thread_count; ++t) {
+            threads.emplace_back([&, t] {
+                std::vector<int> order(distinct);
+                for (int i = 0; i < distinct; ++i) order[i] = i;
+                std::shuffle(order.begin(), order.end(), std::mt19937(seed.value + t));
+                for (int i : order) handles[t][i] = GridRef(values[i]).handle();
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        for (int t = 1; t < thread_count; ++t) EXPECT_EQ(handles[t], handles[0]);
+        std::vector<std::uint32_t> sorted = handles[0];
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+        for (int i = 0; i < distinct; ++i) EXPECT_EQ(GridRef(values[i]).value(), values[i]) << i;
     }
-    std::vector<std::vector<std::uint32_t>> handles(thread_count, std::vector<std::uint32_t>(distinct));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < thread_count; ++t) {
-        threads.emplace_back([&, t] {
-            std::vector<int> order(distinct);
-            for (int i = 0; i < distinct; ++i) order[i] = i;
-            std::shuffle(order.begin(), order.end(), std::mt19937(seed + t));
-            for (int i : order) handles[t][i] = GridRef(values[i]).handle();
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    SCOPED_TRACE(::testing::Message() << "seed " << seed);
-    for (int t = 1; t < thread_count; ++t) EXPECT_EQ(handles[t], handles[0]);
-    std::vector<std::uint32_t> sorted = handles[0];
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-    for (int i = 0; i < distinct; ++i) EXPECT_EQ(GridRef(values[i]).value(), values[i]) << i;
 }
 
 // One mutation of a valid layout, with the error it must give (none: valid).

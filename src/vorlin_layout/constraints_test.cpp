@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace vorlin_layout::constraints {
 namespace {
 
@@ -100,23 +102,25 @@ TEST(AxisAnchors, ResolveErrors) {
 
 // Resolving for the extent the anchors were captured with puts the child back where it was.
 TEST(AxisAnchors, ResolvingTheOldExtentKeepsThePlacement) {
-    const unsigned seed = 20240611;
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> extent(0, 5000), offset(-2000, 5000), length(0, 3000);
-    std::uniform_int_distribution<int> constraint(0, 4), whole(0, 1);
-    for (int i = 0; i < 2000; ++i) {
-        double w = extent(random), o = offset(random), l = length(random);
-        if (whole(random)) w = std::round(w), o = std::round(o), l = std::round(l);
-        const auto c = static_cast<Constraint>(constraint(random));
-        SCOPED_TRACE(::testing::Message() << "seed " << seed << " step " << i << " " << name(c) << " W=" << w
-                                          << " o=" << o << " l=" << l);
-        auto anchors = AxisAnchors::capture(w, o, l, c);
-        ASSERT_TRUE(anchors);
-        auto placed = anchors->resolve(w);
-        ASSERT_TRUE(placed);
-        EXPECT_NEAR(placed->start, o, 1e-9);
-        EXPECT_NEAR(placed->end, o + l, 1e-9);
-        EXPECT_EQ(placed->extent, placed->end - placed->start);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(seed.value);
+        std::uniform_real_distribution<double> extent(0, 5000), offset(-2000, 5000), length(0, 3000);
+        std::uniform_int_distribution<int> constraint(0, 4), whole(0, 1);
+        for (int i = 0; i < 2000; ++i) {
+            double w = extent(random), o = offset(random), l = length(random);
+            if (whole(random)) w = std::round(w), o = std::round(o), l = std::round(l);
+            const auto c = static_cast<Constraint>(constraint(random));
+            SCOPED_TRACE(::testing::Message() << "step " << i << " " << name(c) << " W=" << w << " o=" << o
+                                              << " l=" << l);
+            auto anchors = AxisAnchors::capture(w, o, l, c);
+            ASSERT_TRUE(anchors);
+            auto placed = anchors->resolve(w);
+            ASSERT_TRUE(placed);
+            EXPECT_NEAR(placed->start, o, 1e-9);
+            EXPECT_NEAR(placed->end, o + l, 1e-9);
+            EXPECT_EQ(placed->extent, placed->end - placed->start);
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "vorlin_foundation/env.hpp"
-#include "vorlin_foundation/test_seeds.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_scene/copying.hpp"
 #include "vorlin_scene/grid.hpp"
 #include "vorlin_scene/scene.hpp"
@@ -88,6 +88,18 @@ TEST(CopyPlans, OneRectangleGetsTheNextIdRightAfterItsSource) {
 }
 
 TEST(CopyPlans, AFrameWithThreeChildrenGetsFourConsecutiveIds) {
+    const Scene frame_of_three = *Scene::from_nodes(std::vector<Node>{
+        make_node(1, std::nullopt, NodeKind::Frame, Rect{0, 0, 100, 100}), make_node(2, 1, NodeKind::Rectangle, unit),
+        make_node(3, 1, NodeKind::Ellipse, unit), make_node(4, 1, NodeKind::Rectangle, unit),
+        make_node(5, std::nullopt, NodeKind::Rectangle, unit)});
+    const CopyPlacement just_the_frame[] = {{1, Affine::translate(200, 0)}};
+    auto four = prepare(frame_of_three, just_the_frame, frame_of_three.next_id(), false);
+    ASSERT_TRUE(four);
+    EXPECT_EQ(four->copies, (std::vector<NodeCopy>{{1, 6}, {2, 7}, {3, 8}, {4, 9}}));
+    for (const Node& n : four->nodes)
+        if (n.id() >= 7) EXPECT_EQ(n.parent(), node::OptionalNodeId{6});
+
+    // Deeper subtrees keep their shape: the children's copies hang under their parents' copies.
     const Scene scene = page();
     const CopyPlacement frame[] = {{1, Affine::translate(200, 0)}};
     for (const bool positioned : {false, true}) {
@@ -210,9 +222,9 @@ std::vector<Node> random_tree(std::mt19937_64& rng, std::size_t count) {
 }
 
 TEST(CopyPlans, BothPlansInstallTheSameOrderForRandomRoots) {
-    for (const std::uint64_t seed : vorlin_foundation::testing::test_seeds({1, 2, 3, 4, 5})) {
-        SCOPED_TRACE(vorlin_foundation::testing::seed_note(seed));
-        std::mt19937_64 rng(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({1, 2, 3, 4, 5})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
         for (int round = 0; round < 20; ++round) {
             const Scene scene = *Scene::from_nodes(random_tree(rng, 120));
             std::set<NodeId> picked;

@@ -9,7 +9,12 @@ using vorlin_foundation::ErrorKind;
 using vorlin_foundation::fail;
 using vorlin_foundation::geometry::coordinate_limit;
 
-double round_to_single(double value) { return static_cast<double>(static_cast<float>(value)); }
+double round_to_single(double value) {
+    // Through a volatile float: g++ 12 at -O2 vectorises neighbouring double-float-double round trips
+    // and then drops the narrowing of some lanes, handing those values back unrounded.
+    const volatile float single = static_cast<float>(value);
+    return single;
+}
 
 Rect round_to_single(const Rect& r) {
     return {round_to_single(r.min_x), round_to_single(r.min_y), round_to_single(r.max_x), round_to_single(r.max_y)};

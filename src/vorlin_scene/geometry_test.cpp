@@ -64,6 +64,22 @@ TEST(ResizedGeometry, Errors) {
     }
 }
 
+// Every component on its own: the optimiser once kept the last two of six unrounded.
+TEST(GeometryStorage, SinglePrecisionRoundsEveryComponent) {
+    const Rect bounds{0.1, 0.2, 10.3, 20.4};
+    const Rect single_bounds{double(0.1f), double(0.2f), double(10.3f), double(20.4f)};
+    const Affine transform{1.1, 0.3, 0.7, 0.2, 1.3, 0.9};
+    const Affine single_transform{double(1.1f), double(0.3f), double(0.7f), double(0.2f), double(1.3f), double(0.9f)};
+    EXPECT_EQ(round_to_single(bounds), single_bounds);
+    EXPECT_EQ(round_to_single(transform).values(), single_transform.values());
+
+    auto stored = GeometryStorage::geometry(true, {bounds, transform}, Affine::identity());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->local.bounds, single_bounds);
+    EXPECT_EQ(stored->local.transform.values(), single_transform.values());
+    EXPECT_EQ(stored->world.values(), single_transform.values());
+}
+
 TEST(GeometryStorage, PrecisionRulesAndChecks) {
     const LocalGeometry placement{Rect{0.1, 0.2, 10.3, 20.4}, Affine::translate(0.7, 0.9)};
     auto full = GeometryStorage::geometry(false, placement, Affine::translate(1, 1));

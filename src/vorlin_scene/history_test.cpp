@@ -9,6 +9,8 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace vorlin_scene::history {
 namespace {
 
@@ -209,41 +211,43 @@ Edit random_edit(std::mt19937_64& rng, const std::vector<Node>& from, NodeId& ne
 }
 
 TEST(SceneDelta, ComposedChainsEqualReplayedNodeLists) {
-    constexpr std::uint64_t seed = 0x5eed2101;
-    std::mt19937_64 rng(seed);
-    for (int chain = 0; chain < 200; ++chain) {
-        SCOPED_TRACE(fmt::format("seed {:#x} chain {}", seed, chain));
-        NodeId next_id = 1;
-        std::vector<Node> start;
-        const int size = std::uniform_int_distribution<int>(0, 14)(rng);
-        for (int i = 0; i < size; ++i) start.push_back(make_node(next_id++));
+    for (const auto seed : vorlin_foundation::test_seed::seeds({0x5eed2101})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        for (int chain = 0; chain < 200; ++chain) {
+            SCOPED_TRACE(fmt::format("chain {}", chain));
+            NodeId next_id = 1;
+            std::vector<Node> start;
+            const int size = std::uniform_int_distribution<int>(0, 14)(rng);
+            for (int i = 0; i < size; ++i) start.push_back(make_node(next_id++));
 
-        std::vector<Node> current = start;
-        SceneDelta composed;  // by `then`
-        SceneDelta replayed;  // by diffing the start list against the current one
-        const int steps = std::uniform_int_distribution<int>(1, 6)(rng);
-        for (int step = 0; step < steps; ++step) {
-            SCOPED_TRACE(fmt::format("step {}", step));
-            Edit edit = random_edit(rng, current, next_id);
-            const SceneDelta delta = diff(current, edit.result, edit.touched);
-            ASSERT_EQ(apply_forward(delta, current), edit.result);
+            std::vector<Node> current = start;
+            SceneDelta composed;  // by `then`
+            SceneDelta replayed;  // by diffing the start list against the current one
+            const int steps = std::uniform_int_distribution<int>(1, 6)(rng);
+            for (int step = 0; step < steps; ++step) {
+                SCOPED_TRACE(fmt::format("step {}", step));
+                Edit edit = random_edit(rng, current, next_id);
+                const SceneDelta delta = diff(current, edit.result, edit.touched);
+                ASSERT_EQ(apply_forward(delta, current), edit.result);
 
-            composed = composed.then(delta);
-            if (replayed.empty()) {
-                replayed = delta;
-            } else if (!delta.empty()) {
-                auto ids = ids_in(replayed);
-                ids.merge(ids_in(delta));
-                replayed = diff(start, edit.result, ids);
-                if (replayed.before == replayed.after) replayed = SceneDelta{};
+                composed = composed.then(delta);
+                if (replayed.empty()) {
+                    replayed = delta;
+                } else if (!delta.empty()) {
+                    auto ids = ids_in(replayed);
+                    ids.merge(ids_in(delta));
+                    replayed = diff(start, edit.result, ids);
+                    if (replayed.before == replayed.after) replayed = SceneDelta{};
+                }
+                current = std::move(edit.result);
+
+                ASSERT_EQ(composed, replayed);
+                auto back = composed.revert(std::span<const Node>(current));
+                ASSERT_TRUE(back.has_value());
+                ASSERT_EQ(*back, start);
+                ASSERT_EQ(apply_forward(composed, start), current);
             }
-            current = std::move(edit.result);
-
-            ASSERT_EQ(composed, replayed);
-            auto back = composed.revert(std::span<const Node>(current));
-            ASSERT_TRUE(back.has_value());
-            ASSERT_EQ(*back, start);
-            ASSERT_EQ(apply_forward(composed, start), current);
         }
     }
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace vorlin_scene::image {
 namespace {
 
@@ -212,20 +214,22 @@ TEST(ImageFill, PlacementPerMode) {
 }
 
 TEST(ImageFill, FillAlwaysCoversTheBox) {
-    const unsigned seed = 20240611;
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<std::uint32_t> side(1, 5000);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::uniform_real_distribution<double> length(0.0, 3000.0);
-    for (int i = 0; i < 2000; ++i) {
-        ImageFill fill = fill_of(ImageScale::Fill, side(random), side(random));
-        fill.focus = {unit(random), unit(random)};
-        const Rect box{-50.0, 10.0, -50.0 + length(random), 10.0 + length(random)};
-        const ImagePlacement p = fill.placement(box);
-        ASSERT_LE(p.x, box.min_x + 1e-9) << "seed " << seed << " case " << i;
-        ASSERT_LE(p.y, box.min_y + 1e-9) << "seed " << seed << " case " << i;
-        ASSERT_GE(p.x + p.width, box.max_x - 1e-6) << "seed " << seed << " case " << i;
-        ASSERT_GE(p.y + p.height, box.max_y - 1e-6) << "seed " << seed << " case " << i;
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(seed.value);
+        std::uniform_int_distribution<std::uint32_t> side(1, 5000);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::uniform_real_distribution<double> length(0.0, 3000.0);
+        for (int i = 0; i < 2000; ++i) {
+            ImageFill fill = fill_of(ImageScale::Fill, side(random), side(random));
+            fill.focus = {unit(random), unit(random)};
+            const Rect box{-50.0, 10.0, -50.0 + length(random), 10.0 + length(random)};
+            const ImagePlacement p = fill.placement(box);
+            ASSERT_LE(p.x, box.min_x + 1e-9) << "case " << i;
+            ASSERT_LE(p.y, box.min_y + 1e-9) << "case " << i;
+            ASSERT_GE(p.x + p.width, box.max_x - 1e-6) << "case " << i;
+            ASSERT_GE(p.y + p.height, box.max_y - 1e-6) << "case " << i;
+        }
     }
 }
 

@@ -12,6 +12,8 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 // Counts heap allocations while armed, to show that queries allocate nothing.
 namespace {
 std::atomic<bool> counting{false};
@@ -238,90 +240,99 @@ TEST(SceneIndex, EqualCentresSplitBySmallerPositionFirst) {
 }
 
 TEST(SceneIndex, SetBoundsRefitsThePathToTheRoot) {
-    std::mt19937_64 rng(7);
-    std::vector<Rect> boxes;
-    for (int i = 0; i < 100; ++i) boxes.push_back(random_box(rng, 100.0));
-    SceneIndex index = SceneIndex::build(boxes);
-    const auto heights_before = index.nodes();
-    boxes[37] = box(500, 500, 700, 501);
-    index.set_bounds(37, boxes[37]);
-    expect_consistent(index, boxes);
-    EXPECT_EQ(query(index, box(600, 500, 600, 500)), std::vector<std::size_t>{37});
-    EXPECT_EQ(index.nodes()[index.root()].max_width, 200.0);
-    for (std::size_t s = 0; s < heights_before.size(); ++s) EXPECT_EQ(index.nodes()[s].height, heights_before[s].height);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({7})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        std::vector<Rect> boxes;
+        for (int i = 0; i < 100; ++i) boxes.push_back(random_box(rng, 100.0));
+        SceneIndex index = SceneIndex::build(boxes);
+        const auto heights_before = index.nodes();
+        boxes[37] = box(500, 500, 700, 501);
+        index.set_bounds(37, boxes[37]);
+        expect_consistent(index, boxes);
+        EXPECT_EQ(query(index, box(600, 500, 600, 500)), std::vector<std::size_t>{37});
+        EXPECT_EQ(index.nodes()[index.root()].max_width, 200.0);
+        for (std::size_t s = 0; s < heights_before.size(); ++s) EXPECT_EQ(index.nodes()[s].height, heights_before[s].height);
+    }
 }
 
 TEST(SceneIndex, RefitMovedReusesItsOrderForTheSameBatch) {
-    std::mt19937_64 rng(11);
-    std::vector<Rect> boxes;
-    for (int i = 0; i < 200; ++i) boxes.push_back(random_box(rng, 100.0));
-    SceneIndex index = SceneIndex::build(boxes);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({11})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        std::vector<Rect> boxes;
+        for (int i = 0; i < 200; ++i) boxes.push_back(random_box(rng, 100.0));
+        SceneIndex index = SceneIndex::build(boxes);
 
-    const std::size_t positions[] = {3, 150, 77};
-    auto move_all = [&](double dx, std::span<const std::size_t> which) {
-        std::vector<MovedBox> batch;
-        for (const std::size_t p : which) {
-            boxes[p] = box(boxes[p].min_x + dx, boxes[p].min_y, boxes[p].max_x + dx, boxes[p].max_y);
-            batch.emplace_back(p, boxes[p]);
-        }
-        index.refit_moved(batch);
-    };
-    move_all(10, positions);
-    const auto first_order = index.refit_order();
-    EXPECT_FALSE(first_order.empty());
-    expect_consistent(index, boxes);
-    // Children before parents, ending at the root.
-    EXPECT_EQ(first_order.back(), index.root());
-    for (std::size_t i = 0; i < first_order.size(); ++i) {
-        const Slot parent = index.nodes()[first_order[i]].parent;
-        if (parent == no_slot) continue;
-        const auto at = std::find(first_order.begin(), first_order.end(), parent);
-        EXPECT_GT(at - first_order.begin(), static_cast<long>(i));
-    }
-
-    move_all(-25, positions);
-    EXPECT_EQ(index.refit_order(), first_order);
-    expect_consistent(index, boxes);
-
-    struct Case {
-        const char* name;
-        std::vector<std::size_t> batch;
-    };
-    const Case changed[] = {
-        {"one extra", {3, 150, 77, 12}},
-        {"one missing", {3, 150}},
-        {"another order", {150, 3, 77}},
-    };
-    for (const auto& c : changed) {
-        SCOPED_TRACE(c.name);
-        move_all(5, c.batch);
+        const std::size_t positions[] = {3, 150, 77};
+        auto move_all = [&](double dx, std::span<const std::size_t> which) {
+            std::vector<MovedBox> batch;
+            for (const std::size_t p : which) {
+                boxes[p] = box(boxes[p].min_x + dx, boxes[p].min_y, boxes[p].max_x + dx, boxes[p].max_y);
+                batch.emplace_back(p, boxes[p]);
+            }
+            index.refit_moved(batch);
+        };
+        move_all(10, positions);
+        const auto first_order = index.refit_order();
+        EXPECT_FALSE(first_order.empty());
         expect_consistent(index, boxes);
-        move_all(5, positions);
+        // Children before parents, ending at the root.
+        EXPECT_EQ(first_order.back(), index.root());
+        for (std::size_t i = 0; i < first_order.size(); ++i) {
+            const Slot parent = index.nodes()[first_order[i]].parent;
+            if (parent == no_slot) continue;
+            const auto at = std::find(first_order.begin(), first_order.end(), parent);
+            EXPECT_GT(at - first_order.begin(), static_cast<long>(i));
+        }
+
+        move_all(-25, positions);
         EXPECT_EQ(index.refit_order(), first_order);
+        expect_consistent(index, boxes);
+
+        struct Case {
+            const char* name;
+            std::vector<std::size_t> batch;
+        };
+        const Case changed[] = {
+            {"one extra", {3, 150, 77, 12}},
+            {"one missing", {3, 150}},
+            {"another order", {150, 3, 77}},
+        };
+        for (const auto& c : changed) {
+            SCOPED_TRACE(c.name);
+            move_all(5, c.batch);
+            expect_consistent(index, boxes);
+            move_all(5, positions);
+            EXPECT_EQ(index.refit_order(), first_order);
+        }
+        EXPECT_EQ(query(index, box(-1e3, -1e3, 1e3, 1e3), 0.5), brute_force(boxes, box(-1e3, -1e3, 1e3, 1e3), 0.5));
     }
-    EXPECT_EQ(query(index, box(-1e3, -1e3, 1e3, 1e3), 0.5), brute_force(boxes, box(-1e3, -1e3, 1e3, 1e3), 0.5));
 }
 
 TEST(SceneIndex, QueryAllocatesNothingOnceTheListsHaveGrown) {
-    std::mt19937_64 rng(3);
-    std::vector<Rect> boxes;
-    for (int i = 0; i < 5000; ++i) boxes.push_back(random_box(rng, 1000.0));
-    const SceneIndex index = SceneIndex::build(boxes);
-    std::vector<std::size_t> out;
-    std::vector<Slot> stack;
-    out.reserve(boxes.size());
-    stack.reserve(256);
-    const Rect rects[] = {box(-2000, -2000, 2000, 2000), box(0, 0, 300, 300), box(10, 10, 10, 10)};
-    allocations = 0;
-    counting = true;
-    for (int round = 0; round < 3; ++round) {
-        for (const Rect& r : rects) {
-            index.query(r, 0.0, out, stack);
-            index.query(r, 20.0, out, stack);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({3})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        std::vector<Rect> boxes;
+        for (int i = 0; i < 5000; ++i) boxes.push_back(random_box(rng, 1000.0));
+        const SceneIndex index = SceneIndex::build(boxes);
+        std::vector<std::size_t> out;
+        std::vector<Slot> stack;
+        out.reserve(boxes.size());
+        stack.reserve(256);
+        const Rect rects[] = {box(-2000, -2000, 2000, 2000), box(0, 0, 300, 300), box(10, 10, 10, 10)};
+        allocations = 0;
+        counting = true;
+        for (int round = 0; round < 3; ++round) {
+            for (const Rect& r : rects) {
+                index.query(r, 0.0, out, stack);
+                index.query(r, 20.0, out, stack);
+            }
         }
+        counting = false;
+        EXPECT_EQ(allocations.load(), 0);
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
 }
 
 // A random splice of a list of ids: some positions removed, some of those put back elsewhere,
@@ -397,80 +408,85 @@ SpliceStep random_splice(std::mt19937_64& rng, const std::vector<long>& ids, con
 }
 
 TEST(SceneIndex, RandomSplicesAnswerAsBruteForceAndAFreshBuild) {
-    for (const bool retaining : {false, true}) {
-        const std::uint64_t seed = retaining ? 20240611 : 20240610;
-        SCOPED_TRACE(fmt::format("seed {} retaining {}", seed, retaining));
-        std::mt19937_64 rng(seed);
-        std::vector<long> ids;
-        std::vector<Rect> boxes;
-        long next_id = 0;
-        for (; next_id < 300; ++next_id) {
-            ids.push_back(next_id);
-            boxes.push_back(random_box(rng, 100.0));
-        }
-        SceneIndex index = SceneIndex::build(boxes);
-        for (int round = 0; round < 150; ++round) {
-            SCOPED_TRACE(fmt::format("round {}", round));
-            // Shrink towards empty now and then so the empty and single-leaf paths are crossed.
-            const bool draining = round % 50 >= 40;
-            SpliceStep step = random_splice(rng, ids, boxes, next_id, draining ? 80 : 12, draining ? 0 : 12);
-            if (retaining) {
-                index.splice_retaining(step.first, step.remap, step.inserted, step.boxes, step.moves);
-            } else {
-                index.splice(step.first, step.remap, step.inserted, step.boxes);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240610, 20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        for (const bool retaining : {false, true}) {
+            SCOPED_TRACE(fmt::format("retaining {}", retaining));
+            std::mt19937_64 rng(seed.value);
+            std::vector<long> ids;
+            std::vector<Rect> boxes;
+            long next_id = 0;
+            for (; next_id < 300; ++next_id) {
+                ids.push_back(next_id);
+                boxes.push_back(random_box(rng, 100.0));
             }
-            ids = std::move(step.ids);
-            boxes = std::move(step.boxes);
-            // Kept nodes whose bounds changed go through set_bounds, as the splice engine does.
-            if (!boxes.empty() && round % 3 == 0) {
-                const std::size_t p = std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(rng);
-                boxes[p] = random_box(rng, 100.0);
-                index.set_bounds(p, boxes[p]);
+            SceneIndex index = SceneIndex::build(boxes);
+            for (int round = 0; round < 150; ++round) {
+                SCOPED_TRACE(fmt::format("round {}", round));
+                // Shrink towards empty now and then so the empty and single-leaf paths are crossed.
+                const bool draining = round % 50 >= 40;
+                SpliceStep step = random_splice(rng, ids, boxes, next_id, draining ? 80 : 12, draining ? 0 : 12);
+                if (retaining) {
+                    index.splice_retaining(step.first, step.remap, step.inserted, step.boxes, step.moves);
+                } else {
+                    index.splice(step.first, step.remap, step.inserted, step.boxes);
+                }
+                ids = std::move(step.ids);
+                boxes = std::move(step.boxes);
+                // Kept nodes whose bounds changed go through set_bounds, as the splice engine does.
+                if (!boxes.empty() && round % 3 == 0) {
+                    const std::size_t p = std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(rng);
+                    boxes[p] = random_box(rng, 100.0);
+                    index.set_bounds(p, boxes[p]);
+                }
+                ASSERT_NO_FATAL_FAILURE(expect_consistent(index, boxes));
+                ASSERT_NO_FATAL_FAILURE(expect_queries_match(index, boxes, rng));
             }
-            ASSERT_NO_FATAL_FAILURE(expect_consistent(index, boxes));
-            ASSERT_NO_FATAL_FAILURE(expect_queries_match(index, boxes, rng));
         }
     }
 }
 
 TEST(SceneIndex, ManyFreedSlotsRebuildTheTree) {
-    std::mt19937_64 rng(5);
-    std::vector<Rect> boxes;
-    for (int i = 0; i < 400; ++i) boxes.push_back(random_box(rng, 100.0));
-    SceneIndex index = SceneIndex::build(boxes);
-    std::vector<std::size_t> scan(boxes.size());
-    const Rect probe = box(-30, -30, 40, 40);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({5})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        std::vector<Rect> boxes;
+        for (int i = 0; i < 400; ++i) boxes.push_back(random_box(rng, 100.0));
+        SceneIndex index = SceneIndex::build(boxes);
+        std::vector<std::size_t> scan(boxes.size());
+        const Rect probe = box(-30, -30, 40, 40);
 
-    // Removing 150 of 400 frees 300 of 799 slots: not yet above 399 + 64.
-    auto remove_every_other = [&](std::size_t count) {
-        std::vector<std::size_t> remap;
-        std::vector<Rect> kept;
-        std::size_t removed_count = 0;
-        for (std::size_t p = 0; p < boxes.size(); ++p) {
-            if (p % 2 == 0 && removed_count < count) {
-                remap.push_back(removed);
-                ++removed_count;
-            } else {
-                remap.push_back(kept.size());
-                kept.push_back(boxes[p]);
+        // Removing 150 of 400 frees 300 of 799 slots: not yet above 399 + 64.
+        auto remove_every_other = [&](std::size_t count) {
+            std::vector<std::size_t> remap;
+            std::vector<Rect> kept;
+            std::size_t removed_count = 0;
+            for (std::size_t p = 0; p < boxes.size(); ++p) {
+                if (p % 2 == 0 && removed_count < count) {
+                    remap.push_back(removed);
+                    ++removed_count;
+                } else {
+                    remap.push_back(kept.size());
+                    kept.push_back(boxes[p]);
+                }
             }
-        }
-        const auto before = brute_force(kept, probe, 0.0);
-        index.splice(0, remap, {}, kept);
-        boxes = kept;
-        EXPECT_EQ(query(index, probe), before);
-    };
-    remove_every_other(150);
-    EXPECT_EQ(index.free_slots().size(), 300u);
-    expect_consistent(index, boxes);
+            const auto before = brute_force(kept, probe, 0.0);
+            index.splice(0, remap, {}, kept);
+            boxes = kept;
+            EXPECT_EQ(query(index, probe), before);
+        };
+        remove_every_other(150);
+        EXPECT_EQ(index.free_slots().size(), 300u);
+        expect_consistent(index, boxes);
 
-    // 120 more free 240 slots: 540 of 799 is above 399 + 64, so the tree is built afresh.
-    remove_every_other(120);
-    EXPECT_TRUE(index.free_slots().empty());
-    EXPECT_EQ(index.nodes().size(), 2 * boxes.size() - 1);
-    expect_consistent(index, boxes);
-    const SceneIndex fresh = SceneIndex::build(boxes);
-    EXPECT_EQ(index.leaf_of(), fresh.leaf_of());
+        // 120 more free 240 slots: 540 of 799 is above 399 + 64, so the tree is built afresh.
+        remove_every_other(120);
+        EXPECT_TRUE(index.free_slots().empty());
+        EXPECT_EQ(index.nodes().size(), 2 * boxes.size() - 1);
+        expect_consistent(index, boxes);
+        const SceneIndex fresh = SceneIndex::build(boxes);
+        EXPECT_EQ(index.leaf_of(), fresh.leaf_of());
+    }
 }
 
 TEST(SceneIndex, RetainingKeepsTheMovedLeafSlot) {
@@ -505,8 +521,11 @@ TEST(SceneIndex, ShortRemapLeavesTheTailInPlace) {
     index.splice(1, remap, inserted, after);
     expect_consistent(index, after);
     EXPECT_EQ(std::vector<Slot>(index.leaf_of().begin() + 4, index.leaf_of().end()), tail);
-    std::mt19937_64 rng(7);
-    expect_queries_match(index, after, rng);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({7})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        expect_queries_match(index, after, rng);
+    }
 }
 
 TEST(SceneIndexDeathTest, RetainedMoveOutsideTheInsertedPositionsStops) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "vorlin_foundation/env.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 
 namespace vorlin_scene::journal {
 namespace {
@@ -387,47 +388,48 @@ TEST(Journal, MarksFromManyThreadsLeaveAnEmptyTable) {
 }
 
 TEST(Journal, RandomCommitsKeepWhatLiveMarksNeed) {
-    constexpr std::uint64_t seed = 0x10a2a1;
-    std::mt19937_64 rng(seed);
-    SCOPED_TRACE(fmt::format("seed {:#x}", seed));
-    auto marks = std::make_shared<Marks>();
-    Journal j;
-    std::vector<std::shared_ptr<const Mark>> held;
-    // Marks taken by older versions of the scene, at stamps the journal may no longer reach.
-    std::vector<std::shared_ptr<const Mark>> older;
-    std::uint64_t current = 1;
-    for (int step = 0; step < 1500; ++step) {
-        SCOPED_TRACE(fmt::format("step {}", step));
-        const int roll = std::uniform_int_distribution<int>(0, 99)(rng);
-        if (roll < 5) {
-            held.push_back(Mark::create(marks, stamp(current)));
-        } else if (roll < 10 && !held.empty()) {
-            held.erase(held.begin() + std::uniform_int_distribution<long>(0, static_cast<long>(held.size()) - 1)(rng));
-        } else if (roll < 12) {
-            const std::uint64_t back = std::uniform_int_distribution<std::uint64_t>(1, std::min<std::uint64_t>(current, 40))(rng);
-            older.push_back(Mark::create(marks, stamp(current - back + 1)));
-        } else if (roll < 15 && !older.empty()) {
-            older.erase(older.begin());
-        }
-        const std::size_t records = std::uniform_int_distribution<std::size_t>(0, 3000)(rng);
-        const std::size_t id_count = std::uniform_int_distribution<std::size_t>(0, 400)(rng);
-        std::optional<StoredDelta> delta;
-        if (roll % 4 != 0) delta = StoredDelta(big_delta(records));
-        j.record(stamp(current), stamp(current + 1), ids_from(1, id_count), std::move(delta), *marks);
-        ++current;
-
-        ASSERT_NO_FATAL_FAILURE(expect_totals_hold(j));
-        ASSERT_LE(j.entries().size(), max_entries);
-        for (const auto& mark : held) {
-            const auto entries = j.walk(stamp(current), mark->stamp());
-            ASSERT_TRUE(entries) << "a live mark at " << mark->stamp().value << " lost its entries";
-            // Entries recorded with a delta have parent records; those after a live mark keep the delta.
-            for (const Changed& e : *entries) {
-                ASSERT_TRUE(e.delta || e.parents == nullptr) << "entry to " << e.to.value << " lost its delta";
+    for (const auto seed : vorlin_foundation::test_seed::seeds({0x10a2a1})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        auto marks = std::make_shared<Marks>();
+        Journal j;
+        std::vector<std::shared_ptr<const Mark>> held;
+        // Marks taken by older versions of the scene, at stamps the journal may no longer reach.
+        std::vector<std::shared_ptr<const Mark>> older;
+        std::uint64_t current = 1;
+        for (int step = 0; step < 1500; ++step) {
+            SCOPED_TRACE(fmt::format("step {}", step));
+            const int roll = std::uniform_int_distribution<int>(0, 99)(rng);
+            if (roll < 5) {
+                held.push_back(Mark::create(marks, stamp(current)));
+            } else if (roll < 10 && !held.empty()) {
+                held.erase(held.begin() + std::uniform_int_distribution<long>(0, static_cast<long>(held.size()) - 1)(rng));
+            } else if (roll < 12) {
+                const std::uint64_t back = std::uniform_int_distribution<std::uint64_t>(1, std::min<std::uint64_t>(current, 40))(rng);
+                older.push_back(Mark::create(marks, stamp(current - back + 1)));
+            } else if (roll < 15 && !older.empty()) {
+                older.erase(older.begin());
             }
-        }
-        if (held.empty() && older.empty()) {
-            ASSERT_LE(j.stored_total(), max_stored_records + 6000);
+            const std::size_t records = std::uniform_int_distribution<std::size_t>(0, 3000)(rng);
+            const std::size_t id_count = std::uniform_int_distribution<std::size_t>(0, 400)(rng);
+            std::optional<StoredDelta> delta;
+            if (roll % 4 != 0) delta = StoredDelta(big_delta(records));
+            j.record(stamp(current), stamp(current + 1), ids_from(1, id_count), std::move(delta), *marks);
+            ++current;
+
+            ASSERT_NO_FATAL_FAILURE(expect_totals_hold(j));
+            ASSERT_LE(j.entries().size(), max_entries);
+            for (const auto& mark : held) {
+                const auto entries = j.walk(stamp(current), mark->stamp());
+                ASSERT_TRUE(entries) << "a live mark at " << mark->stamp().value << " lost its entries";
+                // Entries recorded with a delta have parent records; those after a live mark keep the delta.
+                for (const Changed& e : *entries) {
+                    ASSERT_TRUE(e.delta || e.parents == nullptr) << "entry to " << e.to.value << " lost its delta";
+                }
+            }
+            if (held.empty() && older.empty()) {
+                ASSERT_LE(j.stored_total(), max_stored_records + 6000);
+            }
         }
     }
 }

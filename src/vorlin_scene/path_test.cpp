@@ -8,6 +8,8 @@
 #include <optional>
 #include <random>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace vorlin_scene::path {
 namespace {
 
@@ -200,59 +202,61 @@ TEST(PathValueBounds, CountsCurveExtremaButNotHandles) {
 }
 
 TEST(PathValueBounds, MatchesDenseSamplingOfRandomCubics) {
-    const unsigned seed = 20240611;
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> coord(-100, 100);
-    for (int round = 0; round < 200; ++round) {
-        std::array<Point, 4> c;
-        for (auto& p : c) p = {coord(rng), coord(rng)};
-        PathValue v;
-        v.points = {{c[0], c[0], c[1], false}, {c[3], c[2], c[3], false}};
-        const Rect b = v.bounds();
-        Rect sampled{c[0].x, c[0].y, c[0].x, c[0].y};
-        for (int i = 0; i <= 4000; ++i) {
-            const Point p = cubic(c, i / 4000.0);
-            sampled = sampled.united({p.x, p.y, p.x, p.y});
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        std::uniform_real_distribution<double> coord(-100, 100);
+        for (int round = 0; round < 200; ++round) {
+            std::array<Point, 4> c;
+            for (auto& p : c) p = {coord(rng), coord(rng)};
+            PathValue v;
+            v.points = {{c[0], c[0], c[1], false}, {c[3], c[2], c[3], false}};
+            const Rect b = v.bounds();
+            Rect sampled{c[0].x, c[0].y, c[0].x, c[0].y};
+            for (int i = 0; i <= 4000; ++i) {
+                const Point p = cubic(c, i / 4000.0);
+                sampled = sampled.united({p.x, p.y, p.x, p.y});
+            }
+            // The exact bounds contain every sample and are reached to within the sampling step.
+            EXPECT_LE(b.min_x, sampled.min_x + 1e-9);
+            EXPECT_LE(b.min_y, sampled.min_y + 1e-9);
+            EXPECT_GE(b.max_x, sampled.max_x - 1e-9);
+            EXPECT_GE(b.max_y, sampled.max_y - 1e-9);
+            EXPECT_NEAR(b.min_x, sampled.min_x, 1e-3);
+            EXPECT_NEAR(b.min_y, sampled.min_y, 1e-3);
+            EXPECT_NEAR(b.max_x, sampled.max_x, 1e-3);
+            EXPECT_NEAR(b.max_y, sampled.max_y, 1e-3);
         }
-        // The exact bounds contain every sample and are reached to within the sampling step.
-        EXPECT_LE(b.min_x, sampled.min_x + 1e-9);
-        EXPECT_LE(b.min_y, sampled.min_y + 1e-9);
-        EXPECT_GE(b.max_x, sampled.max_x - 1e-9);
-        EXPECT_GE(b.max_y, sampled.max_y - 1e-9);
-        EXPECT_NEAR(b.min_x, sampled.min_x, 1e-3);
-        EXPECT_NEAR(b.min_y, sampled.min_y, 1e-3);
-        EXPECT_NEAR(b.max_x, sampled.max_x, 1e-3);
-        EXPECT_NEAR(b.max_y, sampled.max_y, 1e-3);
     }
 }
 
 TEST(FlattenContour, StaysWithinTheToleranceOfEveryCurve) {
-    const unsigned seed = 77;
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> coord(-500, 500);
-    for (double tolerance : {2.0, 0.25, 0.01}) {
-        for (int round = 0; round < 10; ++round) {
-            Contour c;
-            c.closed = round % 2 == 0;
-            for (int i = 0; i < 4; ++i) {
-                c.points.push_back({{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}, false});
-            }
-            const auto line = flatten_contour(c, tolerance);
-            ASSERT_FALSE(line.empty());
-            EXPECT_EQ(line.front(), c.points.front().anchor);
-            if (!c.closed) {
-                EXPECT_EQ(line.back(), c.points.back().anchor);
-            }
-            const std::size_t segments = c.closed ? 4 : 3;
-            for (std::size_t s = 0; s < segments; ++s) {
-                const auto& a = c.points[s];
-                const auto& b = c.points[(s + 1) % 4];
-                const std::array<Point, 4> curve = {a.anchor, a.handle_out, b.handle_in, b.anchor};
-                for (int i = 0; i <= 200; ++i) {
-                    const double d = polyline_distance(line, c.closed, cubic(curve, i / 200.0));
-                    ASSERT_LE(d, tolerance * (1 + 1e-9)) << "tolerance " << tolerance << " segment " << s;
+    for (const auto seed : vorlin_foundation::test_seed::seeds({77})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        std::uniform_real_distribution<double> coord(-500, 500);
+        for (double tolerance : {2.0, 0.25, 0.01}) {
+            for (int round = 0; round < 10; ++round) {
+                Contour c;
+                c.closed = round % 2 == 0;
+                for (int i = 0; i < 4; ++i) {
+                    c.points.push_back({{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}, false});
+                }
+                const auto line = flatten_contour(c, tolerance);
+                ASSERT_FALSE(line.empty());
+                EXPECT_EQ(line.front(), c.points.front().anchor);
+                if (!c.closed) {
+                    EXPECT_EQ(line.back(), c.points.back().anchor);
+                }
+                const std::size_t segments = c.closed ? 4 : 3;
+                for (std::size_t s = 0; s < segments; ++s) {
+                    const auto& a = c.points[s];
+                    const auto& b = c.points[(s + 1) % 4];
+                    const std::array<Point, 4> curve = {a.anchor, a.handle_out, b.handle_in, b.anchor};
+                    for (int i = 0; i <= 200; ++i) {
+                        const double d = polyline_distance(line, c.closed, cubic(curve, i / 200.0));
+                        ASSERT_LE(d, tolerance * (1 + 1e-9)) << "tolerance " << tolerance << " segment " << s;
+                    }
                 }
             }
         }
@@ -310,26 +314,27 @@ TEST(FlattenAll, KeepsContourOrderAndClosedFlags) {
 }
 
 TEST(NearestOnCubic, FindsTheGlobalNearestPoint) {
-    const unsigned seed = 4242;
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> coord(-50, 50);
-    for (int round = 0; round < 200; ++round) {
-        std::array<Point, 4> c;
-        for (auto& p : c) p = {coord(rng), coord(rng)};
-        const Point q{coord(rng), coord(rng)};
-        double brute = inf;
-        for (int i = 0; i <= 20000; ++i) {
-            const Point p = cubic(c, i / 20000.0);
-            brute = std::min(brute, std::hypot(p.x - q.x, p.y - q.y));
+    for (const auto seed : vorlin_foundation::test_seed::seeds({4242})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        std::uniform_real_distribution<double> coord(-50, 50);
+        for (int round = 0; round < 200; ++round) {
+            std::array<Point, 4> c;
+            for (auto& p : c) p = {coord(rng), coord(rng)};
+            const Point q{coord(rng), coord(rng)};
+            double brute = inf;
+            for (int i = 0; i <= 20000; ++i) {
+                const Point p = cubic(c, i / 20000.0);
+                brute = std::min(brute, std::hypot(p.x - q.x, p.y - q.y));
+            }
+            const auto found = nearest_on_cubic(c, q);
+            ASSERT_GE(found.t, 0.0);
+            ASSERT_LE(found.t, 1.0);
+            const Point at = cubic(c, found.t);
+            EXPECT_NEAR(found.distance, std::hypot(at.x - q.x, at.y - q.y), 1e-9);
+            EXPECT_LE(found.distance, brute + 1e-9) << "round " << round;
+            EXPECT_GE(found.distance, brute - 1e-2) << "round " << round;
         }
-        const auto found = nearest_on_cubic(c, q);
-        ASSERT_GE(found.t, 0.0);
-        ASSERT_LE(found.t, 1.0);
-        const Point at = cubic(c, found.t);
-        EXPECT_NEAR(found.distance, std::hypot(at.x - q.x, at.y - q.y), 1e-9);
-        EXPECT_LE(found.distance, brute + 1e-9) << "round " << round;
-        EXPECT_GE(found.distance, brute - 1e-2) << "round " << round;
     }
 }
 

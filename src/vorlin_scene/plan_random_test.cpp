@@ -11,10 +11,10 @@
 
 #include <fmt/core.h>
 
-#include "vorlin_foundation/test_seeds.hpp"
 #include "vorlin_scene/plan.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 #include "vorlin_scene/shape.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 
 namespace vorlin_scene::scene {
 namespace {
@@ -279,7 +279,6 @@ struct RunTotals {
 };
 
 void random_run(std::uint64_t seed, int edits, RunTotals& totals) {
-    SCOPED_TRACE(vorlin_foundation::testing::seed_note(seed));
     Random r(seed);
     Ids ids;
     Scene scene = make_page(r, ids, 10'000);
@@ -331,8 +330,10 @@ void random_run(std::uint64_t seed, int edits, RunTotals& totals) {
 
 TEST(PlanRandom, ReusedPlansEqualFreshPlansAndHitsAgreeWithBruteForce) {
     RunTotals totals;
-    for (const std::uint64_t seed : vorlin_foundation::testing::test_seeds({20260101, 77, 4242}))
-        random_run(seed, 30, totals);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20260101, 77, 4242})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        random_run(seed.value, 30, totals);
+    }
     // The runs exercised what they claim to: items were copied, points hit nodes.
     EXPECT_GT(totals.copied, 0u);
     EXPECT_GT(totals.hits, 0u);

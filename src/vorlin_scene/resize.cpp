@@ -87,17 +87,30 @@ public:
         std::vector<GeometryUpdate> out;
         out.reserve(snapshot_.ids.size());
         for (const NodeId id : snapshot_.ids) {
-            const LocalGeometry& g = geometry_[at(id)];
-            out.push_back({g.bounds, g.transform, id});
+            auto i = at(id);
+            if (!i) return fail(i.error());
+            out.push_back({geometry_[*i].bounds, geometry_[*i].transform, id});
         }
         return out;
     }
 
 private:
-    std::size_t at(NodeId id) const {
+    // A snapshot is a plain value: one whose lists disagree is refused, not trusted.
+    Result<std::size_t> at(NodeId id) const {
         const auto it = index_.find(id);
-        if (it == index_.end()) vorlin_foundation::fatal("a snapshot node for every listed id");
+        if (it == index_.end()) return fail(ErrorKind::MissingId);
         return it->second;
+    }
+
+    // The children of `id` as entries of the work list, with the transforms above them.
+    Result<void> push_children(NodeId id, const Affine& old_above, const Affine& new_above,
+                               std::vector<ResizeStep>& work) const {
+        for (const NodeId child : children_of(id)) {
+            auto i = at(child);
+            if (!i) return fail(i.error());
+            work.push_back({*i, old_above, new_above});
+        }
+        return {};
     }
 
     std::span<const NodeId> children_of(NodeId id) const {
@@ -115,8 +128,8 @@ private:
             if (frame_node.kind() != NodeKind::Frame) return fail(ErrorKind::UnsupportedBehavior);
             const Rect& old_bounds = frame_node.local_bounds();
             const Rect new_bounds = geometry_[frame].bounds;
-            for (const NodeId child : children_of(frame_node.id()))
-                work.push_back({at(child), Affine::identity(), Affine::identity()});
+            if (auto r = push_children(frame_node.id(), Affine::identity(), Affine::identity(), work); !r)
+                return fail(r.error());
             while (!work.empty()) {
                 const ResizeStep step = work.back();
                 work.pop_back();
@@ -140,8 +153,7 @@ private:
             // Groups take no part in constraints: their descendants are placed against the frame.
             auto new_to_frame = composed(step.new_above, geometry_[step.child].transform);
             if (!new_to_frame) return fail(new_to_frame.error());
-            for (const NodeId grandchild : children_of(child.id()))
-                work.push_back({at(grandchild), *old_to_frame, *new_to_frame});
+            if (auto r = push_children(child.id(), *old_to_frame, *new_to_frame, work); !r) return fail(r.error());
             return false;
         }
         auto old_box = scene::placed_box(*old_to_frame, child.local_bounds());

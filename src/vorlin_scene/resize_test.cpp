@@ -201,6 +201,15 @@ TEST(ResizePlan, RefusalsOfSnapshotsAndRoots) {
     ASSERT_TRUE(group);
     EXPECT_EQ(group->plan(to(Rect{0, 0, 20, 20})).error(), ErrorKind::UnsupportedBehavior);
     EXPECT_TRUE(group->plan(to(Rect{0, 0, 20, 20}, 0.0, ResizeMode::IgnoreConstraints)));
+
+    // A snapshot is a plain value: one whose lists disagree is refused.
+    ResizeSnapshot torn = *scene.prepare_resize(1);
+    torn.nodes[0] = make_node(1, std::nullopt, NodeKind::Frame, Rect{0, 0, 10, 10});
+    torn.children[1].push_back(404);
+    EXPECT_EQ(torn.plan(to(Rect{0, 0, 20, 20})).error(), ErrorKind::MissingId);
+    torn.ids.push_back(405);
+    EXPECT_EQ(torn.plan(to(Rect{0, 0, 20, 20}, 0.0, ResizeMode::IgnoreConstraints)).error(), ErrorKind::MissingId);
+    EXPECT_EQ(ResizeSnapshot{}.plan(to(Rect{0, 0, 20, 20})).error(), ErrorKind::MissingId);
 }
 
 TEST(ResizePlan, SingleSizesRoundToSinglePrecision) {

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_scene/grid.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_testing.hpp"
@@ -423,10 +424,10 @@ TEST(SceneBuild, ContentBoundsCoverTheSubtreeAndFollowResets) {
 }
 
 TEST(SceneBuild, SameListBuildsIdenticalTablesTwice) {
-    // A random forest of frames, groups, masks and hidden nodes; fixed seed, printed on failure.
-    const unsigned seed = 20240611;
-    SCOPED_TRACE(seed);
-    std::mt19937 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        // A random forest of frames, groups, masks and hidden nodes.
+        std::mt19937 random(seed.value);
     std::vector<Node> list;
     std::vector<NodeId> containers;
     for (NodeId id = 1; id <= 400; ++id) {
@@ -452,6 +453,7 @@ TEST(SceneBuild, SameListBuildsIdenticalTablesTwice) {
     auto c = Scene::from_nodes(a->nodes());
     ASSERT_TRUE(c);
     EXPECT_EQ(table_difference(*a, *c), std::nullopt);
+    }
 }
 
 TEST(SceneBuild, ConstructorsFromShapesStorageAndGrid) {

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "vorlin_foundation/env.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
@@ -18,6 +19,12 @@ namespace {
 using testing::make_node;
 using testing::table_difference;
 using vorlin_foundation::ErrorKind;
+
+// Every switch reads as unset, whatever the process environment holds.
+[[maybe_unused]] const bool switches_unset = [] {
+    vorlin_foundation::env::set_lookup([](std::string_view) -> std::optional<std::string> { return std::nullopt; });
+    return true;
+}();
 
 constexpr Rect unit{0, 0, 10, 10};
 

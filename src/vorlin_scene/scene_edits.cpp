@@ -518,6 +518,7 @@ Result<std::vector<NodeId>> Scene::ungroup_many(std::span<const NodeId> ids) {
 }
 
 Result<CopyResult> Scene::copy_subtrees(std::span<const CopyRequest> requests) {
+    if (requests.empty()) return CopyResult{};
     std::vector<copying::CopyPlacement> placements;
     placements.reserve(requests.size());
     for (const CopyRequest& r : requests) placements.push_back({r.root, r.transform});

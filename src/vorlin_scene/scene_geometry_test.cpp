@@ -6,6 +6,7 @@
 #include <random>
 
 #include "vorlin_foundation/env.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
@@ -107,9 +108,13 @@ TEST_F(SceneGeometry, ApplyGeometriesPatchesOrRebuildsAndCommitsOnce) {
 }
 
 TEST_F(SceneGeometry, RandomGeometryEditsMatchTheFullBuild) {
-    const unsigned seed = 99;
-    SCOPED_TRACE(seed);
-    std::mt19937 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({99})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        // Each seed from the same page, so that VORLIN_TEST_SEED replays it alone.
+        auto built = Scene::from_nodes(page());
+        ASSERT_TRUE(built);
+        scene = std::move(*built);
+        std::mt19937 random(seed.value);
     for (int step = 0; step < 60; ++step) {
         SCOPED_TRACE(step);
         const NodeId id = 1 + random() % 8;
@@ -120,6 +125,7 @@ TEST_F(SceneGeometry, RandomGeometryEditsMatchTheFullBuild) {
         const GeometryUpdate update{Rect{0, 0, w, h}, t, nd.id()};
         ASSERT_TRUE(scene.apply_geometries(std::span<const GeometryUpdate>(&update, 1)));
         expect_matches_full_build(scene);
+    }
     }
 }
 

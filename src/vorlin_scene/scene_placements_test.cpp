@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vorlin_foundation/test_seeds.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_scene/scene_placements.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
@@ -241,9 +241,9 @@ std::vector<Node> random_page(std::mt19937_64& rng, std::size_t count) {
 TEST(MovedPlacements, AReadySpliceEqualsAWholePlanForRandomMoves) {
     std::size_t ready = 0;
     std::size_t runs = 0;
-    for (const std::uint64_t seed : vorlin_foundation::testing::test_seeds({11, 12, 13, 14})) {
-        SCOPED_TRACE(vorlin_foundation::testing::seed_note(seed));
-        std::mt19937_64 rng(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({11, 12, 13, 14})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
         Scene scene = *Scene::from_nodes(random_page(rng, 1500));
         const Camera camera = *Camera::create(1500, 1500, 0.4, 1000, 800);
         for (int round = 0; round < 30; ++round) {

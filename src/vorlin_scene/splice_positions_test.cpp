@@ -5,6 +5,7 @@
 #include <numeric>
 #include <random>
 
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_scene/scene_splice.hpp"
 
 namespace vorlin_scene::scene::splice {
@@ -50,30 +51,33 @@ TEST(PositionMap, TranslatesBothWaysWithAndWithoutTables) {
 }
 
 TEST(PositionMap, TablesGiveTheSameAnswersAsBinarySearch) {
-    // Large edits build tables; the same edit is translated by search when the page is large.
-    std::mt19937_64 rng(12);
-    for (const std::size_t old_count : {2'000u, 5'000u}) {
-        SCOPED_TRACE(old_count);
-        std::vector<std::size_t> removed, inserted;
-        for (std::size_t o = 0; o < old_count; ++o)
-            if (rng() % 3 == 0) removed.push_back(o);
-        const std::size_t new_count = old_count - removed.size() + 700;
-        std::vector<std::size_t> all(new_count);
-        std::iota(all.begin(), all.end(), 0);
-        std::shuffle(all.begin(), all.end(), rng);
-        inserted.assign(all.begin(), all.begin() + 700);
-        std::sort(inserted.begin(), inserted.end());
-        const PositionMap tables(removed, inserted, old_count);
-        EXPECT_TRUE(tables.has_tables());
-        // Searching: the same positions against a page large enough to stay under the threshold.
-        const PositionMap search(removed, inserted, old_count * 64);
-        EXPECT_FALSE(search.has_tables());
-        const Answers a = answers(tables);
-        Answers b = answers(search);
-        b.to_new.resize(old_count);
-        b.record.resize(new_count);
-        b.to_old.resize(a.to_old.size());
-        EXPECT_EQ(a, b);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({12})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        // Large edits build tables; the same edit is translated by search when the page is large.
+        std::mt19937_64 rng(seed.value);
+        for (const std::size_t old_count : {2'000u, 5'000u}) {
+            SCOPED_TRACE(old_count);
+            std::vector<std::size_t> removed, inserted;
+            for (std::size_t o = 0; o < old_count; ++o)
+                if (rng() % 3 == 0) removed.push_back(o);
+            const std::size_t new_count = old_count - removed.size() + 700;
+            std::vector<std::size_t> all(new_count);
+            std::iota(all.begin(), all.end(), 0);
+            std::shuffle(all.begin(), all.end(), rng);
+            inserted.assign(all.begin(), all.begin() + 700);
+            std::sort(inserted.begin(), inserted.end());
+            const PositionMap tables(removed, inserted, old_count);
+            EXPECT_TRUE(tables.has_tables());
+            // Searching: the same positions against a page large enough to stay under the threshold.
+            const PositionMap search(removed, inserted, old_count * 64);
+            EXPECT_FALSE(search.has_tables());
+            const Answers a = answers(tables);
+            Answers b = answers(search);
+            b.to_new.resize(old_count);
+            b.record.resize(new_count);
+            b.to_old.resize(a.to_old.size());
+            EXPECT_EQ(a, b);
+        }
     }
 }
 

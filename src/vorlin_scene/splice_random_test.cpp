@@ -17,6 +17,7 @@
 #include <fmt/core.h>
 
 #include "vorlin_foundation/env.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
@@ -407,18 +408,26 @@ void random_run(std::uint64_t seed, int edits, std::string& failure) {
         failure = fmt::format("seed {}: only {} of {} edits applied", seed, run.applied, edits);
 }
 
-// 1,000 checked edits in all, as four runs of 250 side by side: each full build of the page under
-// the sanitizers costs about a tenth of a second.
+// 1,000 checked edits over the fixed seeds, as four runs of 250 side by side, and a fifth run of the
+// run's fresh seed: each full build of the page under the sanitizers costs about a tenth of a second.
 TEST(SpliceRandomRun, EveryAppliedSpliceEqualsAFullBuild) {
     vorlin_foundation::env::set_lookup(&switches);
-    constexpr std::uint64_t seeds[] = {20261217, 4711, 90210, 31337};
+    const auto seeds = vorlin_foundation::test_seed::seeds({20261217, 4711, 90210, 31337});
+#if defined(__SANITIZE_THREAD__)
+    // Under ThreadSanitizer only what the runs share across their threads is in question.
+    constexpr int edits = 25;
+#else
     constexpr int edits = 250;
-    std::array<std::string, std::size(seeds)> failures;
+#endif
+    std::vector<std::string> failures(seeds.size());
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < std::size(seeds); ++i)
-        threads.emplace_back([&, i] { random_run(seeds[i], edits, failures[i]); });
+    for (std::size_t i = 0; i < seeds.size(); ++i)
+        threads.emplace_back([&, i] {
+            const vorlin_foundation::test_seed::Trace trace(seeds[i]);
+            random_run(seeds[i].value, edits, failures[i]);
+        });
     for (auto& t : threads) t.join();
-    for (const auto& f : failures) EXPECT_EQ(f, "");
+    for (std::size_t i = 0; i < seeds.size(); ++i) EXPECT_EQ(failures[i], "") << seeds[i];
 }
 
 }  // namespace

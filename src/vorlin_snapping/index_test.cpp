@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_snapping/sort.hpp"
 
 namespace {
@@ -248,11 +249,6 @@ TEST(AxisIndexQuery, PairsTheNearestLinesOfEachAxisWhenManyAreNear) {
 
 // A brute-force reading of both queries over every line, for random indexes: the range walks of
 // the index must find exactly what a full scan finds.
-std::uint64_t next_seed() {
-    if (const char* replay = std::getenv("VORLIN_TEST_SEED")) return std::strtoull(replay, nullptr, 10);
-    return std::random_device{}();
-}
-
 ScalarAnswer scan_scalar(const std::vector<AxisLine>& lines, const ScalarQuery& q, bool along_y) {
     ScalarAnswer running = ScalarAnswer::empty(q.threshold);
     for (const auto& anchor : q.anchors) {
@@ -280,11 +276,9 @@ ScalarAnswer scan_scalar(const std::vector<AxisLine>& lines, const ScalarQuery& 
 }
 
 TEST(AxisIndexQueries, AgreeWithAScanOfEveryLine) {
-    std::vector<std::uint64_t> seeds = {1, 2, 3, 20240611};
-    seeds.push_back(next_seed());
-    for (const std::uint64_t seed : seeds) {
-        SCOPED_TRACE("seed " + std::to_string(seed) + " (replay with VORLIN_TEST_SEED)");
-        std::mt19937_64 rng(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({1, 2, 3, 20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
         const auto coordinate = [&] { return static_cast<double>(rng() % 200) * 0.5; };  // many ties
         std::vector<AxisLine> horizontal;
         std::vector<AxisLine> vertical;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace vorlin_text::value {
 namespace {
 
@@ -468,98 +470,99 @@ RunStyle style_of(Look look) {
 // look, and against the canonical-span invariants: sorted, non-empty, on boundaries, none equal to
 // the base, no touching equal spans.
 TEST(TextValueInvariants, RandomEditsMatchAByteModel) {
-    const unsigned seed = 20240611;
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    std::mt19937 rng(seed);
-    const std::vector<std::string> pieces = {"", "a", "é", "\n", "xyz", "\U0001F600"};
-    const std::vector<Look> looks = {{400, false}, {700, false}, {400, true}, {700, true}};
-    TextValue v = make("hello wörld");
-    std::vector<Look> model(v.content.size());
-    Look model_base;
-    auto random_boundary = [&](const TextValue& value) {
-        std::uniform_int_distribution<std::size_t> pick(0, value.content.size());
-        std::size_t at = pick(rng);
-        while (!value.is_boundary(at)) --at;
-        return at;
-    };
-    for (int step = 0; step < 400; ++step) {
-        SCOPED_TRACE(testing::Message() << "step " << step);
-        std::size_t a = random_boundary(v);
-        std::size_t b = random_boundary(v);
-        if (a > b) std::swap(a, b);
-        const Look chosen = looks[rng() % looks.size()];
-        TextResult<TextValue> next = TextValue{};
-        switch (rng() % 3) {
-        case 0: {
-            const std::string& text = pieces[rng() % pieces.size()];
-            const bool given = rng() % 2;
-            Look inserted = given ? chosen : model.empty() ? model_base : model[a == 0 ? 0 : a - 1];
-            next = v.splice(a, b, text, given ? std::optional<RunStyle>(style_of(chosen)) : std::nullopt);
-            if (model.size() - (b - a) + text.size() == 0) {
-                model_base = {given ? chosen.weight : (model.empty() ? model_base.weight : model[0].weight), false};
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 rng(seed.value);
+        const std::vector<std::string> pieces = {"", "a", "é", "\n", "xyz", "\U0001F600"};
+        const std::vector<Look> looks = {{400, false}, {700, false}, {400, true}, {700, true}};
+        TextValue v = make("hello wörld");
+        std::vector<Look> model(v.content.size());
+        Look model_base;
+        auto random_boundary = [&](const TextValue& value) {
+            std::uniform_int_distribution<std::size_t> pick(0, value.content.size());
+            std::size_t at = pick(rng);
+            while (!value.is_boundary(at)) --at;
+            return at;
+        };
+        for (int step = 0; step < 400; ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            std::size_t a = random_boundary(v);
+            std::size_t b = random_boundary(v);
+            if (a > b) std::swap(a, b);
+            const Look chosen = looks[rng() % looks.size()];
+            TextResult<TextValue> next = TextValue{};
+            switch (rng() % 3) {
+            case 0: {
+                const std::string& text = pieces[rng() % pieces.size()];
+                const bool given = rng() % 2;
+                Look inserted = given ? chosen : model.empty() ? model_base : model[a == 0 ? 0 : a - 1];
+                next = v.splice(a, b, text, given ? std::optional<RunStyle>(style_of(chosen)) : std::nullopt);
+                if (model.size() - (b - a) + text.size() == 0) {
+                    model_base = {given ? chosen.weight : (model.empty() ? model_base.weight : model[0].weight), false};
+                }
+                model.erase(model.begin() + a, model.begin() + b);
+                model.insert(model.begin() + a, text.size(), inserted);
+                break;
             }
-            model.erase(model.begin() + a, model.begin() + b);
-            model.insert(model.begin() + a, text.size(), inserted);
-            break;
-        }
-        case 1: {
-            RunStyleEdit edit;
-            const bool set_weight = rng() % 2;
-            const bool set_fill = rng() % 2;
-            if (set_weight) edit.weight = chosen.weight;
-            if (set_fill) edit.fill = chosen.red ? OptionalEdit<Color>::set(Color{255, 0, 0, 255}) : OptionalEdit<Color>::clear();
-            next = v.edit_range(a, b, edit);
-            auto apply = [&](Look& l) {
-                if (set_weight) l.weight = chosen.weight;
-                if (set_fill) l.red = chosen.red;
-            };
-            for (std::size_t i = a; i < b; ++i) apply(model[i]);
-            if (a == 0 && b == model.size()) {
-                apply(model_base);
-                model_base.red = false;  // a paragraph style carries no fill
+            case 1: {
+                RunStyleEdit edit;
+                const bool set_weight = rng() % 2;
+                const bool set_fill = rng() % 2;
+                if (set_weight) edit.weight = chosen.weight;
+                if (set_fill) edit.fill = chosen.red ? OptionalEdit<Color>::set(Color{255, 0, 0, 255}) : OptionalEdit<Color>::clear();
+                next = v.edit_range(a, b, edit);
+                auto apply = [&](Look& l) {
+                    if (set_weight) l.weight = chosen.weight;
+                    if (set_fill) l.red = chosen.red;
+                };
+                for (std::size_t i = a; i < b; ++i) apply(model[i]);
+                if (a == 0 && b == model.size()) {
+                    apply(model_base);
+                    model_base.red = false;  // a paragraph style carries no fill
+                }
+                break;
             }
-            break;
-        }
-        default:
-            next = v.slice(a, b);
-            if (b > a) {
-                model = std::vector<Look>(model.begin() + a, model.begin() + b);
-            } else {
-                // An empty slice keeps the paragraph look of the old first character.
-                if (!model.empty()) model_base = {model[0].weight, false};
-                model.clear();
+            default:
+                next = v.slice(a, b);
+                if (b > a) {
+                    model = std::vector<Look>(model.begin() + a, model.begin() + b);
+                } else {
+                    // An empty slice keeps the paragraph look of the old first character.
+                    if (!model.empty()) model_base = {model[0].weight, false};
+                    model.clear();
+                }
+                break;
             }
-            break;
-        }
-        ASSERT_TRUE(next) << next.error().to_string();
-        v = *next;
-        ASSERT_EQ(v.content.size(), model.size());
-        EXPECT_EQ(look_of(v.base_style()), model_base);
-        for (std::size_t i = 0; i < model.size(); ++i) {
-            if (v.is_boundary(i)) {
-                ASSERT_EQ(look_of(v.style_of_char(i)), model[i]) << "byte " << i;
+            ASSERT_TRUE(next) << next.error().to_string();
+            v = *next;
+            ASSERT_EQ(v.content.size(), model.size());
+            EXPECT_EQ(look_of(v.base_style()), model_base);
+            for (std::size_t i = 0; i < model.size(); ++i) {
+                if (v.is_boundary(i)) {
+                    ASSERT_EQ(look_of(v.style_of_char(i)), model[i]) << "byte " << i;
+                }
             }
-        }
 
-        const RunStyle b_style = v.base_style();
-        std::size_t previous_end = 0;
-        for (std::size_t i = 0; i < v.spans.size(); ++i) {
-            const auto& s = v.spans[i];
-            ASSERT_LT(s.range.start, s.range.end);
-            ASSERT_LE(previous_end, s.range.start);
-            ASSERT_LE(s.range.end, v.content.size());
-            ASSERT_TRUE(v.is_boundary(s.range.start) && v.is_boundary(s.range.end));
-            ASSERT_NE(s.style, b_style);
-            if (i > 0 && v.spans[i - 1].range.end == s.range.start) {
-                ASSERT_NE(v.spans[i - 1].style, s.style);
+            const RunStyle b_style = v.base_style();
+            std::size_t previous_end = 0;
+            for (std::size_t i = 0; i < v.spans.size(); ++i) {
+                const auto& s = v.spans[i];
+                ASSERT_LT(s.range.start, s.range.end);
+                ASSERT_LE(previous_end, s.range.start);
+                ASSERT_LE(s.range.end, v.content.size());
+                ASSERT_TRUE(v.is_boundary(s.range.start) && v.is_boundary(s.range.end));
+                ASSERT_NE(s.style, b_style);
+                if (i > 0 && v.spans[i - 1].range.end == s.range.start) {
+                    ASSERT_NE(v.spans[i - 1].style, s.style);
+                }
+                previous_end = s.range.end;
             }
-            previous_end = s.range.end;
-        }
-        if (v.content.size() < 4) {
-            auto grown = v.splice(v.content.size(), v.content.size(), "abcd", style_of(looks[step % 4]));
-            ASSERT_TRUE(grown);
-            model.insert(model.end(), 4, looks[step % 4]);
-            v = *grown;
+            if (v.content.size() < 4) {
+                auto grown = v.splice(v.content.size(), v.content.size(), "abcd", style_of(looks[step % 4]));
+                ASSERT_TRUE(grown);
+                model.insert(model.end(), 4, looks[step % 4]);
+                v = *grown;
+            }
         }
     }
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <random>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 namespace vorlin_text_own::detail {
 namespace {
 
@@ -91,52 +93,54 @@ TEST(ClusterFolding, EmojiAdvancesScaleOnlyPositiveAdvances) {
 }
 
 // The one-pass fold straight from the shaper's output gives what converting and folding give,
-// offsets and odd orders included; random runs with a fixed seed.
+// offsets and odd orders included; seeded random runs.
 TEST(ClusterFolding, QuickFoldAgreesWithConvertingAndFolding) {
-    const unsigned seed = 20240611;
-    std::mt19937 random(seed);
-    for (int round = 0; round < 500; ++round) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
-        const std::size_t count = random() % 12;
-        const std::uint32_t length = 1 + random() % 10;
-        std::vector<hb_glyph_info_t> infos(count);
-        std::vector<hb_glyph_position_t> positions(count);
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            // Mostly rising values with repeats; now and then one out of order or past the run.
-            const auto pick = random() % 10;
-            if (pick < 6) value += random() % 3;
-            if (pick == 9) value = random() % (length + 2);
-            infos[i].codepoint = pick == 8 ? 70000 : static_cast<std::uint32_t>(random() % 500);
-            infos[i].cluster = std::min(value, length + 1);
-            positions[i].x_advance = static_cast<hb_position_t>(random() % 2000) - 200;
-            positions[i].x_offset = random() % 4 == 0 ? static_cast<hb_position_t>(random() % 300) - 150 : 0;
-            positions[i].y_offset = random() % 4 == 0 ? static_cast<hb_position_t>(random() % 300) - 150 : 0;
-        }
-        const RunPlace place{7, 7 + length, 4, false};
-        const double scale = 12.0 / 2048.0;
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(seed.value);
+        for (int round = 0; round < 500; ++round) {
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            const std::size_t count = random() % 12;
+            const std::uint32_t length = 1 + random() % 10;
+            std::vector<hb_glyph_info_t> infos(count);
+            std::vector<hb_glyph_position_t> positions(count);
+            std::uint32_t value = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                // Mostly rising values with repeats; now and then one out of order or past the run.
+                const auto pick = random() % 10;
+                if (pick < 6) value += random() % 3;
+                if (pick == 9) value = random() % (length + 2);
+                infos[i].codepoint = pick == 8 ? 70000 : static_cast<std::uint32_t>(random() % 500);
+                infos[i].cluster = std::min(value, length + 1);
+                positions[i].x_advance = static_cast<hb_position_t>(random() % 2000) - 200;
+                positions[i].x_offset = random() % 4 == 0 ? static_cast<hb_position_t>(random() % 300) - 150 : 0;
+                positions[i].y_offset = random() % 4 == 0 ? static_cast<hb_position_t>(random() % 300) - 150 : 0;
+            }
+            const RunPlace place{7, 7 + length, 4, false};
+            const double scale = 12.0 / 2048.0;
 
-        ShapedText general;
-        general.clusters.push_back({0, 7, 0, 1, 3.0});  // an earlier run's output stays as it is
-        general.glyphs.push_back({0.0, 0.0, 1, 9});
-        ShapedText quick = general;
-        std::vector<RunGlyph> converted;
-        convert_run(infos, positions, scale, converted);
-        ClusterFolder folder;
-        const bool folded = folder.fold(converted, place, general);
+            ShapedText general;
+            general.clusters.push_back({0, 7, 0, 1, 3.0});  // an earlier run's output stays as it is
+            general.glyphs.push_back({0.0, 0.0, 1, 9});
+            ShapedText quick = general;
+            std::vector<RunGlyph> converted;
+            convert_run(infos, positions, scale, converted);
+            ClusterFolder folder;
+            const bool folded = folder.fold(converted, place, general);
 
-        double non_finite = 0.0;
-        const QuickFold result = fold_left_to_right(infos, positions, scale, place, quick, non_finite);
-        if (result == QuickFold::OutOfOrder) {
-            // Nothing appended: the general way decides.
-            EXPECT_EQ(quick.clusters.size(), 1u);
-            EXPECT_EQ(quick.glyphs.size(), 1u);
-            continue;
-        }
-        EXPECT_EQ(result == QuickFold::Done, folded);
-        if (folded) {
-            EXPECT_EQ(quick, general);
-            EXPECT_EQ(non_finite, 0.0);
+            double non_finite = 0.0;
+            const QuickFold result = fold_left_to_right(infos, positions, scale, place, quick, non_finite);
+            if (result == QuickFold::OutOfOrder) {
+                // Nothing appended: the general way decides.
+                EXPECT_EQ(quick.clusters.size(), 1u);
+                EXPECT_EQ(quick.glyphs.size(), 1u);
+                continue;
+            }
+            EXPECT_EQ(result == QuickFold::Done, folded);
+            if (folded) {
+                EXPECT_EQ(quick, general);
+                EXPECT_EQ(non_finite, 0.0);
+            }
         }
     }
 }

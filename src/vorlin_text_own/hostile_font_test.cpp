@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_text_own/detail/test_fonts.hpp"
 
 namespace vorlin_text_own {
@@ -65,24 +66,25 @@ TEST(HostileFonts, TruncatedFilesNeverCrash) {
 }
 
 TEST(HostileFonts, DamagedBytesNeverCrash) {
-    const unsigned seed = 20261217;
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    std::mt19937 random(seed);
-    const std::string sources[] = {test_fonts::fixture("FixtureEmoji.ttf"), test_fonts::fixture("FixtureSans-Regular.ttf"),
-                                   test_fonts::fixture("FixtureVar.ttf"), test_fonts::fixture("FixtureCubic.otf")};
-    for (const auto& source : sources) {
-        const auto original = read_all(source);
-        for (int round = 0; round < 100; ++round) {
-            SCOPED_TRACE(testing::Message() << source << " round " << round);
-            auto bytes = original;
-            const int flips = 1 + static_cast<int>(random() % 12);
-            for (int i = 0; i < flips; ++i) {
-                bytes[random() % bytes.size()] = static_cast<char>(random() & 0xFF);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20261217})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(seed.value);
+        const std::string sources[] = {test_fonts::fixture("FixtureEmoji.ttf"), test_fonts::fixture("FixtureSans-Regular.ttf"),
+                                       test_fonts::fixture("FixtureVar.ttf"), test_fonts::fixture("FixtureCubic.otf")};
+        for (const auto& source : sources) {
+            const auto original = read_all(source);
+            for (int round = 0; round < 100; ++round) {
+                SCOPED_TRACE(testing::Message() << source << " round " << round);
+                auto bytes = original;
+                const int flips = 1 + static_cast<int>(random() % 12);
+                for (int i = 0; i < flips; ++i) {
+                    bytes[random() % bytes.size()] = static_cast<char>(random() & 0xFF);
+                }
+                test_fonts::TempFolder folder;
+                write_all(folder.path() / "damaged.ttf", bytes);
+                auto shaper = OwnShaper::create_with_folders({folder.path().string()});
+                for (const auto& family : shaper->families()) exercise(*shaper, family);
             }
-            test_fonts::TempFolder folder;
-            write_all(folder.path() / "damaged.ttf", bytes);
-            auto shaper = OwnShaper::create_with_folders({folder.path().string()});
-            for (const auto& family : shaper->families()) exercise(*shaper, family);
         }
     }
 }

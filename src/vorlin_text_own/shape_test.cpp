@@ -9,6 +9,7 @@
 #include <fribidi/fribidi.h>
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_foundation/utf8.hpp"
 #include "vorlin_text_own/characters.hpp"
 #include "vorlin_text_own/detail/test_fonts.hpp"
@@ -162,21 +163,16 @@ TEST(Shape, DirectionsAgreeWithTheFullBidirectionalAlgorithm) {
                             "/",      "#",      "1",      "2",  "\u0661", "\u0662", "\u066A", "\u064E", "\u200D",
                             "a",      "\u202B", "\u2067", "\u2029", "\n"};
     const std::size_t neutrals_end = 20, numbers_end = 25;
-    std::vector<unsigned> seeds = {90210, 7, 20261217};
-    if (const char* replay = std::getenv("VORLIN_TEST_SEED")) {
-        seeds = {static_cast<unsigned>(std::stoul(replay))};
-    } else {
-        seeds.push_back(std::random_device()());
-    }
-    for (const unsigned seed : seeds) {
-        std::mt19937 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({90210, 7, 20261217})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(static_cast<std::mt19937::result_type>(seed.value));
         for (int round = 0; round < 4000; ++round) {
             std::string text;
             const int length = 1 + static_cast<int>(random() % 12);
             const auto pick = random() % 4;
             const std::size_t alphabet = pick == 0 ? neutrals_end : pick == 3 ? std::size(pieces) : numbers_end;
             for (int i = 0; i < length; ++i) text += pieces[random() % alphabet];
-            SCOPED_TRACE(testing::Message() << "seed " << seed << " (VORLIN_TEST_SEED replays it) round " << round
+            SCOPED_TRACE(testing::Message() << "round " << round
                                             << " text " << text);
             ASSERT_EQ(itemise::directions(text), full_algorithm_directions(text));
         }

@@ -11,6 +11,7 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_variables/detail/sample_stores.hpp"
 #include "vorlin_variables/resolve.hpp"
 
@@ -306,21 +307,23 @@ Variables random_store(std::mt19937& random) {
 }
 
 TEST(Codec, RandomValidStoresRoundTrip) {
-    const unsigned seed = 7051;
-    std::mt19937 random(seed);
-    std::uint32_t versions[3] = {0, 0, 0};
-    for (int round = 0; round < 300; ++round) {
-        SCOPED_TRACE(::testing::Message() << "seed " << seed << " round " << round);
-        Variables store = random_store(random);
-        auto bytes = encode(store);
-        ASSERT_EQ(bytes.size(), encoded_size(store));
-        versions[version_of(bytes)]++;
-        auto decoded = decode(bytes);
-        ASSERT_TRUE(decoded) << decoded.error().to_string();
-        EXPECT_EQ(*decoded, store);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({7051})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(seed.value);
+        std::uint32_t versions[3] = {0, 0, 0};
+        for (int round = 0; round < 300; ++round) {
+            SCOPED_TRACE(::testing::Message() << "round " << round);
+            Variables store = random_store(random);
+            auto bytes = encode(store);
+            ASSERT_EQ(bytes.size(), encoded_size(store));
+            versions[version_of(bytes)]++;
+            auto decoded = decode(bytes);
+            ASSERT_TRUE(decoded) << decoded.error().to_string();
+            EXPECT_EQ(*decoded, store);
+        }
+        EXPECT_GT(versions[1], 10u);
+        EXPECT_GT(versions[2], 10u);
     }
-    EXPECT_GT(versions[1], 10u);
-    EXPECT_GT(versions[2], 10u);
 }
 
 TEST(Codec, BadChunksAreRefused) {
@@ -451,39 +454,41 @@ TEST(Codec, SizeLimitIsCheckedBeforeReading) {
 // Flipped bits, truncations, insertions and clobbered counts of valid chunks: each either reads as a
 // store that itself round-trips, or gives an error; never a crash.
 TEST(Codec, MutatedChunksNeverCrash) {
-    const unsigned seed = 99173;
-    std::mt19937 random(seed);
-    std::vector<std::vector<std::uint8_t>> seeds = {encode(detail::sample_store(false)), encode(detail::sample_store(true))};
-    for (int i = 0; i < 20; ++i) seeds.push_back(encode(random_store(random)));
-    int accepted = 0;
-    for (int round = 0; round < 5000; ++round) {
-        SCOPED_TRACE(::testing::Message() << "seed " << seed << " round " << round);
-        std::vector<std::uint8_t> bytes = seeds[random() % seeds.size()];
-        switch (random() % 5) {
-            case 0:
-            case 1:
-                for (unsigned flips = 1 + random() % 4; flips > 0; --flips) {
-                    bytes[random() % bytes.size()] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+    for (const auto seed : vorlin_foundation::test_seed::seeds({99173})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(seed.value);
+        std::vector<std::vector<std::uint8_t>> valid = {encode(detail::sample_store(false)), encode(detail::sample_store(true))};
+        for (int i = 0; i < 20; ++i) valid.push_back(encode(random_store(random)));
+        int accepted = 0;
+        for (int round = 0; round < 5000; ++round) {
+            SCOPED_TRACE(::testing::Message() << "round " << round);
+            std::vector<std::uint8_t> bytes = valid[random() % valid.size()];
+            switch (random() % 5) {
+                case 0:
+                case 1:
+                    for (unsigned flips = 1 + random() % 4; flips > 0; --flips) {
+                        bytes[random() % bytes.size()] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+                    }
+                    break;
+                case 2: bytes.resize(random() % bytes.size()); break;
+                case 3: bytes.insert(bytes.begin() + random() % (bytes.size() + 1), static_cast<std::uint8_t>(random())); break;
+                default: {
+                    if (bytes.size() < 4) break;
+                    std::size_t at = random() % (bytes.size() - 3);
+                    std::uint32_t count = random() % 2 ? static_cast<std::uint32_t>(random()) : random() % 8;
+                    std::memcpy(bytes.data() + at, &count, 4);
                 }
-                break;
-            case 2: bytes.resize(random() % bytes.size()); break;
-            case 3: bytes.insert(bytes.begin() + random() % (bytes.size() + 1), static_cast<std::uint8_t>(random())); break;
-            default: {
-                if (bytes.size() < 4) break;
-                std::size_t at = random() % (bytes.size() - 3);
-                std::uint32_t count = random() % 2 ? static_cast<std::uint32_t>(random()) : random() % 8;
-                std::memcpy(bytes.data() + at, &count, 4);
             }
+            auto decoded = decode(bytes);
+            if (!decoded) continue;
+            ++accepted;
+            auto again = decode(encode(*decoded));
+            ASSERT_TRUE(again);
+            EXPECT_EQ(*again, *decoded);
         }
-        auto decoded = decode(bytes);
-        if (!decoded) continue;
-        ++accepted;
-        auto again = decode(encode(*decoded));
-        ASSERT_TRUE(again);
-        EXPECT_EQ(*again, *decoded);
+        // Some mutations (flips inside colours or numbers) still read.
+        EXPECT_GT(accepted, 0);
     }
-    // Some mutations (flips inside colours or numbers) still read.
-    EXPECT_GT(accepted, 0);
 }
 
 }  // namespace

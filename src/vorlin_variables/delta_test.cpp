@@ -2,6 +2,7 @@
 // random operations undone and redone.
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_variables/codec.hpp"
 #include "vorlin_variables/delta.hpp"
 #include "vorlin_variables/detail/random_edits.hpp"
@@ -161,9 +162,9 @@ TEST(Delta, ReachNamesTouchedNodesOfOnePage) {
 // Each step's delta undoes and redoes it exactly, agrees with a full comparison, and folds; every
 // store validates and survives the chunk; the next id never goes back.
 TEST(Delta, RandomOperationsUndoAndRedo) {
-    for (std::uint64_t seed : detail::test_seeds({1, 2, 3})) {
-        SCOPED_TRACE(::testing::Message() << "seed " << seed << " (replay with VORLIN_TEST_SEED=" << seed << ")");
-        detail::RandomEdits edits(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({1, 2, 3})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        detail::RandomEdits edits(seed.value);
         Variables store;
         const Variables initial = store;
         VariablesDelta folded = VariablesDelta::between(initial, store);

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_variables/detail/test_support.hpp"
 #include "vorlin_variables/json.hpp"
 
@@ -229,9 +230,9 @@ Json random_tree(std::mt19937_64& random, int depth) {
 }
 
 TEST(TokenJson, WriteThenReadGivesTheSameTree) {
-    for (std::uint64_t seed : vorlin_variables::detail::test_seeds({5, 6})) {
-        SCOPED_TRACE(::testing::Message() << "seed " << seed);
-        std::mt19937_64 random(seed);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({5, 6})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 random(seed.value);
         for (int round = 0; round < 500; ++round) {
             const Json tree = random_tree(random, 0);
             std::string text;

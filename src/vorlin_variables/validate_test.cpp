@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_variables/detail/sample_stores.hpp"
 #include "vorlin_variables/store.hpp"
 
@@ -391,42 +392,44 @@ bool cycle_by_search(const VariableMap& variables) {
 }
 
 TEST(Validate, CycleCheckAgreesWithThePerAliasSearch) {
-    const unsigned seed = 20240611;
-    std::mt19937 random(seed);
-    int cycles = 0;
-    for (int round = 0; round < 400; ++round) {
-        SCOPED_TRACE(::testing::Message() << "seed " << seed << " round " << round);
-        const int mode_count = 1 + static_cast<int>(random() % 3);
-        const int variable_count = 1 + static_cast<int>(random() % 10);
-        model::Collection collection{"C", {}};
-        for (int m = 0; m < mode_count; ++m) collection.modes.push_back(Mode{Id(2 + m), fmt::format("M{}", m)});
-        VariableMap variables;
-        const Id first = 2 + mode_count;
-        for (int v = 0; v < variable_count; ++v) {
-            Variable variable{fmt::format("v{}", v), 1, ValueType::Color, {}};
-            for (const Mode& mode : collection.modes) {
-                // Mostly literal values, so that both acyclic chains and cycles are common.
-                if (random() % 3 == 0) {
-                    variable.values[mode.id] = Value::color(0);
-                } else {
-                    variable.values[mode.id] = Alias{first + random() % variable_count};
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20240611})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(seed.value);
+        int cycles = 0;
+        for (int round = 0; round < 400; ++round) {
+            SCOPED_TRACE(::testing::Message() << "round " << round);
+            const int mode_count = 1 + static_cast<int>(random() % 3);
+            const int variable_count = 1 + static_cast<int>(random() % 10);
+            model::Collection collection{"C", {}};
+            for (int m = 0; m < mode_count; ++m) collection.modes.push_back(Mode{Id(2 + m), fmt::format("M{}", m)});
+            VariableMap variables;
+            const Id first = 2 + mode_count;
+            for (int v = 0; v < variable_count; ++v) {
+                Variable variable{fmt::format("v{}", v), 1, ValueType::Color, {}};
+                for (const Mode& mode : collection.modes) {
+                    // Mostly literal values, so that both acyclic chains and cycles are common.
+                    if (random() % 3 == 0) {
+                        variable.values[mode.id] = Value::color(0);
+                    } else {
+                        variable.values[mode.id] = Alias{first + random() % variable_count};
+                    }
                 }
+                variables[first + v] = std::move(variable);
             }
-            variables[first + v] = std::move(variable);
+            const bool expected = cycle_by_search(variables);
+            cycles += expected ? 1 : 0;
+            auto store = Variables::from_parts({{1, collection}}, variables, {}, {}, first + variable_count);
+            if (expected) {
+                ASSERT_FALSE(store);
+                EXPECT_EQ(store.error(), VariableErrorKind::AliasCycle);
+            } else {
+                EXPECT_TRUE(store) << store.error().to_string();
+            }
         }
-        const bool expected = cycle_by_search(variables);
-        cycles += expected ? 1 : 0;
-        auto store = Variables::from_parts({{1, collection}}, variables, {}, {}, first + variable_count);
-        if (expected) {
-            ASSERT_FALSE(store);
-            EXPECT_EQ(store.error(), VariableErrorKind::AliasCycle);
-        } else {
-            EXPECT_TRUE(store) << store.error().to_string();
-        }
+        // Both outcomes must have been exercised for the comparison to mean anything.
+        EXPECT_GT(cycles, 40);
+        EXPECT_LT(cycles, 360);
     }
-    // Both outcomes must have been exercised for the comparison to mean anything.
-    EXPECT_GT(cycles, 40);
-    EXPECT_LT(cycles, 360);
 }
 
 TEST(Validate, ALongAliasChainIsNoCycle) {

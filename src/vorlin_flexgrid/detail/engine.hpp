@@ -270,9 +270,41 @@ public:
     void place_absolute(std::uint32_t child, float cb_x, float cb_y, float cb_w, float cb_h, StaticX static_x,
                         StaticY static_y);
 
+    // True when the computation reached a node deeper than max_depth; it then stopped descending
+    // and its results are not to be used.
+    bool too_deep() const { return too_deep_; }
+
 private:
+    // Follows how far below the computation's root the node at hand stands, for the life of one
+    // call of compute or intrinsic_widths that a cache does not answer (only those descend). The
+    // algorithms only descend from a node to its children, so a call for another node than the one
+    // at hand goes one level down.
+    class Descent {
+    public:
+        Descent(Engine& engine, std::uint32_t index)
+            : engine_(engine), outer_node_(engine.node_at_hand_), outer_level_(engine.level_) {
+            if (index != engine.node_at_hand_ && engine.node_at_hand_ != no_node) ++engine.level_;
+            engine.node_at_hand_ = index;
+            if (engine.level_ > max_depth) engine.too_deep_ = true;
+        }
+        ~Descent() {
+            engine_.node_at_hand_ = outer_node_;
+            engine_.level_ = outer_level_;
+        }
+        Descent(const Descent&) = delete;
+        Descent& operator=(const Descent&) = delete;
+
+    private:
+        Engine& engine_;
+        std::uint32_t outer_node_;
+        std::size_t outer_level_;
+    };
+
     LayoutOutput compute_uncached(std::uint32_t index, const LayoutInput& input);
     LayoutTree& tree_;
+    std::uint32_t node_at_hand_ = no_node;
+    std::size_t level_ = 0;  // of the node at hand; the root stands at 0
+    bool too_deep_ = false;
 };
 
 // The algorithms. Each gets the container's resolved size and returns its border-box size.

@@ -28,15 +28,18 @@ Components state_of(int instances) {
     return Components::from_parts({}, {}, std::move(records));
 }
 
-// The switch table reads through this while a test sets it.
+// The switch table reads through these while a test sets the switch, whatever the process
+// environment says.
 std::optional<std::string> check_switch_on(std::string_view name) {
     if (name == "VORLIN_COMPONENTS_CHECK") return std::string();
     return std::nullopt;
 }
 
+std::optional<std::string> check_switch_off(std::string_view) { return std::nullopt; }
+
 class CheckSwitch {
 public:
-    CheckSwitch() { vorlin_foundation::env::set_lookup(check_switch_on); }
+    explicit CheckSwitch(bool on = true) { vorlin_foundation::env::set_lookup(on ? check_switch_on : check_switch_off); }
     ~CheckSwitch() { vorlin_foundation::env::set_lookup(nullptr); }
 };
 
@@ -199,6 +202,10 @@ TEST(ComponentIndexDeathTest, ACorruptedPatchStopsUnderTheCheckSwitch) {
 }
 
 TEST(ComponentIndex, ConcurrentReadersShareOneBuild) {
+    // With the check on, the shared build is compared with a fresh one, which takes a serial too.
+    for (const bool check : {false, true}) {
+        SCOPED_TRACE(check ? "check on" : "check off");
+        const CheckSwitch with(check);
     const Components state = state_of(50);
     constexpr int readers = 8;
     std::vector<std::shared_ptr<const ComponentIndex>> seen(readers);
@@ -213,8 +220,9 @@ TEST(ComponentIndex, ConcurrentReadersShareOneBuild) {
     go = true;
     for (auto& t : threads) t.join();
     for (const auto& s : seen) EXPECT_EQ(s, seen.front());
-    // Nothing else was built meanwhile: the next serial follows the shared one.
-    EXPECT_EQ(ComponentIndex::build(state.instances()).serial(), seen.front()->serial() + 1);
+        // Nothing else was built meanwhile: the next serial follows the shared one (and its check's).
+        EXPECT_EQ(ComponentIndex::build(state.instances()).serial(), seen.front()->serial() + (check ? 2 : 1));
+    }
 }
 
 TEST(ComponentIndex, RelistedFollowsThePatchRecordOrComparesOwners) {

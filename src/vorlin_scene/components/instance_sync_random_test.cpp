@@ -8,6 +8,8 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_seed.hpp"
+
 #include "vorlin_scene/components/component_testing.hpp"
 #include "vorlin_scene/components/delta.hpp"
 #include "vorlin_scene/components/sync.hpp"
@@ -156,15 +158,9 @@ std::string run(std::uint64_t seed) {
 }
 
 TEST(InstanceSyncRandom, AScopedSyncGivesWhatAnUnscopedOneGives) {
-    std::vector<std::uint64_t> seeds{20261217, 2, 5, 14, 16};
-    if (const char* replay = std::getenv("VORLIN_TEST_SEED")) {
-        seeds = {std::strtoull(replay, nullptr, 10)};
-    } else {
-        seeds.push_back(std::random_device{}());
-    }
-    for (const std::uint64_t seed : seeds) {
-        const std::string failure = run(seed);
-        EXPECT_EQ(failure, "") << "replay with VORLIN_TEST_SEED=" << seed;
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20261217, 2, 5, 14, 16})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        EXPECT_EQ(run(seed.value), "");
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 
+#include "vorlin_foundation/env.hpp"
+#include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_text/layout/test_shaper.hpp"
 
 namespace vorlin_text::layout {
@@ -19,6 +21,12 @@ using runs::StyleSpan;
 using style::TextAlign;
 using testing::TestShaper;
 using value::TextValue;
+
+// Every switch reads as unset, whatever the process environment holds.
+[[maybe_unused]] const bool switches_unset = [] {
+    vorlin_foundation::env::set_lookup([](std::string_view) -> std::optional<std::string> { return std::nullopt; });
+    return true;
+}();
 
 constexpr std::uint16_t ellipsis_glyph = 0x2026;
 constexpr std::uint16_t hyphen_glyph = '-';
@@ -491,37 +499,39 @@ TEST(LayoutText, DropCapCapitalIsShapedOnItsOwn) {
 }
 
 TEST(LayoutText, RandomTextsKeepTheInvariants) {
-    const unsigned seed = 20261217;
-    std::mt19937 random(seed);
-    const std::string_view pieces[] = {"a", "bc", " ", "  ", "\n", "\u2028", "\u05D0", "\u0627\u0644", "\t", "-", "x\u0301"};
-    for (int round = 0; round < 60; ++round) {
-        SCOPED_TRACE(::testing::Message() << "seed " << seed << " round " << round);
-        std::string content;
-        const int count = static_cast<int>(random() % 40);
-        for (int i = 0; i < count; ++i) content += pieces[random() % std::size(pieces)];
-        style::TextStyle style = paragraph_style();
-        style.align = static_cast<TextAlign>(random() % 4);
-        style.flow.columns = static_cast<std::uint8_t>(1 + random() % 3);
-        std::vector<StyleSpan> spans;
-        if (content.size() > 2) {
-            RunStyle bold = style.run_style();
-            bold.weight = 700;
-            bold.size = 14;
-            std::size_t cut = 1;
-            while (cut < content.size() && (static_cast<unsigned char>(content[cut]) & 0xC0) == 0x80) ++cut;
-            spans.push_back({{0, cut}, bold});
+    for (const auto seed : vorlin_foundation::test_seed::seeds({20261217})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937 random(seed.value);
+        const std::string_view pieces[] = {"a", "bc", " ", "  ", "\n", "\u2028", "\u05D0", "\u0627\u0644", "\t", "-", "x\u0301"};
+        for (int round = 0; round < 60; ++round) {
+            SCOPED_TRACE(::testing::Message() << "round " << round);
+            std::string content;
+            const int count = static_cast<int>(random() % 40);
+            for (int i = 0; i < count; ++i) content += pieces[random() % std::size(pieces)];
+            style::TextStyle style = paragraph_style();
+            style.align = static_cast<TextAlign>(random() % 4);
+            style.flow.columns = static_cast<std::uint8_t>(1 + random() % 3);
+            std::vector<StyleSpan> spans;
+            if (content.size() > 2) {
+                RunStyle bold = style.run_style();
+                bold.weight = 700;
+                bold.size = 14;
+                std::size_t cut = 1;
+                while (cut < content.size() && (static_cast<unsigned char>(content[cut]) & 0xC0) == 0x80) ++cut;
+                spans.push_back({{0, cut}, bold});
+            }
+            const TextValue text = make(content, style, spans);
+            TestShaper shaper;
+            const std::optional<double> width =
+                random() % 4 == 0 ? std::nullopt : std::optional<double>(static_cast<double>(random() % 60));
+            const LineLimit limits[] = {LineLimit::unlimited(), LineLimit::max_lines(2), LineLimit::up_to_height(25.0),
+                                        LineLimit::continued(15.0)};
+            const TextLayout layout = lay_out(shaper, text, width, limits[random() % 4]);
+            EXPECT_EQ(invariant_violation(layout), "");
+            EXPECT_EQ(layout.boundaries.front(), 0u);
+            EXPECT_EQ(layout.boundaries.back(), content.size());
+            EXPECT_FALSE(layout.lines.empty());
         }
-        const TextValue text = make(content, style, spans);
-        TestShaper shaper;
-        const std::optional<double> width =
-            random() % 4 == 0 ? std::nullopt : std::optional<double>(static_cast<double>(random() % 60));
-        const LineLimit limits[] = {LineLimit::unlimited(), LineLimit::max_lines(2), LineLimit::up_to_height(25.0),
-                                    LineLimit::continued(15.0)};
-        const TextLayout layout = lay_out(shaper, text, width, limits[random() % 4]);
-        EXPECT_EQ(invariant_violation(layout), "");
-        EXPECT_EQ(layout.boundaries.front(), 0u);
-        EXPECT_EQ(layout.boundaries.back(), content.size());
-        EXPECT_FALSE(layout.lines.empty());
     }
 }
 

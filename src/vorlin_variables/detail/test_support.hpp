@@ -1,5 +1,4 @@
-// What the package's tests share: the seeds of random tests (a fixed list plus one fresh seed each run,
-// or the one seed that VORLIN_TEST_SEED names, to replay a failure) and the text of a result.
+// What the package's tests share: the text of a result.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +11,6 @@
 #include "vorlin_variables/error.hpp"
 
 namespace vorlin_variables::detail {
-
-inline std::vector<std::uint64_t> test_seeds(std::initializer_list<std::uint64_t> fixed) {
-    if (const char* replay = std::getenv("VORLIN_TEST_SEED")) return {std::stoull(replay)};
-    std::vector<std::uint64_t> seeds(fixed);
-    std::random_device fresh;
-    seeds.push_back((std::uint64_t{fresh()} << 32) | fresh());
-    return seeds;
-}
 
 // "ok", or the error's message.
 template <class T>

@@ -1,0 +1,158 @@
+// The values an editing step works with: one undo step (`Change`) and one redo step, what a
+// gesture step reports, the edit policy, and the records a pointer gesture and a copy gesture
+// keep from press to release.
+//
+// Plain values. A Change is immutable once pushed and shared by reference count between the
+// history, redo entries, editor clones and weak links, from any thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "vorlin_editing/alignment.hpp"
+#include "vorlin_foundation/affine.hpp"
+#include "vorlin_foundation/error.hpp"
+#include "vorlin_foundation/geometry.hpp"
+#include "vorlin_scene/history.hpp"
+#include "vorlin_scene/node.hpp"
+
+namespace vorlin_editing::interaction {
+
+using vorlin_foundation::Result;
+using vorlin_foundation::affine::Affine;
+using vorlin_foundation::geometry::Point;
+using vorlin_scene::history::SceneDelta;
+using vorlin_scene::node::GeometryUpdate;
+using vorlin_scene::node::NodeId;
+
+// One undo step: the node records before and after, and the selection and scope before it.
+struct Change {
+    std::optional<NodeId> scope_before;
+    SceneDelta delta;
+    std::vector<NodeId> selection_before;
+
+    friend bool operator==(const Change&, const Change&) = default;
+};
+
+// One undone step, with the selection and scope to restore when it is redone.
+struct RedoEntry {
+    std::optional<NodeId> scope_after;
+    std::vector<NodeId> selection_after;
+    std::shared_ptr<const Change> change;
+};
+
+// What a gesture step, a cancel or a pointer operation reports besides an error.
+class DragOutcome {
+public:
+    enum class Kind : std::uint8_t {
+        Unchanged = 0,  // nothing visible changed
+        Selected = 1,   // only the selection (or the marquee) changed
+        Applied = 2,    // the scene changed
+        Pan = 3,        // the view is to pan by the carried screen distance
+    };
+
+    static const DragOutcome Unchanged;
+    static const DragOutcome Selected;
+    static const DragOutcome Applied;
+    static constexpr DragOutcome Pan(double dx, double dy) { return DragOutcome(Kind::Pan, {dx, dy}); }
+
+    constexpr Kind kind() const { return kind_; }
+    // The screen distance of a Pan; zero otherwise.
+    constexpr Point pan() const { return pan_; }
+
+    friend constexpr bool operator==(const DragOutcome&, const DragOutcome&) = default;
+
+private:
+    constexpr DragOutcome(Kind kind, Point pan) : kind_(kind), pan_(pan) {}
+
+    Kind kind_;
+    Point pan_;
+};
+
+inline constexpr DragOutcome DragOutcome::Unchanged{DragOutcome::Kind::Unchanged, {}};
+inline constexpr DragOutcome DragOutcome::Selected{DragOutcome::Kind::Selected, {}};
+inline constexpr DragOutcome DragOutcome::Applied{DragOutcome::Kind::Applied, {}};
+
+// The eight handles of a rectangle, clockwise from the minimum corner.
+enum class ResizeHandle : std::uint8_t {
+    NorthWest = 0,
+    North = 1,
+    NorthEast = 2,
+    East = 3,
+    SouthEast = 4,
+    South = 5,
+    SouthWest = 6,
+    West = 7,
+};
+
+// The editor's tuning. Lengths in screen units unless said otherwise.
+struct EditPolicy {
+    std::optional<double> grid_step;
+    std::optional<double> resize_quantum = 1.0;
+    std::optional<alignment::AlignmentSettings> alignment;
+    Point initial_duplicate_offset{0.0, 0.0};  // world units
+    double pick_tolerance = 4.0;
+    double drag_slop = 5.0;
+    double handle_size = 8.0;
+    double handle_reach = 16.0;
+    double rotation_handle_offset = 24.0;
+    double rotation_step = std::numbers::pi / 12.0;  // radians
+    double min_extent = 1e-6;                        // world units
+    bool frame_background_selectable = false;
+    bool frame_partial_box = false;
+    bool prefer_selected = true;
+    bool all_clips = false;
+    std::uint8_t hit_mode = 0;  // 0: presses pick through the picking provider; 1, 2: the scene's hit test
+
+    // InvalidPolicy unless every optional length is finite and above 0 when set (grid step,
+    // resize quantum, alignment threshold), the duplicate offset is finite, and every other
+    // length is finite and above 0.
+    Result<void> validate() const;
+
+    friend bool operator==(const EditPolicy&, const EditPolicy&) = default;
+};
+
+// What the last duplicate did, so that the next one can repeat it.
+struct RepeatMemory {
+    std::optional<NodeId> parent;  // the remembered copy's parent
+    NodeId copy = 0;
+    Affine placed;  // the copy's world transform as placed, each component at single precision
+    Affine step;    // the placement step used for it
+    float angle = 0.0f;  // the placement angle used for it, radians
+
+    friend bool operator==(const RepeatMemory&, const RepeatMemory&) = default;
+};
+
+// The record a pointer gesture keeps from press to release. The press and the drag fill it;
+// `Editor::end` and `Editor::cancel` read what is declared here.
+struct EditTargets {
+    std::optional<NodeId> scope;    // as the press left it
+    std::vector<NodeId> selection;  // as the press left it
+    // The stored geometry of every node the gesture may change, as the gesture began.
+    std::shared_ptr<const std::vector<GeometryUpdate>> tracked;
+    SceneDelta pending;  // the tracked nodes' changes since the gesture began
+    bool dirty = false;  // the scene changed since `pending` was taken
+    std::vector<NodeId> selection_at_press;  // the selection before the press changed it
+    // The selection a click makes, applied only when the pointer is released without dragging.
+    std::optional<std::vector<NodeId>> deferred_selection;
+};
+
+// The record of a copy gesture in progress (Option held while moving).
+struct CopyDrag {
+    std::shared_ptr<const EditTargets> sources;  // the sources' gesture record as the copy began
+    std::optional<NodeId> scope_before;          // the sources' scope and selection, as the press
+    std::vector<NodeId> selection_before;        // left them: restored on cancel, recorded on end
+    std::optional<RepeatMemory> repetition_before;
+    // From the scene with the tracked nodes at their press geometry to the scene right after the
+    // copies were placed; its records are kept current while the copies move.
+    std::shared_ptr<const SceneDelta> copy_change;
+    double copy_on_at = 0.0;
+    bool copy_seen = false;
+    bool immediate_release = false;
+};
+
+}  // namespace vorlin_editing::interaction
