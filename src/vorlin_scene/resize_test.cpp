@@ -191,6 +191,53 @@ TEST(ResizePlan, ARotatedChildKeepsItsRotationUnderAUniformResize) {
     EXPECT_NEAR(u.transform.yy, turned.yy, 1e-12);
 }
 
+TEST(ResizePlan, ANonUniformResizeSkewsARotatedChildAndItsBoxFollows) {
+    const Affine turned = Affine::translate(40, 40) * Affine::rotate(std::numbers::pi / 6);
+    const Scene scene = *Scene::from_nodes(std::vector<Node>{
+        make_node(1, std::nullopt, NodeKind::Frame, Rect{0, 0, 100, 100}),
+        make_node(2, 1, NodeKind::Rectangle, Rect{0, 0, 20, 10}, turned,
+                  constrained(Constraint::Scale, Constraint::Scale))});
+    const Rect old_box = *scene::placed_box(turned, Rect{0, 0, 20, 10});
+    auto plan = scene.prepare_resize(1)->plan(to(Rect{0, 0, 200, 100}));
+    ASSERT_TRUE(plan);
+    const GeometryUpdate& u = update_of(*plan, 2);
+    // The placed box is the old one stretched twice across.
+    const Rect box = placed(u);
+    EXPECT_NEAR(box.min_x, 2 * old_box.min_x, 1e-9);
+    EXPECT_NEAR(box.max_x, 2 * old_box.max_x, 1e-9);
+    EXPECT_NEAR(box.min_y, old_box.min_y, 1e-9);
+    EXPECT_NEAR(box.max_y, old_box.max_y, 1e-9);
+    // The bounds took the stretch along the child's own axes, so its columns are unit length but
+    // no longer at right angles.
+    EXPECT_NEAR(std::hypot(u.transform.xx, u.transform.yx), 1.0, 1e-12);
+    EXPECT_NEAR(std::hypot(u.transform.xy, u.transform.yy), 1.0, 1e-12);
+    EXPECT_GT(std::fabs(u.transform.xx * u.transform.xy + u.transform.yx * u.transform.yy), 0.1);
+    EXPECT_GT(u.bounds.width(), 20.0);
+    EXPECT_EQ(u.bounds.min_x, 0.0);
+    EXPECT_EQ(u.bounds.min_y, 0.0);
+}
+
+TEST(ResizePlan, IgnoringConstraintsChangesOnlyTheRoot) {
+    const Scene scene = *Scene::from_nodes(std::vector<Node>{
+        make_node(1, std::nullopt, NodeKind::Frame, Rect{0, 0, 100, 100}),
+        make_node(2, 1, NodeKind::Rectangle, Rect{0, 0, 20, 20}, Affine::translate(10, 10),
+                  constrained(Constraint::Stretch, Constraint::Stretch)),
+        make_node(3, 1, NodeKind::Frame, Rect{0, 0, 50, 50}, Affine::translate(40, 40),
+                  constrained(Constraint::Scale, Constraint::End)),
+        make_node(4, 3, NodeKind::Ellipse, Rect{0, 0, 5, 5}, Affine::translate(1, 1), constrained(Constraint::End))});
+    auto snapshot = scene.prepare_resize(1);
+    ASSERT_TRUE(snapshot);
+    const Affine moved = Affine::translate(7, -3);
+    auto plan = snapshot->plan({Rect{0, 0, 300, 40}, moved, 0.0, ResizeMode::IgnoreConstraints});
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->size(), snapshot->nodes.size());
+    EXPECT_EQ(plan->front(), (GeometryUpdate{Rect{0, 0, 300, 40}, moved, 1}));
+    for (std::size_t i = 1; i < plan->size(); ++i) {
+        const Node& n = snapshot->nodes[i];
+        EXPECT_EQ((*plan)[i], (GeometryUpdate{n.local_bounds(), n.transform(), n.id()}));
+    }
+}
+
 TEST(ResizePlan, RefusalsOfSnapshotsAndRoots) {
     const Scene scene = *Scene::from_nodes(std::vector<Node>{
         make_node(1, std::nullopt, NodeKind::Group, Rect{0, 0, 10, 10}),
