@@ -253,27 +253,30 @@ TEST(CopyPlans, BothPlansInstallTheSameOrderForRandomRoots) {
 }
 
 TEST(SceneCopies, EitherPlanGivesTheSameScene) {
-    std::mt19937_64 rng(7);
-    const Scene source = *Scene::from_nodes(random_tree(rng, 150));
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        std::vector<scene::CopyRequest> requests;
-        std::set<NodeId> picked;
-        while (picked.size() < 3) picked.insert(source.nodes()[rng() % source.node_count()].id());
-        for (const NodeId id : picked) requests.push_back({id, Affine::translate(3, 4)});
-        Scene a = scene::clone_scene(source);
-        Scene b = scene::clone_scene(source);
-        copy_switch = false;
-        auto by_default = a.copy_subtrees(requests);
-        copy_switch = true;
-        auto positioned = b.copy_subtrees(requests);
-        copy_switch = false;
-        ASSERT_TRUE(by_default) << by_default.error().debug_string();
-        ASSERT_TRUE(positioned) << positioned.error().debug_string();
-        EXPECT_EQ(by_default->nodes, positioned->nodes);
-        EXPECT_EQ(table_difference(a, b), std::nullopt);
-        EXPECT_EQ(a.revision().value, source.revision().value + 1);
-        EXPECT_EQ(b.revision().value, source.revision().value + 1);
+    for (const auto seed : vorlin_foundation::test_seed::seeds({7})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        const Scene source = *Scene::from_nodes(random_tree(rng, 150));
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            std::vector<scene::CopyRequest> requests;
+            std::set<NodeId> picked;
+            while (picked.size() < 3) picked.insert(source.nodes()[rng() % source.node_count()].id());
+            for (const NodeId id : picked) requests.push_back({id, Affine::translate(3, 4)});
+            Scene a = scene::clone_scene(source);
+            Scene b = scene::clone_scene(source);
+            copy_switch = false;
+            auto by_default = a.copy_subtrees(requests);
+            copy_switch = true;
+            auto positioned = b.copy_subtrees(requests);
+            copy_switch = false;
+            ASSERT_TRUE(by_default) << by_default.error().debug_string();
+            ASSERT_TRUE(positioned) << positioned.error().debug_string();
+            EXPECT_EQ(by_default->nodes, positioned->nodes);
+            EXPECT_EQ(table_difference(a, b), std::nullopt);
+            EXPECT_EQ(a.revision().value, source.revision().value + 1);
+            EXPECT_EQ(b.revision().value, source.revision().value + 1);
+        }
     }
 }
 

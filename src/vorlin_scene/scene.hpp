@@ -20,6 +20,7 @@
 
 #include "vorlin_foundation/affine.hpp"
 #include "vorlin_foundation/camera.hpp"
+#include "vorlin_foundation/cow.hpp"
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_foundation/geometry.hpp"
 #include "vorlin_scene/geometry.hpp"
@@ -645,7 +646,10 @@ private:
     // Revision + 1 and both stamps for a change already written in place; one journal entry.
     void stamp_in_place(std::vector<NodeId> changed_ids, std::optional<SceneDelta> delta);
 
-    std::shared_ptr<std::vector<Node>> nodes_;
+    // Shared with clones and snapshots, which other threads may hold: written in place only when
+    // this scene is its sole holder, with what the others read ordered before the write.
+    using NodeList = vorlin_foundation::cow::Shared<std::vector<Node>>;
+    NodeList nodes_;
     IdLookup ids_;
     ChildLists children_;
     std::vector<NodeId> roots_;
