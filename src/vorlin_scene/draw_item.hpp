@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vorlin_foundation/affine.hpp"
+#include "vorlin_foundation/cow.hpp"
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_foundation/geometry.hpp"
 #include "vorlin_foundation/pixels.hpp"
@@ -60,15 +61,16 @@ private:
 
 // An optional part of an item kept behind a shared count, so that items without it stay small and
 // copies share it. Equal by value. `edit` gives a private copy first when the part is shared, so a
-// copy of an item never sees another item's changes.
+// copy of an item never sees another item's changes; copies may live on other threads, and what
+// they read before letting go comes before an edit in place.
 template <class T>
 class SharedPart {
 public:
     SharedPart() = default;
-    SharedPart(std::nullopt_t) {}                                       // NOLINT: optional-like
-    SharedPart(T value) : part_(std::make_shared<T>(std::move(value))) {}  // NOLINT: optional-like
+    SharedPart(std::nullopt_t) {}                                   // NOLINT: optional-like
+    SharedPart(T value) : part_(std::move(value)) {}                // NOLINT: optional-like
 
-    bool has_value() const { return part_ != nullptr; }
+    bool has_value() const { return static_cast<bool>(part_); }
     explicit operator bool() const { return has_value(); }
     // Reading an absent part is a broken invariant of the caller: fatal.
     const T& operator*() const {
@@ -80,8 +82,7 @@ public:
     // The part to change in place; fatal when absent.
     T& edit() {
         if (!part_) vorlin_foundation::fatal("a present item part");
-        if (part_.use_count() > 1) part_ = std::make_shared<T>(*part_);
-        return *part_;
+        return part_.write();
     }
     void reset() { part_.reset(); }
 
@@ -91,7 +92,7 @@ public:
     }
 
 private:
-    std::shared_ptr<T> part_;
+    vorlin_foundation::cow::Shared<T> part_;
 };
 
 // A point on the screen (view pixels) in single precision.

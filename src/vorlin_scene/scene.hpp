@@ -20,6 +20,7 @@
 
 #include "vorlin_foundation/affine.hpp"
 #include "vorlin_foundation/camera.hpp"
+#include "vorlin_foundation/cow.hpp"
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_foundation/geometry.hpp"
 #include "vorlin_scene/geometry.hpp"
@@ -32,6 +33,11 @@
 #include "vorlin_scene/scene_tables.hpp"
 #include "vorlin_scene/stamps.hpp"
 #include "vorlin_scene/text_table.hpp"
+
+namespace vorlin_scene::resize {
+struct ResizeSnapshot;
+struct TransformedResizeRequest;
+}  // namespace vorlin_scene::resize
 
 namespace vorlin_scene::scene {
 
@@ -155,8 +161,8 @@ struct CopyRequest {
 };
 
 struct CopyResult {
-    std::vector<NodeCopy> roots;  // (root, copy of the root), in request order
-    std::vector<NodeCopy> nodes;  // (copied node, its copy) for every node copied
+    std::vector<NodeCopy> roots;  // (root, copy of the root), roots in document order
+    std::vector<NodeCopy> nodes;  // (copied node, its copy) for every node copied, in copy order
 };
 
 // The direction in which a recorded change is applied again.
@@ -183,6 +189,7 @@ struct HitScratch {
 struct DrawItem;
 struct PlanReuse;
 struct PlanScratch;
+class PlacementPreparation;
 
 // Access to the private tables, for tests that must make a scene differ from its rebuild in one
 // place; never defined by the library.
@@ -429,8 +436,12 @@ public:
     // and removes the containers; answers the released children's ids. MissingId,
     // UnsupportedBehavior for a node that is neither Group nor Frame.
     Result<std::vector<NodeId>> ungroup_many(std::span<const NodeId> ids);
-    // Copies each subtree with fresh ids right after its source; the copy's root gets the given
-    // local transform. MissingId, Capacity.
+    // Copies each subtree with fresh ids right after its source's subtree, under the same
+    // parent; the copy's root gets the given local transform. Sources may lie inside one another:
+    // each request gets a copy of its own, an inner source's copy staying inside the outer
+    // source. Planned by copying::prepare (a positioned plan when VORLIN_SPLICE_COPY is set,
+    // patching is on and the scene is not single-precision). MissingId, DuplicateId (a root
+    // requested twice), Capacity, Node::create's errors.
     Result<CopyResult> copy_subtrees(std::span<const CopyRequest> requests);
 
     // ---- Splice: structural edits patched in place ---------------------------------------------
@@ -474,10 +485,33 @@ public:
     // name, so that interned texts, paths and paints go in through the splice too. On an error,
     // or when nothing changes (the new entries then name nothing), the scene keeps its own.
     Result<bool> splice_reordered(const std::map<NodeId, std::vector<Node>>& request, SceneTables tables);
+    // Replaces subtrees by root: the same request and answers as `splice_reordered`.
+    Result<bool> splice_subtrees(const std::map<NodeId, std::vector<Node>>& subtrees);
+    Result<bool> splice_subtrees(const std::map<NodeId, std::vector<Node>>& subtrees, SceneTables tables);
     // The position just after the last node of the subtree of `id`. MissingId.
     Result<std::size_t> subtree_end(NodeId id) const;
     // The number of nodes of the subtree rooted at `position`, itself included; 0 past the end.
     std::size_t subtree_len(std::size_t position) const;
+
+    // ---- Resize and placement planning (resize.hpp, scene_placements.hpp) -----------------------
+
+    // A snapshot of the subtree of the frame or group `id` for resize plans. MissingId (also for
+    // a child the scene lacks), UnsupportedBehavior for another kind.
+    Result<resize::ResizeSnapshot> prepare_resize(NodeId id) const;
+    // New local geometry for a snapshot's group and every descendant (snapshot pre-order), each
+    // carried by the request's world delta, after checking that the subtree still has the shape
+    // the snapshot recorded. Changes nothing. InvalidPolicy (a bad minimum size, or a snapshot of
+    // another precision), MissingId, StaleRevision (a node's parent, kind or children changed),
+    // MissingParent, SingularTransform, NonFinite, InvalidRect, CoordinateRange.
+    Result<std::vector<GeometryUpdate>> plan_transformed_resize(const resize::TransformedResizeRequest& request) const;
+    // A preparation that re-plans, in budgeted steps, the draw items of the subtrees moved since
+    // `kept_generation`, the generation at which the kept plan `kept` was made for `camera`.
+    // None when the scene cannot tell what moved (a structural change, a move record that does
+    // not certify its moves, a moved node gone) or a kept item's node is gone: the caller plans
+    // whole. The camera's errors.
+    Result<std::optional<PlacementPreparation>> prepare_moved_placements(const vorlin_foundation::camera::Camera& camera,
+                                                                         Generation kept_generation,
+                                                                         std::span<const DrawItem> kept) const;
 
     // ---- Geometry edits and moves ---------------------------------------------------------------
 
@@ -615,7 +649,10 @@ private:
     // Revision + 1 and both stamps for a change already written in place; one journal entry.
     void stamp_in_place(std::vector<NodeId> changed_ids, std::optional<SceneDelta> delta);
 
-    std::shared_ptr<std::vector<Node>> nodes_;
+    // Shared with clones and snapshots, which other threads may hold: written in place only when
+    // this scene is its sole holder, with what the others read ordered before the write.
+    using NodeList = vorlin_foundation::cow::Shared<std::vector<Node>>;
+    NodeList nodes_;
     IdLookup ids_;
     ChildLists children_;
     std::vector<NodeId> roots_;

@@ -130,7 +130,7 @@ Result<Scene> Scene::build(std::span<const Node> input, bool single_precision, c
     Scene s;
     s.single_precision_ = single_precision;
     s.tables_ = std::move(tables);
-    auto& nodes = *s.nodes_;
+    auto& nodes = s.nodes_.write();
     nodes.reserve(n);
     std::vector<std::uint32_t> parent_pos(n, none32);
     for (std::size_t p = 0; p < n; ++p) {

@@ -128,7 +128,9 @@ SceneSnapshot Scene::snapshot() const {
         s.mark = journal::Mark::create(marks_, change_stamp_);
     } else {
         s.has_nodes = true;
-        s.nodes = nodes_;
+        // The snapshot holds the list through its own handle, so that a later write here sees it.
+        const auto holder = std::make_shared<const NodeList>(nodes_);
+        s.nodes = std::shared_ptr<const std::vector<Node>>(holder, holder->get());
     }
     return s;
 }

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "vorlin_foundation/env.hpp"
+#include "vorlin_scene/copying.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_scene/scene_diff.hpp"
 
@@ -517,62 +518,28 @@ Result<std::vector<NodeId>> Scene::ungroup_many(std::span<const NodeId> ids) {
 }
 
 Result<CopyResult> Scene::copy_subtrees(std::span<const CopyRequest> requests) {
-    CopyResult result;
-    std::size_t total = 0;
-    for (const CopyRequest& r : requests) {
-        const auto p = position_of(r.root);
-        if (!p) return fail(ErrorKind::MissingId);
-        total += subtree_end_at(*p) - *p;
+    if (requests.empty()) return CopyResult{};
+    std::vector<copying::CopyPlacement> placements;
+    placements.reserve(requests.size());
+    for (const CopyRequest& r : requests) placements.push_back({r.root, r.transform});
+    const bool positioned =
+        vorlin_foundation::env::enabled("VORLIN_SPLICE_COPY") && patching_on() && !single_precision_;
+    auto plan = copying::prepare(*this, placements, next_id_, positioned);
+    if (!plan) return std::unexpected(plan.error());
+    if (plan->positioned) {
+        std::vector<PlacedNode> inserted;
+        inserted.reserve(plan->insert_at.size());
+        for (const auto& [position, index] : plan->insert_at) inserted.push_back({plan->nodes[index], position});
+        auto done = splice_or_install({}, inserted, [&] {
+            const copying::CopyInput input = plan->input(*this);
+            return std::vector<Node>(input.nodes().begin(), input.nodes().end());
+        });
+        if (!done) return std::unexpected(done.error());
+    } else {
+        auto done = install_list(plan->input(*this).nodes());
+        if (!done) return std::unexpected(done.error());
     }
-    if (total > max_nodes - std::min(max_nodes, node_count())) return fail(ErrorKind::Capacity);
-    // Each copy goes right after its source's subtree. Copies of nested sources whose subtrees
-    // end together go innermost first, so each copy stays inside its source's parent; copies of
-    // one source keep request order. Every copy takes fresh ids, nested sources included.
-    const auto innermost_first = [](const std::pair<std::size_t, std::size_t>& a,
-                                    const std::pair<std::size_t, std::size_t>& b) {
-        return a.first != b.first ? a.first < b.first : a.second > b.second;
-    };
-    std::map<std::pair<std::size_t, std::size_t>, std::vector<Node>, decltype(innermost_first)> after_position(
-        innermost_first);
-    NodeId counter = next_id_;
-    for (const CopyRequest& r : requests) {
-        const std::size_t start = position_or_fatal(r.root);
-        const std::size_t end = subtree_end_at(start);
-        std::map<NodeId, NodeId> copy_of;
-        auto& block = after_position[{end, start}];
-        for (std::size_t q = start; q < end; ++q) {
-            const Node& source = (*nodes_)[q];
-            if (counter == node::no_id_left) return fail(ErrorKind::Capacity);
-            const NodeId id = counter++;
-            copy_of[source.id()] = id;
-            NodeSpec spec = source.spec();
-            spec.id = id;
-            if (q == start) spec.transform = r.transform;
-            else spec.parent = copy_of.at(*source.parent());
-            auto created = Node::create(spec);
-            if (!created) return std::unexpected(created.error());
-            block.push_back(*created);
-            result.nodes.push_back({source.id(), id});
-            if (q == start) result.roots.push_back({source.id(), id});
-        }
-    }
-    std::vector<PlacedNode> inserted;
-    inserted.reserve(total);
-    for (const auto& [place, block] : after_position)
-        for (const Node& copy : block) inserted.push_back({copy, place.first + inserted.size()});
-    auto done = splice_or_install({}, inserted, [&] {
-        std::vector<Node> list;
-        list.reserve(node_count() + total);
-        auto it = after_position.begin();
-        for (std::size_t p = 0; p <= node_count(); ++p) {
-            for (; it != after_position.end() && it->first.first == p; ++it)
-                list.insert(list.end(), it->second.begin(), it->second.end());
-            if (p < node_count()) list.push_back((*nodes_)[p]);
-        }
-        return list;
-    });
-    if (!done) return std::unexpected(done.error());
-    return result;
+    return CopyResult{std::move(plan->roots), std::move(plan->copies)};
 }
 
 Result<void> replace_text(Scene& scene, NodeId id, TextValue text, std::optional<BoxSize> box,

@@ -34,7 +34,7 @@ Scene::ContentCache& Scene::ContentCache::operator=(const ContentCache& other) {
 }
 
 Scene::Scene()
-    : nodes_(std::make_shared<std::vector<Node>>()),
+    : nodes_(std::vector<Node>{}),
       generation_{vorlin_foundation::counters::next_generation()},
       change_stamp_{vorlin_foundation::counters::next_generation()},
       identity_(vorlin_foundation::counters::next_identity()),
@@ -68,8 +68,8 @@ Scene::Scene(Scene&& other) noexcept
       tables_(std::move(other.tables_)),
       single_precision_(other.single_precision_) {
     content_.boxes = std::move(other.content_.boxes);
-    if (!nodes_) nodes_ = std::make_shared<std::vector<Node>>();
-    other.nodes_ = std::make_shared<std::vector<Node>>();
+    if (!nodes_) nodes_ = NodeList(std::vector<Node>{});
+    other.nodes_ = NodeList(std::vector<Node>{});
 }
 
 Scene& Scene::operator=(Scene&& other) noexcept {
@@ -101,8 +101,8 @@ Scene& Scene::operator=(Scene&& other) noexcept {
     tables_ = std::move(other.tables_);
     single_precision_ = other.single_precision_;
     invalidate_caches();
-    if (!nodes_) nodes_ = std::make_shared<std::vector<Node>>();
-    other.nodes_ = std::make_shared<std::vector<Node>>();
+    if (!nodes_) nodes_ = NodeList(std::vector<Node>{});
+    other.nodes_ = NodeList(std::vector<Node>{});
     return *this;
 }
 
@@ -123,8 +123,7 @@ void Scene::invalidate_caches() {
 
 std::vector<Node>& Scene::mutable_nodes() {
     // The list is shared with snapshots and clones: copy it at the first write.
-    if (nodes_.use_count() > 1) nodes_ = std::make_shared<std::vector<Node>>(*nodes_);
-    return *nodes_;
+    return nodes_.write();
 }
 
 const TextTable& Scene::texts() const { return *tables_.texts; }

@@ -261,4 +261,12 @@ Result<bool> Scene::splice_reordered(const std::map<NodeId, std::vector<Node>>& 
     return done;
 }
 
+Result<bool> Scene::splice_subtrees(const std::map<NodeId, std::vector<Node>>& subtrees) {
+    return splice_reordered(subtrees);
+}
+
+Result<bool> Scene::splice_subtrees(const std::map<NodeId, std::vector<Node>>& subtrees, SceneTables tables) {
+    return splice_reordered(subtrees, std::move(tables));
+}
+
 }  // namespace vorlin_scene::scene

@@ -253,6 +253,10 @@ TEST(SpliceWrap, AdjacentSubtreesGoUnderTheWrapperInOneSplice) {
     EXPECT_EQ(scene.position_of(3), 3u);  // one place later each
     EXPECT_EQ(scene.position_of(5), 5u);
     for (const NodeId id : {3, 4, 5}) EXPECT_EQ(scene.get(id)->rect, before.get(id)->rect);
+    // Asked for at the last wrapped position, the wrapper still goes in at the first.
+    Scene at_last = built();
+    ASSERT_EQ(at_last.splice_wrap(wrapper, std::vector<NodeId>{3, 4, 5}, page_to_wrapper, 4), true);
+    EXPECT_EQ(table_difference(at_last, scene), std::nullopt);
     // A subtree with descendants keeps them where they follow it.
     scene = built();
     ASSERT_EQ(scene.splice_wrap(make_node(20, 7, NodeKind::Frame, Rect{0, 0, 100, 100}), std::vector<NodeId>{8, 10},
@@ -317,6 +321,28 @@ TEST(SpliceWrap, WrapAtGivesTheSameSceneWithAndWithoutTheWrapSplice) {
     }
     EXPECT_EQ(table_difference(results[0], results[1]), std::nullopt);
     vorlin_foundation::env::set_lookup(&switches);
+}
+
+TEST(SpliceFrontEnds, ASinglePrecisionSceneTakesTheWholeListInstead) {
+    // In a single-precision scene the edited list and the wrap are declined, and a reorder is
+    // installed whole with the same result.
+    Scene scene = *Scene::from_nodes_with_storage(page(), true);
+    const Scene before = clone_scene(scene);
+    std::vector<Node> list = listed(scene);
+    std::rotate(list.begin() + 1, list.begin() + 5, list.begin() + 6);
+    EXPECT_EQ(scene.splice_input(list), false);
+    EXPECT_EQ(scene.splice_wrap(make_node(20, 1, NodeKind::Group, unit), std::vector<NodeId>{2, 3},
+                                Affine::identity(), 1),
+              false);
+    EXPECT_EQ(table_difference(scene, before), std::nullopt);
+    EXPECT_EQ(scene.revision(), before.revision());
+
+    ASSERT_EQ(scene.reorder_children(1, std::vector<NodeId>{6, 2, 3, 4, 5}), true);
+    EXPECT_EQ(ids(scene.children(1)), (std::vector<NodeId>{6, 2, 3, 4, 5}));
+    EXPECT_EQ(scene.revision().value, before.revision().value + 1);
+    auto expected = Scene::from_nodes_with_storage(listed(scene), true);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(table_difference(scene, *expected), std::nullopt);
 }
 
 TEST(SubtreeMeasures, EndAndLength) {

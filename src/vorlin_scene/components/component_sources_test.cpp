@@ -58,6 +58,7 @@ TEST(ComponentSources, LabelsComeFromNamesTextsOrKinds) {
         return std::nullopt;
     };
     EXPECT_EQ(Sources(page, nullptr, &names).label(4), "Title");
+    EXPECT_EQ(Sources(page, nullptr, &names).label(2), "Word");  // no name: the text
 }
 
 TEST(ComponentSources, SubtreeIsPreOrderThroughBothScenes) {

@@ -87,6 +87,45 @@ TEST(ComponentsDelta, ThenKeepsTheEarliestBeforeAndTheLatestAfter) {
     EXPECT_TRUE(same_maps(state, a));
 }
 
+TEST(ComponentsDelta, EdgesOfApplyingAndComparing) {
+    const Components a = sample();
+    // An empty delta changes no map but empties the index cache.
+    Components state = a;
+    (void)state.index();
+    ASSERT_NE(state.index_cache().built(), nullptr);
+    ComponentsDelta{}.apply(state, true);
+    EXPECT_EQ(state.index_cache().built(), nullptr);
+    EXPECT_TRUE(same_maps(state, a));
+
+    // A scale change is more than a change of layer maps.
+    Components scaled = a;
+    scaled.instance_mut(10)->scale = 3.0;
+    EXPECT_FALSE(ComponentsDelta::between(a, scaled).only_node_maps());
+
+    // Derived swaps are not compared: a state differing only there gives an empty delta, and
+    // applying it does not restore them.
+    Components derived = a;
+    derived.set_derived_swaps(10, {{2, 1}});
+    EXPECT_TRUE(ComponentsDelta::between(a, derived).is_empty());
+
+    // A key created and then removed: applied either way, it is removed where present and
+    // nothing happens where absent.
+    Components b = a;
+    b.insert_instance(40, Instance::create(1, 40));
+    Components c = b;
+    c.remove_instance(40);
+    const ComponentsDelta joined = ComponentsDelta::between(a, b).then(ComponentsDelta::between(b, c));
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo);
+        Components holding = b;
+        joined.apply(holding, undo);
+        EXPECT_EQ(holding.instance(40), nullptr);
+        Components lacking = a;
+        joined.apply(lacking, undo);
+        EXPECT_TRUE(same_maps(lacking, a));
+    }
+}
+
 TEST(ComponentsSplit, MergedThenSplitFindsEditsOfThePart) {
     Components page = Components::from_parts({{100, {}}}, {}, {{110, Instance::create(100, 110)}});
     const auto built = page.index();

@@ -25,6 +25,10 @@ namespace vorlin_scene::scene {
 class Scene;
 }
 
+namespace vorlin_scene::components::sources {
+class Sources;
+}
+
 namespace vorlin_scene::components {
 
 using MainMap = std::map<NodeId, MainComponent>;
@@ -67,6 +71,17 @@ public:
 
     // Definitions or bindings present, or any instance with property values or nested values.
     bool has_properties() const;
+
+    // The instances in one of the two states only, or in both with records that are neither the
+    // same shared record nor equal (derived swaps are not compared), ascending.
+    std::set<NodeId> differing_instances(const Components& other) const;
+    // The differing instances with every layer their `layers` maps name in either state.
+    std::set<NodeId> changed_instance_layers(const Components& other) const;
+    // The current value of the field of `kind` on `layer`: 0 the text of a text layer, 1 whether
+    // the layer is shown (its own hidden flag negated), 2 the component a nested instance shows
+    // (through the index). None for a layer no scene holds, a layer without text, no component,
+    // or another kind.
+    std::optional<PropertyValue> field_value(const sources::Sources& sources, NodeId layer, int kind) const;
     // Every node id the state mentions, ascending.
     std::set<NodeId> referenced_ids() const;
 

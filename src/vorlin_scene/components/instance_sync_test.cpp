@@ -8,6 +8,7 @@
 #include "vorlin_foundation/env.hpp"
 #include "vorlin_scene/components/component_testing.hpp"
 #include "vorlin_scene/components/sync.hpp"
+#include "vorlin_scene/resize.hpp"
 
 namespace vorlin_scene::components::sync {
 namespace {
@@ -172,6 +173,66 @@ TEST_F(Mirroring, AnInstanceSizeSetsTheRootAndASizeOverrideOnTheRootIsIgnored) {
     record->overrides[10] = sized;
     ASSERT_TRUE(sync(scene, components, std::set<NodeId>{20}));
     EXPECT_EQ(scene.find(20)->local_bounds(), (Rect{0, 0, 120, 60}));
+}
+
+// Main 10 is 100 by 50; its children stretch, scale, stay at the start and hold a nested frame
+// whose own child sticks to the far edge.
+TEST(ResizedMirroring, AResizedInstanceLaysOutItsLayersAsTheMainsPlanDoes) {
+    const auto constrained = [](vorlin_layout::constraints::Constraint c) {
+        vorlin_scene::node::NodeProperties p;
+        p.constraints = {c, c};
+        return p;
+    };
+    using vorlin_layout::constraints::Constraint;
+    Scene scene = testing::scene_of(
+        {make_node(10, std::nullopt, NodeKind::Frame, Rect{0, 0, 100, 50}),
+         make_node(11, 10, NodeKind::Rectangle, Rect{10, 10, 30, 20}, Affine::identity(), constrained(Constraint::Stretch)),
+         make_node(12, 10, NodeKind::Rectangle, Rect{0, 0, 20, 10}, Affine::translate(10, 30),
+                   constrained(Constraint::Scale)),
+         make_node(13, 10, NodeKind::Ellipse, Rect{60, 5, 70, 15}),
+         make_node(14, 10, NodeKind::Frame, Rect{0, 0, 30, 20}, Affine::translate(65, 20), constrained(Constraint::Stretch)),
+         make_node(15, 14, NodeKind::Rectangle, Rect{20, 5, 25, 10}, Affine::identity(), constrained(Constraint::End)),
+         make_node(20, std::nullopt, NodeKind::Frame, Rect{0, 0, 1, 1}, Affine::translate(200, 0)),
+         make_node(30, std::nullopt, NodeKind::Frame, Rect{0, 0, 1, 1}, Affine::translate(400, 0)),
+         make_node(40, std::nullopt, NodeKind::Frame, Rect{0, 0, 1, 1}, Affine::translate(600, 0))});
+    Instance twice_as_wide = Instance::create(10, 20);
+    twice_as_wide.size = Size{200, 50};
+    Instance scaled = Instance::create(10, 30);
+    scaled.scale = 2.0;
+    scaled.size = Size{200, 100};  // the main's size times the scale: no plan
+    Instance plain_scaled = Instance::create(10, 40);
+    plain_scaled.scale = 2.0;
+    Components components = Components::from_parts(
+        {{10, MainComponent{}}}, {}, {{20, twice_as_wide}, {30, scaled}, {40, plain_scaled}});
+    ASSERT_EQ(sync(scene, components), true);
+
+    auto plan = scene.prepare_resize(10)->plan(
+        {Rect{0, 0, 200, 50}, Affine::identity(), 0.0, vorlin_scene::resize::ResizeMode::FollowConstraints});
+    ASSERT_TRUE(plan);
+    const auto expected = resized(*plan);
+    for (const NodeId layer : {11, 12, 13, 14, 15}) {
+        SCOPED_TRACE(layer);
+        const scene::Node& mirrored = *scene.find(components.instance(20)->layers.at(layer));
+        EXPECT_EQ(mirrored.local_bounds(), expected.at(layer).bounds);
+        EXPECT_EQ(mirrored.transform(), expected.at(layer).transform);
+    }
+    EXPECT_EQ(scene.find(components.instance(20)->layers.at(11))->local_bounds(), (Rect{10, 10, 130, 20}));
+    EXPECT_EQ(scene.find(20)->local_bounds(), (Rect{0, 0, 200, 50}));
+
+    // At the main's size times its scale the instance mirrors exactly as one without a size.
+    for (const NodeId layer : {11, 12, 13, 14, 15}) {
+        SCOPED_TRACE(layer);
+        const scene::Node& sized = *scene.find(components.instance(30)->layers.at(layer));
+        const scene::Node& unsized = *scene.find(components.instance(40)->layers.at(layer));
+        EXPECT_EQ(sized.local_bounds(), unsized.local_bounds());
+        EXPECT_EQ(sized.transform(), unsized.transform());
+    }
+
+    // A size the plan refuses mirrors without a plan and is refused by the root's own checks.
+    components.instance_mut(20)->size = Size{-5, 50};
+    const auto refused = sync(scene, components, std::set<NodeId>{20});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), ErrorKind::InvalidRect);
 }
 
 TEST_F(Mirroring, AStrokeOverrideSkipsTextsAndAPropertyDrivesText) {

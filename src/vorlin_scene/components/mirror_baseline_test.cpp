@@ -35,6 +35,16 @@ TEST(MirrorBaseline, IncrementalRetakesEqualFullOnes) {
     EXPECT_EQ(baseline.generation(), scene.change_stamp());
     EXPECT_EQ(baseline.index(), components.index());
 
+    // An edit of a layer nobody mirrors: nothing changes but the stamp.
+    const auto nodes_before = baseline.nodes();
+    scene::NodeSpec unmirrored = scene.find(30)->spec();
+    unmirrored.color = 0xFF0000FFu;
+    ASSERT_TRUE(scene.set_node(*scene::Node::create(unmirrored)));
+    baseline.retake(scene, components);
+    EXPECT_EQ(baseline.nodes(), nodes_before);
+    EXPECT_EQ(baseline.generation(), scene.change_stamp());
+    EXPECT_EQ(baseline.index(), components.index());
+
     // An edit of a mirrored layer.
     scene::NodeSpec spec = scene.find(mirrored)->spec();
     spec.color = 0xFF00FF00u;

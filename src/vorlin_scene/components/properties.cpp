@@ -291,3 +291,24 @@ std::map<NodeId, NodeId> pair_variant_layers(const MatchTree& a, const MatchTree
 }
 
 }  // namespace vorlin_scene::components::matching
+
+namespace vorlin_scene::components {
+
+std::optional<PropertyValue> Components::field_value(const Sources& sources, NodeId layer, int kind) const {
+    const scene::Scene* holder = sources.holder(layer);
+    if (holder == nullptr) return std::nullopt;
+    switch (kind) {
+    case 0:
+        if (const auto text = holder->node_text(layer)) return PropertyValue::text(text->content);
+        return std::nullopt;
+    case 1:
+        return PropertyValue::boolean(!holder->find(layer)->properties().hidden);
+    case 2:
+        if (const auto shown = source_layer(*this, *index(), layer, 0)) return PropertyValue::swap(*shown);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace vorlin_scene::components

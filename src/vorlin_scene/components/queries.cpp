@@ -1,5 +1,8 @@
-// Component queries: source layers, nested mains, correspondences and set variants.
+// Component queries: source layers, nested mains, correspondences, set variants, layer roles,
+// reach, sync candidates, unscaled texts, and the instances two states differ in.
 #include "vorlin_scene/components/queries.hpp"
+
+#include <unordered_set>
 
 namespace vorlin_scene::components {
 
@@ -114,6 +117,108 @@ std::vector<NodeId> set_variants(const Components& components, const Sources& so
     std::vector<NodeId> out;
     for (const NodeId child : sources.children(set))
         if (components.is_main(child)) out.push_back(child);
+    return out;
+}
+
+std::vector<NodeId> set_variants(const Components& components, const scene::Scene& page, NodeId set) {
+    return set_variants(components, Sources(page), set);
+}
+
+std::optional<LayerRole> layer_role(const Components& components, const ComponentIndex& index,
+                                    const Sources& sources, NodeId layer) {
+    const scene::Node* node = sources.find(layer);
+    if (node == nullptr) return std::nullopt;
+    if (components.is_set(layer)) return LayerRole{LayerRole::Set{}};
+    if (components.is_main(layer)) {
+        LayerRole::Main main;
+        if (node->parent() && components.is_set(*node->parent())) main.set = *node->parent();
+        return LayerRole{main};
+    }
+    if (const Instance* own = components.instance(layer)) return LayerRole{LayerRole::InstanceRoot{own->main, layer}};
+    if (const auto claim = index.owner(layer)) {
+        if (const auto shown = nested_main(components, index, claim->instance, claim->main_layer, 0))
+            return LayerRole{LayerRole::NestedInstance{claim->main_layer, *shown, claim->instance}};
+        return LayerRole{LayerRole::InsideInstance{claim->instance, claim->main_layer}};
+    }
+    return std::nullopt;
+}
+
+bool reaches(const Components& components, const Sources& sources, NodeId start, NodeId target) {
+    std::vector<NodeId> stack{start};
+    std::unordered_set<NodeId> visited;
+    const auto push_swaps = [&](const std::map<NodeId, NodeId>& swaps) {
+        for (const auto& [layer, component] : swaps) stack.push_back(component);
+    };
+    const auto push_values = [&](const PropertyValues& values) {
+        for (const auto& [property, value] : values)
+            if (const auto component = value.as_swap()) stack.push_back(*component);
+    };
+    while (!stack.empty()) {
+        const NodeId c = stack.back();
+        stack.pop_back();
+        if (c == target) return true;
+        if (!visited.insert(c).second || visited.size() > max_reached_components) continue;
+        for (const NodeId layer : subtree(sources, c)) {
+            const Instance* instance = components.instance(layer);
+            if (instance == nullptr) continue;
+            stack.push_back(instance->main);
+            push_swaps(instance->swaps);
+            push_swaps(instance->derived_swaps);
+            push_values(instance->values);
+            for (const auto& [nested, values] : instance->nested_values) push_values(values);
+        }
+    }
+    return false;
+}
+
+bool is_sync_candidate(const Sources& sources, NodeId candidate, NodeId excluded, NodeId start) {
+    const scene::Node* node = sources.find(candidate);
+    if (node == nullptr || node->kind() != scene::NodeKind::Frame || candidate == excluded) return false;
+    const scene::Node* at = sources.find(start);
+    for (auto up = at != nullptr ? at->parent() : scene::OptionalNodeId{}; up;) {
+        if (*up == candidate) return false;
+        const scene::Node* parent = sources.find(*up);
+        if (parent == nullptr) break;
+        up = parent->parent();
+    }
+    return true;
+}
+
+vorlin_text::error::TextResult<std::shared_ptr<const TextValue>> unscaled_text(
+    const std::shared_ptr<const TextValue>& text, double scale) {
+    if (scale == 1.0) return text;
+    auto unscaled = text->scaled(1.0 / scale);
+    if (!unscaled) return std::unexpected(unscaled.error());
+    if (*unscaled == *text) return text;
+    return std::make_shared<const TextValue>(std::move(*unscaled));
+}
+
+std::set<NodeId> Components::differing_instances(const Components& other) const {
+    std::set<NodeId> out;
+    auto a = instances_.begin();
+    auto b = other.instances_.begin();
+    while (a != instances_.end() || b != other.instances_.end()) {
+        if (b == other.instances_.end() || (a != instances_.end() && a->first < b->first)) {
+            out.insert(out.end(), (a++)->first);
+        } else if (a == instances_.end() || b->first < a->first) {
+            out.insert(out.end(), (b++)->first);
+        } else {
+            if (!(a->second == b->second) && !(*a->second == *b->second)) out.insert(out.end(), a->first);
+            ++a;
+            ++b;
+        }
+    }
+    return out;
+}
+
+std::set<NodeId> Components::changed_instance_layers(const Components& other) const {
+    std::set<NodeId> out;
+    for (const NodeId id : differing_instances(other)) {
+        out.insert(id);
+        for (const Components* state : {this, &other})
+            if (const Instance* record = state->instance(id))
+                for (const auto& [main_layer, layer] : record->layers) out.insert(layer);
+    }
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "vorlin_scene/components/queries.hpp"
 #include "vorlin_scene/components/scaling.hpp"
 #include "vorlin_scene/components/sources.hpp"
+#include "vorlin_scene/resize.hpp"
 
 namespace vorlin_scene::components::sync {
 
@@ -506,6 +507,28 @@ std::set<NodeId> refresh_derived(const Scene& scene, const Sources& sources, Com
     return written;
 }
 
+// The main's layers laid out at the instance's size (in the main's own units) by their
+// constraints, or an empty map when the instance has the main's size or when the size, the
+// snapshot or the plan is refused: the layers then keep the main's geometry and a bad size is
+// caught by the root's own checks.
+std::map<NodeId, scene::LocalGeometry> resize_plan(const Sources& sources, const Instance& instance,
+                                                   const Node& main_root, double scale) {
+    const Rect& m = main_root.local_bounds();
+    const double width = instance.size ? instance.size->width / scale : m.max_x - m.min_x;
+    const double height = instance.size ? instance.size->height / scale : m.max_y - m.min_y;
+    if (width == m.max_x - m.min_x && height == m.max_y - m.min_y) return {};
+    const auto target = vorlin_foundation::geometry::checked_rect(m.min_x, m.min_y, width, height);
+    if (!target) return {};
+    const Scene* holder = sources.holder(main_root.id());
+    if (holder == nullptr) return {};
+    const auto snapshot = holder->prepare_resize(main_root.id());
+    if (!snapshot) return {};
+    const auto updates = snapshot->plan(
+        {*target, main_root.transform(), 0.0, vorlin_scene::resize::ResizeMode::FollowConstraints});
+    if (!updates) return {};
+    return resized(*updates);
+}
+
 // What the sweep settles for one instance.
 struct Pending {
     std::optional<std::vector<Node>> replacement;
@@ -526,8 +549,7 @@ Result<Pending> mirror(const Scene& scene, const Sources& sources, const Compone
                   next_id, fitter};
     b.scale = effective_scale(instance.scale);
     for (const auto& [k, v] : instance.layers) b.old_instance_layers.insert(v);
-    // A resized instance would take its layers' geometry from the main's resize plan; without a
-    // plan its layers keep the main's geometry and only the root takes the instance's size.
+    b.resized_map = resize_plan(sources, instance, main_root, b.scale);
 
     // The root: its own id, parent, transform, constraints and lock; a frame of the instance's size.
     const Rect& m = main_root.local_bounds();
@@ -582,8 +604,8 @@ Result<Pending> mirror(const Scene& scene, const Sources& sources, const Compone
 
 // Installs the replaced subtrees in one splice, with the texts, paths and paints interned for them.
 Result<void> install(Scene& scene, const std::map<NodeId, std::vector<Node>>& replacements, const Tables& tables) {
-    auto done = tables.changed() ? scene.splice_reordered(replacements, tables.result())
-                                 : scene.splice_reordered(replacements);
+    auto done = tables.changed() ? scene.splice_subtrees(replacements, tables.result())
+                                 : scene.splice_subtrees(replacements);
     if (!done) return fail(done.error());
     return {};
 }
