@@ -13,34 +13,7 @@ namespace {
 // How many passes nested instances get to settle their derived layers.
 constexpr int derive_passes = 4;
 
-bool shares_or_equals(const vorlin_scene::components::SharedInstance& a,
-                      const vorlin_scene::components::SharedInstance& b) {
-    return a.get() == b.get() || (a && b && *a == *b);
-}
-
 }  // namespace
-
-// The instances that differ between two states (neither the same shared record nor equal), with
-// every layer their `layers` maps name in either state, ascending.
-std::set<NodeId> changed_instance_layers(const Components& a, const Components& b) {
-    std::set<NodeId> out;
-    const auto note = [&](const vorlin_scene::components::Instance& instance) {
-        for (const auto& [main_layer, layer] : instance.layers) out.insert(layer);
-    };
-    for (const auto& [id, record] : a.instances()) {
-        auto other = b.instances().find(id);
-        if (other != b.instances().end() && shares_or_equals(record, other->second)) continue;
-        out.insert(id);
-        note(*record);
-        if (other != b.instances().end()) note(*other->second);
-    }
-    for (const auto& [id, record] : b.instances()) {
-        if (a.instances().contains(id)) continue;
-        out.insert(id);
-        note(*record);
-    }
-    return out;
-}
 
 void Model::widen_follow_scope(const std::optional<std::vector<NodeId>>& ids) {
     if (!follow_pending) return;
@@ -118,7 +91,7 @@ void Model::refresh_mirrors() {
             mirror_baseline.retake(scene, components);
         }
     } else {
-        const auto layers = changed_instance_layers(kept_components, merged);
+        const auto layers = kept_components.changed_instance_layers(merged);
         widen_follow_scope(std::vector<NodeId>(layers.begin(), layers.end()));
         kept_components = merged;
         component_index = kept_components.index();
