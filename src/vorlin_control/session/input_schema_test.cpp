@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_control/node_input/node_inputs.hpp"
 #include "vorlin_control/path/path_inputs.hpp"
 #include "vorlin_control/variables/variables_inputs.hpp"
 #include "vorlin_json/reader.hpp"
@@ -18,6 +19,7 @@
 #include "vorlin_json/writer.hpp"
 
 namespace vorlin_control::testing {
+using node_input::NewNode;
 using path::ContourInput;
 using path::PathInput;
 using variables::Reference;
@@ -51,7 +53,8 @@ TEST(InputSchema, TheDocumentNamesEachTypeOnceInFirstMetOrder) {
     vorlin_json::value::Value root = vorlin_json::schema::build_schema(context, describe(std::type_identity<testing::Harness>{}));
     std::string names;
     for (const auto& m : context.definitions()) names += m.key + " ";
-    EXPECT_EQ(names, "PathInput PathPointInput ContourInput Reference ");
+    EXPECT_EQ(names, "PathInput PathPointInput ContourInput Reference NewNode ParentReference NodeType LocalTransform "
+                     "NodeOptions ConstraintMode ");
     EXPECT_EQ(vorlin_json::writer::to_compact(*root.pointer("/properties/mode")),
               R"({"anyOf":[{"$ref":"#/$defs/Reference"},{"type":"null"}],"description":"A mode, by id or name.","default":null})");
     EXPECT_EQ(vorlin_json::writer::to_compact(*context.definitions().find("Reference")),
@@ -79,6 +82,16 @@ TEST(InputSchema, AnIndependentValidatorAcceptsTheDocumentAndAgreesWithTheDecode
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"extra":1}])",
             R"([false, {"path":{"points":[],"fill":1},"collection":1,"value":1}])",
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"scenario":{"a":1}}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"rectangle","local_bounds":[0,0,100,50],"color":[255,0,0,255]}]}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"parent":{"kind":"existing","value":5},"kind":"path","local_bounds":[0,0.5,1,1],"local_transform":{"tx":5},"color":[0,0,0,0],"options":{"hidden":true,"vertical_constraint":"scale"},"path":{"points":[{"anchor":[0,0]}]}},{"parent":{"value":0,"kind":"inserted"},"kind":"group","local_bounds":[0,0,1,1],"color":[1,2,3,4],"path":null}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"square","local_bounds":[0,0,1,1],"color":[0,0,0,0]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"frame","local_bounds":[0,0,1,1],"color":[256,0,0,0]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"frame","local_bounds":[0,0,1],"color":[0,0,0,0]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"id":1,"kind":"frame","local_bounds":[0,0,1,1],"color":[0,0,0,0]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"parent":{"kind":"root","value":3},"kind":"frame","local_bounds":[0,0,1,1],"color":[0,0,0,0]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"parent":{"kind":"existing"},"kind":"frame","local_bounds":[0,0,1,1],"color":[0,0,0,0]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"frame","local_bounds":[0,0,1,1],"color":[0,0,0,0],"options":{"hidden":1}}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"frame","local_bounds":[0,0,1,1],"color":[0,0,0,0],"local_transform":{"xz":1}}]}])",
         };
         for (const char* line : lines) samples << line << "\n";
     }
