@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "vorlin_control/node_input/node_inputs.hpp"
+#include "vorlin_control/paints/paints_inputs.hpp"
 #include "vorlin_control/path/path_inputs.hpp"
 #include "vorlin_control/session/op_kinds.hpp"
 #include "vorlin_control/session/pending_inputs.hpp"

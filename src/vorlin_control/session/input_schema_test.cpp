@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "vorlin_control/node_input/node_inputs.hpp"
+#include "vorlin_control/paints/paints_inputs.hpp"
 #include "vorlin_control/path/path_inputs.hpp"
 #include "vorlin_control/variables/variables_inputs.hpp"
 #include "vorlin_json/reader.hpp"
@@ -20,6 +21,9 @@
 
 namespace vorlin_control::testing {
 using node_input::NewNode;
+using paints::DashInput;
+using paints::PaintInput;
+using paints::SidesInput;
 using path::ContourInput;
 using path::PathInput;
 using variables::Reference;
@@ -54,7 +58,7 @@ TEST(InputSchema, TheDocumentNamesEachTypeOnceInFirstMetOrder) {
     std::string names;
     for (const auto& m : context.definitions()) names += m.key + " ";
     EXPECT_EQ(names, "PathInput PathPointInput ContourInput Reference NewNode ParentReference NodeType LocalTransform "
-                     "NodeOptions ConstraintMode ");
+                     "NodeOptions ConstraintMode PaintInput StopInput DashInput SidesInput Sides ");
     EXPECT_EQ(vorlin_json::writer::to_compact(*root.pointer("/properties/mode")),
               R"({"anyOf":[{"$ref":"#/$defs/Reference"},{"type":"null"}],"description":"A mode, by id or name.","default":null})");
     EXPECT_EQ(vorlin_json::writer::to_compact(*context.definitions().find("Reference")),
@@ -92,6 +96,14 @@ TEST(InputSchema, AnIndependentValidatorAcceptsTheDocumentAndAgreesWithTheDecode
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"parent":{"kind":"existing"},"kind":"frame","local_bounds":[0,0,1,1],"color":[0,0,0,0]}]}])",
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"frame","local_bounds":[0,0,1,1],"color":[0,0,0,0],"options":{"hidden":1}}]}])",
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"frame","local_bounds":[0,0,1,1],"color":[0,0,0,0],"local_transform":{"xz":1}}]}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"fills":[{"type":"solid","color":"#FF0000"},{"type":"gradient","stops":[{"position":0,"color":"#000000","opacity":null}],"handles":[[0,0],[1,1],[0,1]],"transform":[1,0,0,1,0,0],"visible":null}],"dash":[4,2],"stroke_sides":{"top":1,"right":2,"bottom":3,"left":4}}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"dash":"none","stroke_sides":"all"}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"fills":[{"color":"#FF0000"}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"fills":[{"type":"solid","Type":"x"}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"fills":[{"type":"linear","stops":[{"position":0}]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"fills":[{"type":"linear","handles":[[0,0],[1,1]]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"dash":[4]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"stroke_sides":{"top":1}}])",
         };
         for (const char* line : lines) samples << line << "\n";
     }
