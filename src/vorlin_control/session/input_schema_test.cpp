@@ -13,6 +13,7 @@
 #include "vorlin_control/node_input/node_inputs.hpp"
 #include "vorlin_control/paints/paints_inputs.hpp"
 #include "vorlin_control/path/path_inputs.hpp"
+#include "vorlin_control/text/text_inputs.hpp"
 #include "vorlin_control/variables/variables_inputs.hpp"
 #include "vorlin_json/reader.hpp"
 #include "vorlin_json/record/descriptor.hpp"
@@ -25,6 +26,14 @@ using paints::DashInput;
 using paints::PaintInput;
 using paints::SidesInput;
 using path::ContourInput;
+using text::BaselineShiftInput;
+using text::DecorationLineInput;
+using text::DropCapInput;
+using text::FeatureValue;
+using text::ListInput;
+using text::RunBackgroundInput;
+using text::TextSizingInput;
+using text::TextStyleRef;
 using path::PathInput;
 using variables::Reference;
 #include "vorlin_json/record/declare_types.inc"
@@ -58,7 +67,9 @@ TEST(InputSchema, TheDocumentNamesEachTypeOnceInFirstMetOrder) {
     std::string names;
     for (const auto& m : context.definitions()) names += m.key + " ";
     EXPECT_EQ(names, "PathInput PathPointInput ContourInput Reference NewNode ParentReference NodeType LocalTransform "
-                     "NodeOptions ConstraintMode PaintInput StopInput DashInput SidesInput Sides ");
+                     "NodeOptions ConstraintMode PaintInput StopInput DashInput SidesInput Sides RunBackgroundInput "
+                     "DecorationLineInput LineStyleInput FeatureValue TextStyleRef BaselineShiftInput BaselineWord "
+                     "TextSizingInput DropCapInput ListInput ");
     EXPECT_EQ(vorlin_json::writer::to_compact(*root.pointer("/properties/mode")),
               R"({"anyOf":[{"$ref":"#/$defs/Reference"},{"type":"null"}],"description":"A mode, by id or name.","default":null})");
     EXPECT_EQ(vorlin_json::writer::to_compact(*context.definitions().find("Reference")),
@@ -104,6 +115,16 @@ TEST(InputSchema, AnIndependentValidatorAcceptsTheDocumentAndAgreesWithTheDecode
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"fills":[{"type":"linear","handles":[[0,0],[1,1]]}]}])",
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"dash":[4]}])",
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"stroke_sides":{"top":1}}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"background":{"fill":"#ff0","radious":4,"x":{"y":[1]}},"decoration_line":{},"features":{"liga":false,"ss01":1},"style_ref":7,"baseline_shift":"super","sizing":"fixed","drop_cap":{"lines":12,"family":null},"list_style":{"marker":"bullet","start":1}}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"style_ref":"7","baseline_shift":-2.5,"sizing":"auto_width","decoration_line":{"style":"wavy","offset":null}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"features":{"liga":1.5}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"style_ref":-1}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"baseline_shift":"Super"}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"decoration_line":{"thickness":null}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"background":{"padding":[0,0]}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"drop_cap":{"lines":256}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"list_style":{"marker":"x","start":1.5}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"sizing":"grow"}])",
         };
         for (const char* line : lines) samples << line << "\n";
     }
