@@ -10,6 +10,7 @@
 #include <new>
 #include <type_traits>
 
+#include "vorlin_control/flow/flow_inputs.hpp"
 #include "vorlin_control/node_input/node_inputs.hpp"
 #include "vorlin_control/paints/paints_inputs.hpp"
 #include "vorlin_control/path/path_inputs.hpp"

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_control/flow/flow_inputs.hpp"
 #include "vorlin_control/node_input/node_inputs.hpp"
 #include "vorlin_control/paints/paints_inputs.hpp"
 #include "vorlin_control/path/path_inputs.hpp"
@@ -21,6 +22,10 @@
 #include "vorlin_json/writer.hpp"
 
 namespace vorlin_control::testing {
+using flow::CrossAlignInput;
+using flow::LimitInput;
+using flow::PaddingInput;
+using flow::TrackInput;
 using node_input::NewNode;
 using paints::DashInput;
 using paints::PaintInput;
@@ -69,7 +74,8 @@ TEST(InputSchema, TheDocumentNamesEachTypeOnceInFirstMetOrder) {
     EXPECT_EQ(names, "PathInput PathPointInput ContourInput Reference NewNode ParentReference NodeType LocalTransform "
                      "NodeOptions ConstraintMode PaintInput StopInput DashInput SidesInput Sides RunBackgroundInput "
                      "DecorationLineInput LineStyleInput FeatureValue TextStyleRef BaselineShiftInput BaselineWord "
-                     "TextSizingInput DropCapInput ListInput ");
+                     "TextSizingInput DropCapInput ListInput PaddingInput PaddingSides LimitInput NoLimit TrackInput "
+                     "CrossAlignInput ");
     EXPECT_EQ(vorlin_json::writer::to_compact(*root.pointer("/properties/mode")),
               R"({"anyOf":[{"$ref":"#/$defs/Reference"},{"type":"null"}],"description":"A mode, by id or name.","default":null})");
     EXPECT_EQ(vorlin_json::writer::to_compact(*context.definitions().find("Reference")),
@@ -125,6 +131,13 @@ TEST(InputSchema, AnIndependentValidatorAcceptsTheDocumentAndAgreesWithTheDecode
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"drop_cap":{"lines":256}}])",
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"list_style":{"marker":"x","start":1.5}}])",
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"sizing":"grow"}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"padding":12,"max_width":"none","columns":[80,"1fr","fill","hug","x"],"cross_align":"baseline"}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"padding":{"left":4,"vertical":8,"top":null},"max_width":0}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"padding":{"start":1}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"padding":"12"}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"max_width":"None"}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"columns":[true]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"cross_align":"space_between"}])",
         };
         for (const char* line : lines) samples << line << "\n";
     }
