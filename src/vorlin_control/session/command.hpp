@@ -10,9 +10,14 @@
 #include <new>
 #include <type_traits>
 
+#include "vorlin_control/flow/flow_inputs.hpp"
+#include "vorlin_control/node_input/node_inputs.hpp"
+#include "vorlin_control/paints/paints_inputs.hpp"
 #include "vorlin_control/path/path_inputs.hpp"
 #include "vorlin_control/session/op_kinds.hpp"
 #include "vorlin_control/session/pending_inputs.hpp"
+#include "vorlin_control/session/session_inputs.hpp"
+#include "vorlin_control/text/text_inputs.hpp"
 #include "vorlin_control/variables/variables_inputs.hpp"
 #include "vorlin_json/record/descriptor.hpp"
 

@@ -327,6 +327,49 @@ TEST(ValueForms, ExpectedTextsAndFoundValues) {
     });
 }
 
+// The input values operations carry, inside whole requests on both roads.
+TEST(InputValues, InsideRequests) {
+    constexpr std::string_view node = R"("kind":"rectangle","local_bounds":[0,0,100,50],"color":[255,0,0,255])";
+    const std::string with_options = std::string(R"({"op":"insert_forest","nodes":[{)") + std::string(node) +
+                                     R"(,"options":{"hidden":false,"hidden":true}}]})";
+    const std::string with_name = std::string(R"({"op":"insert_forest","nodes":[{)") + std::string(node) + R"(,"name":"x"}]})";
+    expect_failures({
+        {"repeated key in text", with_options, "duplicate field `hidden`"},
+        {"node name", with_name,
+         "unknown field `name`, expected one of `parent`, `kind`, `local_bounds`, `local_transform`, `color`, `options`, `path`"},
+        {"nodes not a list", R"({"op":"insert_forest","nodes":{}})", "invalid type: map, expected a sequence"},
+        {"short node", R"({"op":"insert_forest","nodes":[[{"kind":"root"},"frame",[0,0,1,1],{}]]})",
+         "invalid length 4, expected struct NewNode with 7 elements"},
+        {"parent tag", R"({"op":"insert_forest","nodes":[{"parent":[3,null]}]})",
+         "invalid value: integer `3`, expected variant index 0 <= i < 3"},
+        {"parent key", R"({"op":"insert_forest","nodes":[{"parent":{"kind":"root","id":1}}]})",
+         "invalid value: string \"id\", expected \"kind\" or \"value\""},
+        {"constraint", R"({"op":"constraints","horizontal":"middle"})",
+         "unknown variant `middle`, expected one of `start`, `center`, `end`, `stretch`, `scale`"},
+        {"fills not a list", R"({"op":"fills","fills":{"type":"solid"}})", "invalid type: map, expected a sequence"},
+        {"paint empty", R"({"op":"fills","fills":[[]]})", "invalid length 0, expected struct PaintInput with 9 elements"},
+        {"dash", R"({"op":"stroke_detail","dash":[4]})", "data did not match any variant of untagged enum DashInput"},
+        {"sides", R"({"op":"stroke_detail","sides":{"top":1}})", "data did not match any variant of untagged enum SidesInput"},
+        {"padding", R"({"op":"auto_layout_props","padding":"12"})", "data did not match any variant of untagged enum PaddingInput"},
+        {"limit", R"({"op":"child_sizing","max_width":{"none":{}}})", "data did not match any variant of untagged enum LimitInput"},
+        {"track", R"({"op":"grid_columns","columns":[true]})", "data did not match any variant of untagged enum TrackInput"},
+        {"toggle", R"({"op":"text_toggle","property":"strike"})",
+         "unknown variant `strike`, expected one of `bold`, `italic`, `underline`, `strikethrough`"},
+        {"style ref", R"({"op":"apply_text_style","style":7.0})", "data did not match any variant of untagged enum TextStyleRef"},
+    });
+    Decoded<Command> forest = decode_command_text(std::string(R"({"op":"insert_forest","nodes":[{)") + std::string(node) +
+                                                  R"(},[["inserted",0],"path",[0,0,1,1],[],[0,0,0,0],[],{"points":[]}]]})");
+    ASSERT_TRUE(forest) << forest.error().to_string();
+    const Command::InsertForest* insert = forest->get_if<Command::InsertForest>();
+    ASSERT_NE(insert, nullptr);
+    const auto& nodes = insert->nodes;
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[1].parent, node_input::ParentReference::inserted(0));
+    EXPECT_TRUE(nodes[1].path.has_value());
+    Decoded<Command> columns = decode_command_text(R"({"op":"grid_columns","columns":[80,"1fr","fill","hug"]})");
+    ASSERT_TRUE(columns) << columns.error().to_string();
+}
+
 TEST(Roads, TheCollapsingRoadTakesTheLastOfRepeatedKeys) {
     auto cli = [](std::string_view text) {
         return decode_command(*vorlin_json::reader::parse(text), vorlin_json::record::cli_value);

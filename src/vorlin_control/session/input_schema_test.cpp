@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_control/flow/flow_inputs.hpp"
+#include "vorlin_control/node_input/node_inputs.hpp"
+#include "vorlin_control/paints/paints_inputs.hpp"
 #include "vorlin_control/path/path_inputs.hpp"
+#include "vorlin_control/text/text_inputs.hpp"
 #include "vorlin_control/variables/variables_inputs.hpp"
 #include "vorlin_json/reader.hpp"
 #include "vorlin_json/record/descriptor.hpp"
@@ -18,7 +22,23 @@
 #include "vorlin_json/writer.hpp"
 
 namespace vorlin_control::testing {
+using flow::CrossAlignInput;
+using flow::LimitInput;
+using flow::PaddingInput;
+using flow::TrackInput;
+using node_input::NewNode;
+using paints::DashInput;
+using paints::PaintInput;
+using paints::SidesInput;
 using path::ContourInput;
+using text::BaselineShiftInput;
+using text::DecorationLineInput;
+using text::DropCapInput;
+using text::FeatureValue;
+using text::ListInput;
+using text::RunBackgroundInput;
+using text::TextSizingInput;
+using text::TextStyleRef;
 using path::PathInput;
 using variables::Reference;
 #include "vorlin_json/record/declare_types.inc"
@@ -51,7 +71,11 @@ TEST(InputSchema, TheDocumentNamesEachTypeOnceInFirstMetOrder) {
     vorlin_json::value::Value root = vorlin_json::schema::build_schema(context, describe(std::type_identity<testing::Harness>{}));
     std::string names;
     for (const auto& m : context.definitions()) names += m.key + " ";
-    EXPECT_EQ(names, "PathInput PathPointInput ContourInput Reference ");
+    EXPECT_EQ(names, "PathInput PathPointInput ContourInput Reference NewNode ParentReference NodeType LocalTransform "
+                     "NodeOptions ConstraintMode PaintInput StopInput DashInput SidesInput Sides RunBackgroundInput "
+                     "DecorationLineInput LineStyleInput FeatureValue TextStyleRef BaselineShiftInput BaselineWord "
+                     "TextSizingInput DropCapInput ListInput PaddingInput PaddingSides LimitInput NoLimit TrackInput "
+                     "CrossAlignInput ");
     EXPECT_EQ(vorlin_json::writer::to_compact(*root.pointer("/properties/mode")),
               R"({"anyOf":[{"$ref":"#/$defs/Reference"},{"type":"null"}],"description":"A mode, by id or name.","default":null})");
     EXPECT_EQ(vorlin_json::writer::to_compact(*context.definitions().find("Reference")),
@@ -79,6 +103,41 @@ TEST(InputSchema, AnIndependentValidatorAcceptsTheDocumentAndAgreesWithTheDecode
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"extra":1}])",
             R"([false, {"path":{"points":[],"fill":1},"collection":1,"value":1}])",
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"scenario":{"a":1}}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"rectangle","local_bounds":[0,0,100,50],"color":[255,0,0,255]}]}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"parent":{"kind":"existing","value":5},"kind":"path","local_bounds":[0,0.5,1,1],"local_transform":{"tx":5},"color":[0,0,0,0],"options":{"hidden":true,"vertical_constraint":"scale"},"path":{"points":[{"anchor":[0,0]}]}},{"parent":{"value":0,"kind":"inserted"},"kind":"group","local_bounds":[0,0,1,1],"color":[1,2,3,4],"path":null}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"square","local_bounds":[0,0,1,1],"color":[0,0,0,0]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"frame","local_bounds":[0,0,1,1],"color":[256,0,0,0]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"frame","local_bounds":[0,0,1],"color":[0,0,0,0]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"id":1,"kind":"frame","local_bounds":[0,0,1,1],"color":[0,0,0,0]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"parent":{"kind":"root","value":3},"kind":"frame","local_bounds":[0,0,1,1],"color":[0,0,0,0]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"parent":{"kind":"existing"},"kind":"frame","local_bounds":[0,0,1,1],"color":[0,0,0,0]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"frame","local_bounds":[0,0,1,1],"color":[0,0,0,0],"options":{"hidden":1}}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"nodes":[{"kind":"frame","local_bounds":[0,0,1,1],"color":[0,0,0,0],"local_transform":{"xz":1}}]}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"fills":[{"type":"solid","color":"#FF0000"},{"type":"gradient","stops":[{"position":0,"color":"#000000","opacity":null}],"handles":[[0,0],[1,1],[0,1]],"transform":[1,0,0,1,0,0],"visible":null}],"dash":[4,2],"stroke_sides":{"top":1,"right":2,"bottom":3,"left":4}}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"dash":"none","stroke_sides":"all"}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"fills":[{"color":"#FF0000"}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"fills":[{"type":"solid","Type":"x"}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"fills":[{"type":"linear","stops":[{"position":0}]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"fills":[{"type":"linear","handles":[[0,0],[1,1]]}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"dash":[4]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"stroke_sides":{"top":1}}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"background":{"fill":"#ff0","radious":4,"x":{"y":[1]}},"decoration_line":{},"features":{"liga":false,"ss01":1},"style_ref":7,"baseline_shift":"super","sizing":"fixed","drop_cap":{"lines":12,"family":null},"list_style":{"marker":"bullet","start":1}}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"style_ref":"7","baseline_shift":-2.5,"sizing":"auto_width","decoration_line":{"style":"wavy","offset":null}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"features":{"liga":1.5}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"style_ref":-1}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"baseline_shift":"Super"}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"decoration_line":{"thickness":null}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"background":{"padding":[0,0]}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"drop_cap":{"lines":256}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"list_style":{"marker":"x","start":1.5}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"sizing":"grow"}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"padding":12,"max_width":"none","columns":[80,"1fr","fill","hug","x"],"cross_align":"baseline"}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"padding":{"left":4,"vertical":8,"top":null},"max_width":0}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"padding":{"start":1}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"padding":"12"}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"max_width":"None"}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"columns":[true]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"cross_align":"space_between"}])",
         };
         for (const char* line : lines) samples << line << "\n";
     }

@@ -144,12 +144,52 @@ Status read_word(const TypeDesc& type, Value& in, void* out, ReadMode mode) {
     return {};
 }
 
+// Whether a value of this JSON kind can be read as the kind at all. An alternative that cannot is
+// skipped without being tried, so that the common mismatch (a text tried as a number first) costs
+// no error message, and no allocation, per element.
+bool may_match(const Kind& kind, const Value& in) {
+    switch (kind.tag) {
+        case KindTag::boolean:
+            return in.as_bool().has_value();
+        case KindTag::string:
+        case KindTag::path_text:
+            return in.as_string() != nullptr;
+        case KindTag::unsigned_integer: {
+            const value::Number* n = in.as_number();
+            return n != nullptr && n->is_integer();
+        }
+        case KindTag::f64:
+            return in.as_number() != nullptr;
+        case KindTag::optional:
+            return in.is_null() || may_match(*kind.inner, in);
+        case KindTag::list:
+        case KindTag::fixed:
+            return in.as_array() != nullptr;
+        case KindTag::map:
+            return in.as_object() != nullptr;
+        case KindTag::named:
+            switch (kind.type().shape) {
+                case Shape::record:
+                    return in.as_object() != nullptr || in.as_array() != nullptr;
+                case Shape::words:
+                    return in.as_string() != nullptr || in.as_object() != nullptr;
+                default:
+                    return true;
+            }
+        case KindTag::json:
+        case KindTag::custom:
+            return true;
+    }
+    return true;
+}
+
 // Alternatives in declaration order on the same value, which stays intact for the next try; the
 // last may consume it. The errors of failed tries are dropped.
 Status read_untagged(const TypeDesc& type, Value& in, void* out, ReadMode mode) {
     const std::size_t n = type.alternatives.size();
     for (std::size_t i = 0; i < n; ++i) {
         const AlternativeDesc& alternative = type.alternatives[i];
+        if (!may_match(*alternative.kind, in)) continue;
         void* slot = type.select(out, i);
         const ReadMode try_mode{mode.keep_input || i + 1 < n, true};
         if (alternative.kind->read(*alternative.kind, in, slot, try_mode)) return {};
