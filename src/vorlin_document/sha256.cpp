@@ -35,6 +35,18 @@ inline void store_be32(std::uint8_t* at, std::uint32_t v) {
     std::memcpy(at, &v, 4);
 }
 
+// One round with the working variables named in place: the eight-round body below rotates the
+// names instead of moving the values, which keeps them in registers.
+#define VORLIN_SHA256_ROUND(a, b, c, d, e, f, g, h, k, w)                                        \
+    do {                                                                                         \
+        const std::uint32_t t1 = h + (std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25)) +   \
+                                 (g ^ (e & (f ^ g))) + (k) + (w);                                \
+        const std::uint32_t t2 = (std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22)) +       \
+                                 ((a & b) | (c & (a | b)));                                      \
+        d += t1;                                                                                 \
+        h = t1 + t2;                                                                             \
+    } while (false)
+
 void compress(std::array<std::uint32_t, 8>& state, const std::uint8_t* block, std::size_t blocks) {
     std::uint32_t w[64];
     for (; blocks > 0; --blocks, block += 64) {
@@ -46,21 +58,15 @@ void compress(std::array<std::uint32_t, 8>& state, const std::uint8_t* block, st
         }
         std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-        for (int i = 0; i < 64; ++i) {
-            const std::uint32_t s1 = std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25);
-            const std::uint32_t choose = (e & f) ^ (~e & g);
-            const std::uint32_t t1 = h + s1 + choose + round_constants[i] + w[i];
-            const std::uint32_t s0 = std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22);
-            const std::uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
-            const std::uint32_t t2 = s0 + majority;
-            h = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
+        for (int i = 0; i < 64; i += 8) {
+            VORLIN_SHA256_ROUND(a, b, c, d, e, f, g, h, round_constants[i], w[i]);
+            VORLIN_SHA256_ROUND(h, a, b, c, d, e, f, g, round_constants[i + 1], w[i + 1]);
+            VORLIN_SHA256_ROUND(g, h, a, b, c, d, e, f, round_constants[i + 2], w[i + 2]);
+            VORLIN_SHA256_ROUND(f, g, h, a, b, c, d, e, round_constants[i + 3], w[i + 3]);
+            VORLIN_SHA256_ROUND(e, f, g, h, a, b, c, d, round_constants[i + 4], w[i + 4]);
+            VORLIN_SHA256_ROUND(d, e, f, g, h, a, b, c, round_constants[i + 5], w[i + 5]);
+            VORLIN_SHA256_ROUND(c, d, e, f, g, h, a, b, round_constants[i + 6], w[i + 6]);
+            VORLIN_SHA256_ROUND(b, c, d, e, f, g, h, a, round_constants[i + 7], w[i + 7]);
         }
         state[0] += a;
         state[1] += b;
@@ -72,6 +78,8 @@ void compress(std::array<std::uint32_t, 8>& state, const std::uint8_t* block, st
         state[7] += h;
     }
 }
+
+#undef VORLIN_SHA256_ROUND
 
 }  // namespace
 
