@@ -58,7 +58,7 @@ bool is_scene_body_magic(ByteSpan body) {
 Result<Document> from_scene_codec(ByteSpan bytes) {
     auto decoded = codec::decode_document(bytes);
     if (!decoded) return std::unexpected(decoded.error());
-    return Document{std::move(decoded->scene), decoded->camera, decoded->policy, {}, Components{}};
+    return Document{std::move(decoded->scene), decoded->camera, decoded->policy, {}, Components{}, {}};
 }
 
 }  // namespace
@@ -78,7 +78,19 @@ bool is_layer_name(std::string_view name) {
 }
 
 Result<Bytes> encode_named_with_exports(const Scene& scene, const Camera& camera, const CameraPolicy& policy,
-                                        const LayerNames& names, const Components& components) {
+                                        const LayerNames& names, const Components& components,
+                                        const exports::ExportMap& export_settings) {
+    std::optional<Bytes> export_chunk;
+    const bool has_exports = std::any_of(export_settings.begin(), export_settings.end(),
+                                         [](const auto& entry) { return !entry.second.empty(); });
+    if (has_exports) {
+        for (const auto& [id, settings] : export_settings) {
+            if (!settings.empty() && scene.find(id) == nullptr) return fail(ErrorKind::MissingId);
+        }
+        auto chunk = exports::encode_export_chunk(export_settings);
+        if (!chunk) return std::unexpected(chunk.error());
+        export_chunk = std::move(*chunk);
+    }
     if (!is_empty(components)) {
         if (auto valid = components.validate(scene); !valid) return std::unexpected(valid.error());
         // The component chunk codecs have not landed in this build: refuse rather than drop them.
@@ -97,7 +109,8 @@ Result<Bytes> encode_named_with_exports(const Scene& scene, const Camera& camera
 
     const ByteSpan whole(*envelope);
     const ByteSpan inner = whole.subspan(envelope_header, whole.size() - envelope_header - trailer_bytes);
-    ByteWriter out(names_count_at + 8 + names.size() * 12 + name_bytes + inner.size() + trailer_bytes);
+    const std::size_t export_bytes = export_chunk ? chunk_head + export_chunk->size() : 0;
+    ByteWriter out(names_count_at + 8 + names.size() * 12 + name_bytes + export_bytes + inner.size() + trailer_bytes);
     out.text(named_magic);
     out.bytes(whole.subspan(policy_at, codec::policy_block_bytes));
     out.u64(names.size());
@@ -105,6 +118,11 @@ Result<Bytes> encode_named_with_exports(const Scene& scene, const Camera& camera
         out.u64(id);
         out.u32(static_cast<std::uint32_t>(name.size()));
         out.text(name);
+    }
+    if (export_chunk) {
+        out.text(chunk_slots.back().tag);
+        out.u64(export_chunk->size());
+        out.bytes(*export_chunk);
     }
     out.bytes(inner);
     const std::uint64_t sum = fnv1a(out.view());
@@ -147,6 +165,7 @@ Result<Document> decode_named(ByteSpan bytes) {
         previous = id;
     }
 
+    exports::ExportMap export_settings;
     for (const auto& slot : chunk_slots) {
         if (in.remaining() < slot.tag.size()) break;
         const ByteSpan here = bytes.subspan(in.position(), slot.tag.size());
@@ -159,9 +178,15 @@ Result<Document> decode_named(ByteSpan bytes) {
         const std::uint64_t length = in.u64();
         if (length > slot.largest) return fail(ErrorKind::Capacity);
         if (length > in.remaining()) return fail(ErrorKind::InvalidDocument);
-        // No codec for the component and export chunks has landed in this build yet: refusing keeps
-        // a page from opening without them and being saved back the poorer.
-        return fail(ErrorKind::UnsupportedVersion);
+        const ByteSpan body = in.take(static_cast<std::size_t>(length));
+        if (slot.tag != chunk_slots.back().tag) {
+            // No codec for the component chunks has landed in this build yet: refusing keeps a page
+            // from opening without them and being saved back the poorer.
+            return fail(ErrorKind::UnsupportedVersion);
+        }
+        auto decoded = exports::decode_export_chunk(body);
+        if (!decoded) return std::unexpected(decoded.error());
+        export_settings = std::move(*decoded);
     }
 
     const ByteSpan body = bytes.subspan(in.position(), end - in.position());
@@ -173,7 +198,11 @@ Result<Document> decode_named(ByteSpan bytes) {
     for (const auto& entry : names) {
         if (scene->scene.find(entry.first) == nullptr) return fail(ErrorKind::InvalidDocument);
     }
-    Document document{std::move(scene->scene), scene->camera, *policy, std::move(names), Components{}};
+    for (const auto& entry : export_settings) {
+        if (scene->scene.find(entry.first) == nullptr) return fail(ErrorKind::InvalidDocument);
+    }
+    Document document{std::move(scene->scene), scene->camera, *policy, std::move(names), Components{},
+                      std::move(export_settings)};
     if (auto valid = document.components.validate(document.scene); !valid) return std::unexpected(valid.error());
     return document;
 }

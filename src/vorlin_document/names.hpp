@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "vorlin_document/codec.hpp"
+#include "vorlin_document/exports.hpp"
 #include "vorlin_scene/components/components.hpp"
 
 namespace vorlin_document::names {
@@ -44,21 +45,24 @@ struct Document {
     CameraPolicy policy;
     LayerNames names;
     Components components;
+    exports::ExportMap exports;  // layer id to its export settings, ascending
 };
 
 // Not empty, no White_Space at either end, no code point below U+0020 or in U+007F..U+009F, at most
 // 256 scalar values. Text that is not well-formed UTF-8 is no name.
 bool is_layer_name(std::string_view name);
 
-// The container of one page. Refuses, first failure first: components that do not fit the scene
-// (the validator's error), components at all while this build has no codec for their chunks
-// (UnsupportedVersion), the scene codec's errors, a named id that is not a node (MissingId), a
+// The container of one page. Refuses, first failure first: export settings on an id that is not a
+// node (MissingId) or that the export chunk refuses; components that do not fit the scene (the
+// validator's error), components at all while this build has no codec for their chunks
+// (UnsupportedVersion); the scene codec's errors; a named id that is not a node (MissingId), a
 // name that fails `is_layer_name` (InvalidDocument), names above 32 MiB in total (Capacity).
 Result<Bytes> encode_named_with_exports(const Scene& scene, const Camera& camera, const CameraPolicy& policy,
-                                        const LayerNames& names, const Components& components);
+                                        const LayerNames& names, const Components& components,
+                                        const exports::ExportMap& export_settings = {});
 
 // A container, or any form `decode_document` reads (then without names and with empty components).
-// A present component or export chunk is UnsupportedVersion while this build has no codec for it.
+// A present component chunk is UnsupportedVersion while this build has no codec for it.
 Result<Document> decode_named(ByteSpan bytes);
 
 }  // namespace vorlin_document::names

@@ -218,6 +218,47 @@ TEST(Names, EveryPrefixAndBitFlipIsAnError) {
     }
 }
 
+TEST(Names, ExportSettingsTravelInTheirChunk) {
+    using vorlin_document::exports::ExportConstraint;
+    using vorlin_document::exports::ExportFormat;
+    using vorlin_document::exports::ExportMap;
+    const ExportMap settings = {{5, {{ExportFormat::Png, ExportConstraint::of_scale(2), "@2x", true}}},
+                                {9, {{ExportFormat::Pdf, ExportConstraint::of_width(512), "", false}}}};
+    auto bytes = encode_named_with_exports(three_nodes(), camera(), {}, {{6, "Beta"}}, Components{}, settings);
+    ASSERT_TRUE(bytes) << bytes.error().debug_string();
+    // After the one name record (at 56, 16 bytes) comes the chunk.
+    EXPECT_EQ(std::string(bytes->begin() + 72, bytes->begin() + 80), "EXPORTS1");
+    auto back = decode_named(*bytes);
+    ASSERT_TRUE(back) << back.error().debug_string();
+    EXPECT_EQ(back->exports, settings);
+    auto again = encode_named_with_exports(back->scene, back->camera, back->policy, back->names, back->components,
+                                           back->exports);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *bytes);
+
+    // An entry whose list is empty writes no chunk and needs no node.
+    auto plain = encode_named_with_exports(three_nodes(), camera(), {}, {}, Components{}, {{77, {}}});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*plain, encoded(three_nodes(), {}));
+    auto missing = encode_named_with_exports(three_nodes(), camera(), {}, {}, Components{},
+                                             {{77, {{ExportFormat::Png, ExportConstraint::of_scale(1), "", true}}}});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), ErrorKind::MissingId);
+    auto refused = encode_named_with_exports(three_nodes(), camera(), {}, {}, Components{},
+                                             {{5, {{ExportFormat::Png, ExportConstraint::of_scale(9), "", true}}}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::InvalidDocument);
+
+    // Reading: settings on an id that is not a node of the scene.
+    Bytes on_missing = *bytes;
+    const std::size_t first_layer = 72 + 16 + 12;
+    put_u64(on_missing, first_layer, 1);
+    seal(on_missing);
+    auto read = decode_named(on_missing);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind(), ErrorKind::InvalidDocument);
+}
+
 TEST(Names, OtherFormsReadWithoutNames) {
     const Scene scene = three_nodes();
     auto envelope = vorlin_document::codec::encode_document(scene, camera(), {});
@@ -259,16 +300,31 @@ TEST(Names, RandomPagesRoundTrip) {
         parts.nodes = 1 + page.below(300);
         const Scene scene = page.scene(parts);
         LayerNames names;
+        vorlin_document::exports::ExportMap settings;
         for (const auto& node : scene.nodes()) {
             if (page.chance(40)) names[node.id()] = random_name(page);
+            if (page.chance(10)) {
+                auto& list = settings[node.id()];
+                for (std::uint64_t k = page.below(4); k > 0; --k) {
+                    using vorlin_document::exports::ExportConstraint;
+                    const auto constraint =
+                        page.chance(50) ? ExportConstraint::of_scale(static_cast<float>(1 + page.below(400)) / 100)
+                                        : ExportConstraint::of_height(static_cast<std::uint32_t>(1 + page.below(16'384)));
+                    list.push_back({static_cast<vorlin_document::exports::ExportFormat::Code>(page.below(4)), constraint,
+                                    page.chance(50) ? "" : "-" + std::to_string(k), page.chance(50)});
+                }
+            }
         }
-        auto bytes = encode_named_with_exports(scene, page.camera(), {}, names, Components{});
+        auto bytes = encode_named_with_exports(scene, page.camera(), {}, names, Components{}, settings);
         ASSERT_TRUE(bytes) << bytes.error().debug_string();
         auto back = decode_named(*bytes);
         ASSERT_TRUE(back) << back.error().debug_string();
         EXPECT_EQ(back->names, names);
+        std::erase_if(settings, [](const auto& entry) { return entry.second.empty(); });
+        EXPECT_EQ(back->exports, settings);
         EXPECT_EQ(table_difference(back->scene, scene), std::nullopt);
-        auto again = encode_named_with_exports(back->scene, back->camera, back->policy, back->names, back->components);
+        auto again = encode_named_with_exports(back->scene, back->camera, back->policy, back->names, back->components,
+                                               back->exports);
         ASSERT_TRUE(again);
         EXPECT_EQ(*again, *bytes);
     }
