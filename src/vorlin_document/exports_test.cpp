@@ -129,7 +129,7 @@ TEST(Exports, ChunkRoundTripAndLimits) {
         many.push_back(setting(i % 3 == 0   ? ExportConstraint::of_scale(static_cast<float>(i + 1) / 10)
                                : i % 3 == 1 ? ExportConstraint::of_width(static_cast<std::uint32_t>(i * 100 + 1))
                                             : ExportConstraint::of_height(16'384),
-                               "@" + std::to_string(i), static_cast<ExportFormat::Code>(i % 4)));
+                               std::string(1, '@').append(std::to_string(i)), static_cast<ExportFormat::Code>(i % 4)));
     }
     const ExportMap map = {{3, many}, {9, {setting(ExportConstraint::of_width(512), "Кнопка")}}};
     auto bytes = encode_export_chunk(map);

@@ -311,7 +311,7 @@ TEST(Names, RandomPagesRoundTrip) {
                         page.chance(50) ? ExportConstraint::of_scale(static_cast<float>(1 + page.below(400)) / 100)
                                         : ExportConstraint::of_height(static_cast<std::uint32_t>(1 + page.below(16'384)));
                     list.push_back({static_cast<vorlin_document::exports::ExportFormat::Code>(page.below(4)), constraint,
-                                    page.chance(50) ? "" : "-" + std::to_string(k), page.chance(50)});
+                                    page.chance(50) ? std::string() : std::to_string(k).insert(0, 1, '-'), page.chance(50)});
                 }
             }
         }
