@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vorlin_document/codec_steps.hpp"
+#include "vorlin_document/names.hpp"
 #include "vorlin_document/fill_chunk.hpp"
 #include "vorlin_document/flow_chunk.hpp"
 #include "vorlin_document/grid_chunk.hpp"
@@ -755,11 +756,20 @@ Result<DecodedDocument> read_envelope(ByteSpan bytes) {
 
 }  // namespace
 
+Result<CameraPolicy> decode_policy_block(ByteSpan block) {
+    if (block.size() < policy_block_bytes) return fail(ErrorKind::InvalidDocument);
+    return read_policy(block.data());
+}
+
 Result<DecodedDocument> decode_document(ByteSpan bytes) {
     if (bytes.size() < magic_bytes) return fail(ErrorKind::InvalidDocument);
     const int generation = generation_of(bytes);
     if (generation == envelope_generation) return read_envelope(bytes);
-    // The named container is read by its own module; this build does not read it yet.
+    if (generation == named_generation) {
+        auto named = names::decode_named(bytes);
+        if (!named) return std::unexpected(named.error());
+        return DecodedDocument{std::move(named->scene), named->camera, named->policy};
+    }
     if (!is_body_generation(generation)) return fail(ErrorKind::InvalidDocument);
     auto body = read_body(bytes, std::nullopt);
     if (!body) return std::unexpected(body.error());
@@ -774,7 +784,11 @@ Result<DecodedScene> decode(ByteSpan bytes) {
         if (!document) return std::unexpected(document.error());
         return DecodedScene{std::move(document->scene), document->camera};
     }
-    if (generation == named_generation) return fail(ErrorKind::UnsupportedVersion);
+    if (generation == named_generation) {
+        auto named = names::decode_named(bytes);
+        if (!named) return std::unexpected(named.error());
+        return DecodedScene{std::move(named->scene), named->camera};
+    }
     if (bytes.size() < flagged_header) return fail(ErrorKind::InvalidDocument);
     if (!is_body_generation(generation)) return fail(ErrorKind::UnsupportedVersion);
     return read_body(bytes, std::nullopt);

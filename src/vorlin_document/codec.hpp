@@ -54,4 +54,9 @@ Result<DecodedDocument> decode_document(ByteSpan bytes);
 // UnsupportedVersion.
 Result<DecodedScene> decode(ByteSpan bytes);
 
+// The 40-byte camera-policy block of the envelope (also the named container's): InvalidPolicy when
+// any of its tests fails, InvalidDocument when fewer than 40 bytes are given.
+inline constexpr std::size_t policy_block_bytes = 40;
+Result<CameraPolicy> decode_policy_block(ByteSpan block);
+
 }  // namespace vorlin_document::codec
