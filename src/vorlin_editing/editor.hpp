@@ -24,6 +24,7 @@
 #include "vorlin_editing/interaction.hpp"
 #include "vorlin_editing/memo.hpp"
 #include "vorlin_editing/structure_edit.hpp"
+#include "vorlin_foundation/camera.hpp"
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_picking/provider.hpp"
 #include "vorlin_picking/region.hpp"
@@ -39,10 +40,13 @@ using interaction::EditTargets;
 using interaction::RedoEntry;
 using interaction::RepeatMemory;
 using interaction::ResizeHandle;
+using interaction::SelectionFrame;
 using structure_edit::ForestRequest;
 using structure_edit::ShapeRequest;
 using vorlin_foundation::Result;
+using vorlin_foundation::camera::Camera;
 using vorlin_foundation::geometry::Point;
+using vorlin_foundation::geometry::Rect;
 using vorlin_scene::history::SceneDelta;
 using vorlin_scene::node::NodeId;
 using vorlin_scene::node::NodeKind;
@@ -107,6 +111,61 @@ struct AlignmentHistory {
     // The weak link still resolves, to exactly this Change.
     bool matches(const Change& change) const;
 };
+
+// The selection's common placement in world units.
+struct Placement {
+    std::optional<double> rotation;  // radians; none when mixed or when nothing counts
+    double x = 0.0;                  // the frame's origin
+    double y = 0.0;
+    double width = 0.0;  // the frame's world size
+    double height = 0.0;
+
+    friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// One shown handle: its view point and its byte (a ResizeHandle, or 255 for the rotation handle).
+struct OutlineHandle {
+    Point point;
+    std::uint8_t handle = 0;
+
+    friend bool operator==(const OutlineHandle&, const OutlineHandle&) = default;
+};
+
+inline constexpr std::uint8_t rotation_handle_byte = 255;
+
+// The selection frame in view coordinates with its handles.
+struct Outline {
+    std::vector<OutlineHandle> handles;  // resize handles shown, then the rotation handle
+    std::array<Point, 4> corners{};      // (min, min), (max, min), (max, max), (min, max) of the rect
+    Point top_middle;
+    Point rotation_handle;
+
+    friend bool operator==(const Outline&, const Outline&) = default;
+};
+
+struct SelectionSummary {
+    std::optional<Rect> bounds;  // world box of the frame's corners
+    std::size_t selected = 0;
+    std::size_t hidden = 0;  // ids the scene does not hold count as hidden and locked
+    std::size_t locked = 0;
+
+    friend bool operator==(const SelectionSummary&, const SelectionSummary&) = default;
+};
+
+// 255 stands for mixed or absent.
+inline constexpr std::uint8_t mixed_constraint = 255;
+
+struct ConstraintSummary {
+    std::size_t count = 0;
+    std::uint8_t horizontal = mixed_constraint;
+    std::uint8_t vertical = mixed_constraint;
+
+    friend bool operator==(const ConstraintSummary&, const ConstraintSummary&) = default;
+};
+
+// The nodes whose constraints a selection edits: groups give way to their children. Ascending,
+// without repeats; MissingId for an id the scene does not hold.
+Result<std::vector<NodeId>> constraint_targets(std::span<const NodeId> selected, const Scene& scene);
 
 // Access to the private state, for tests that set up gesture records by hand; never defined by
 // the library.
@@ -198,6 +257,25 @@ public:
     // layers and the released children. False, with the editor untouched (a gesture in progress
     // keeps running), when no group or frame is selected; any failure leaves it untouched too.
     Result<bool> ungroup(Scene& scene);
+
+    // ---- Selection geometry and summaries ------------------------------------------------------
+    // Memoised under the selection stamp and the scene's change stamp, errors included.
+
+    // One node: its world transform and local bounds; several: the identity over the union of
+    // their world bounds. None for an empty selection; MissingId for an id the scene lacks.
+    Result<std::optional<SelectionFrame>> selection_frame(const Scene& scene) const;
+    // The common rotation of the selected nodes that have no selected ancestor; none when mixed
+    // (beyond 1e-9 apart) or when nothing counts.
+    Result<std::optional<double>> selection_rotation(const Scene& scene) const;
+    // StaleRevision; the frame's errors; NonFinite, CoordinateRange for the origin.
+    Result<std::optional<Placement>> selection_placement(const Scene& scene) const;
+    // The frame in view coordinates; not memoised.
+    Result<std::optional<Outline>> selection_outline(const Scene& scene, const Camera& camera) const;
+    Result<SelectionSummary> selection_summary(const Scene& scene) const;
+    Result<ConstraintSummary> constraint_summary(const Scene& scene) const;
+    // Sets the given constraints (255: leave as is) on the constraint targets as one undo step;
+    // false when nothing changes. StaleRevision, MissingId, the node's and the scene's errors.
+    Result<bool> update_constraints(Scene& scene, std::uint8_t horizontal, std::uint8_t vertical);
 
     // ---- State ----------------------------------------------------------------------------------
 

@@ -25,6 +25,7 @@ namespace vorlin_editing::interaction {
 using vorlin_foundation::Result;
 using vorlin_foundation::affine::Affine;
 using vorlin_foundation::geometry::Point;
+using vorlin_foundation::geometry::Rect;
 using vorlin_scene::history::SceneDelta;
 using vorlin_scene::node::GeometryUpdate;
 using vorlin_scene::node::NodeId;
@@ -87,6 +88,25 @@ enum class ResizeHandle : std::uint8_t {
     South = 5,
     SouthWest = 6,
     West = 7,
+};
+
+// The handle's point on `rect` (y down). The rectangles handed in are validated bounds, so a point
+// that is not finite or lies beyond 1e12 is a broken invariant.
+Point point(ResizeHandle handle, const Rect& rect);
+// The handle's direction (sx, sy), each in {-1, 0, 1}.
+Point direction(ResizeHandle handle);
+
+// The selection's frame: a world transform and a rectangle in the transform's space.
+struct SelectionFrame {
+    Affine transform;
+    Rect rect;
+
+    // transform(rect minimum).
+    Point origin() const { return transform.apply(rect.min()); }
+    // The rect's extent scaled by the lengths of the transform's columns.
+    Point world_size() const;
+
+    friend bool operator==(const SelectionFrame&, const SelectionFrame&) = default;
 };
 
 // The editor's tuning. Lengths in screen units unless said otherwise.
