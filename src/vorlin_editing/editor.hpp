@@ -40,10 +40,15 @@ using interaction::EditTargets;
 using interaction::RedoEntry;
 using interaction::RepeatMemory;
 using interaction::ResizeHandle;
+using interaction::PlacementEdit;
+using interaction::ResizeRequest;
 using interaction::SelectionFrame;
+using interaction::Snapshot;
+using interaction::SnapshotList;
 using structure_edit::ForestRequest;
 using structure_edit::ShapeRequest;
 using vorlin_foundation::Result;
+using vorlin_foundation::affine::Affine;
 using vorlin_foundation::camera::Camera;
 using vorlin_foundation::geometry::Point;
 using vorlin_foundation::geometry::Rect;
@@ -277,6 +282,25 @@ public:
     // false when nothing changes. StaleRevision, MissingId, the node's and the scene's errors.
     Result<bool> update_constraints(Scene& scene, std::uint8_t horizontal, std::uint8_t vertical);
 
+    // ---- Placement edits -------------------------------------------------------------------------
+
+    // Moves, sizes or turns the selection as a whole as one undo step; false when nothing changes.
+    // StaleRevision; NonFinite, InvalidRect (a size not above 0) before anything else, leaving a
+    // gesture in progress running; then the frame's, the engines' and the scene's errors.
+    Result<bool> set_placement(Scene& scene, const PlacementEdit& edit);
+    // The selected nodes that move: none with a selected ancestor, none locked. MissingId.
+    Result<std::shared_ptr<const SnapshotList>> movable_targets(const Scene& scene) const;
+    // Places every target at `transform` applied after its world transform as the targets were
+    // taken. Unchanged or Applied; unrecorded.
+    Result<DragOutcome> move_targets(Scene& scene, EditTargets& targets, const Affine& transform);
+    // Resizes the targets to the request's frame, carrying groups and frames with their content
+    // and keeping the anchor in place. Unchanged or Applied; unrecorded.
+    Result<DragOutcome> resize_targets(Scene& scene, EditTargets& targets, const ResizeRequest& request);
+    // Records what an engine applied as one history entry; false when nothing changed. On a
+    // failure the tracked nodes get their geometry from before the edit back, so that no change
+    // stands without its entry.
+    Result<bool> record_geometry_change(Scene& scene, const EditTargets& targets, DragOutcome outcome);
+
     // ---- State ----------------------------------------------------------------------------------
 
     const std::vector<NodeId>& selection() const { return selection_; }
@@ -335,6 +359,12 @@ private:
     // Appends an entry (cutting the oldest beyond the cap unless the history is unbounded),
     // empties the redo stack, counts the step and drops the alignment link.
     void push_change(std::shared_ptr<const Change> change);
+    // After an engine applied: the gesture's alignment follows the new stamp when it matched the
+    // old one, the revision is pinned, the gesture record is marked dirty and the copy gesture's
+    // records are refreshed.
+    void finish_applied(const Scene& scene, std::uint64_t stamp_before);
+    Result<DragOutcome> rotate_targets(Scene& scene, const EditTargets& targets, double angle);
+    Result<bool> degenerate_resize(Scene& scene, const EditTargets& targets, double width, double height);
     // Refreshes the gesture record's pending delta when it is marked dirty; the scene's error.
     Result<void> refresh_pending(const Scene& scene);
     // The ids of `ids` the scene holds, in order.

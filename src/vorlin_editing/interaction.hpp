@@ -8,9 +8,12 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "vorlin_editing/alignment.hpp"
@@ -19,6 +22,7 @@
 #include "vorlin_foundation/geometry.hpp"
 #include "vorlin_scene/history.hpp"
 #include "vorlin_scene/node.hpp"
+#include "vorlin_scene/resize.hpp"
 
 namespace vorlin_editing::interaction {
 
@@ -147,11 +151,85 @@ struct RepeatMemory {
     friend bool operator==(const RepeatMemory&, const RepeatMemory&) = default;
 };
 
-// The record a pointer gesture keeps from press to release. The press and the drag fill it;
-// `Editor::end` and `Editor::cancel` read what is declared here.
+// One movable target as the edit started.
+struct Snapshot {
+    Rect bounds;       // local bounds
+    Affine transform;  // local transform in its parent
+    Affine world;      // world transform
+    NodeId id = 0;
+
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+using SnapshotList = std::vector<Snapshot>;
+
+// For one targets list at one scene state: can a pure translation go through the scene's fast
+// root translation?
+struct TranslationRoots {
+    std::vector<NodeId> ids;                       // the targets' ids, ascending, without repeats
+    std::shared_ptr<const SnapshotList> targets;   // the list it was computed for (compared by identity)
+    std::uint64_t scene_stamp = 0;                 // the scene's change stamp then
+    bool roots_only = false;                       // no target lies inside another
+    bool no_group_ancestor = false;                // no target lies inside a Group
+};
+
+// The shared cell holding the cached roots analysis of a gesture; locked only to read or replace.
+class RootsSlot {
+public:
+    std::shared_ptr<const TranslationRoots> get() const {
+        std::lock_guard lock(mutex_);
+        return roots_;
+    }
+    void set(std::shared_ptr<const TranslationRoots> roots) {
+        std::lock_guard lock(mutex_);
+        roots_ = std::move(roots);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const TranslationRoots> roots_;
+};
+
+// One resize for the resize engine.
+struct ResizeRequest {
+    Affine transform;  // the world resize transform
+    double old_x = 0.0;  // the old frame rect, in the frame's own axes
+    double old_y = 0.0;
+    double old_width = 0.0;
+    double old_height = 0.0;
+    double new_width = 0.0;
+    double new_height = 0.0;
+    Point anchor{0.0, 0.0};  // fractions of the frame rect that stay in place, each in [0, 1]
+    bool skip_quantisation = false;
+    bool ignore_constraints = false;
+};
+
+// A numeric edit of the selection as a whole.
+struct PlacementEdit {
+    struct Position {
+        std::optional<double> x;  // the frame origin's new world position; absent keeps it
+        std::optional<double> y;
+    };
+    struct Size {
+        std::optional<double> width;  // the frame's new world size; absent keeps it
+        std::optional<double> height;
+    };
+    struct Rotation {
+        double angle = 0.0;  // radians, clockwise on screen
+    };
+    std::variant<Position, Size, Rotation> edit;
+};
+
+// The record a pointer gesture keeps from press to release, and the context one numeric edit
+// builds for the geometry engines. `Editor::end` and `Editor::cancel` read what is declared here.
 struct EditTargets {
     std::optional<NodeId> scope;    // as the press left it
     std::vector<NodeId> selection;  // as the press left it
+    std::shared_ptr<const SnapshotList> targets;  // the movable targets
+    // Resize snapshots of the targets that are groups or frames (resizes only).
+    std::map<NodeId, std::shared_ptr<const vorlin_scene::resize::ResizeSnapshot>> resize_snapshots;
+    SelectionFrame frame;
+    std::shared_ptr<RootsSlot> roots = std::make_shared<RootsSlot>();
     // The stored geometry of every node the gesture may change, as the gesture began.
     std::shared_ptr<const std::vector<GeometryUpdate>> tracked;
     SceneDelta pending;  // the tracked nodes' changes since the gesture began
