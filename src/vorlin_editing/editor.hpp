@@ -301,6 +301,12 @@ public:
     // stands without its entry.
     Result<bool> record_geometry_change(Scene& scene, const EditTargets& targets, DragOutcome outcome);
 
+    // ---- Alignment ------------------------------------------------------------------------------
+
+    // Measures the page's alignment lines for the next gestures; nothing when alignment is off.
+    // A failure keeps the lines held before.
+    Result<void> prepare_alignment(const Scene& scene);
+
     // ---- State ----------------------------------------------------------------------------------
 
     const std::vector<NodeId>& selection() const { return selection_; }
