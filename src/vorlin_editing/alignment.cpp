@@ -208,4 +208,75 @@ Result<std::vector<GuidePlan>> AlignmentSnapshot::guide_plan(const GuideRequest&
     return plans;
 }
 
+Result<std::array<Point, 4>> transformed_quad(const vorlin_foundation::affine::Affine& transform, const Rect& bounds) {
+    if (!transform.is_finite()) return fail(ErrorKind::NonFinite);
+    for (const double v : {transform.tx, transform.ty})
+        if (std::abs(v) > coordinate_limit) return fail(ErrorKind::CoordinateRange);
+    return vorlin_scene::scene::place_rectangle(transform, bounds);
+}
+
+Result<std::set<std::size_t>> subtree_indices(const Scene& scene, std::span<const NodeId> ids) {
+    std::set<std::size_t> indices;
+    std::vector<NodeId> stack(ids.begin(), ids.end());
+    while (!stack.empty()) {
+        const NodeId id = stack.back();
+        stack.pop_back();
+        const auto index = scene.position_of(id);
+        if (!index) return fail(ErrorKind::MissingId);
+        if (!indices.insert(*index).second) continue;
+        const auto children = scene.children(id);
+        stack.insert(stack.end(), children.begin(), children.end());
+    }
+    return indices;
+}
+
+Result<AlignmentSession> AlignmentSession::create(const SessionRequest& request, AlignmentSnapshot snapshot) {
+    AlignmentSession session;
+    session.snapshot = std::move(snapshot);
+    session.threshold = request.settings.threshold;
+    session.whole_units = request.settings.whole_units;
+    session.edge_midpoints = request.settings.edge_midpoints;
+    session.strict_sides = request.settings.strict_sides;
+    if (request.mode == SessionMode::NoFrame) return session;
+
+    auto quad = transformed_quad(request.frame_transform, request.frame_bounds);
+    if (!quad) return std::unexpected(quad.error());
+    const auto& q = *quad;
+    std::vector<Point> points = request.mode == SessionMode::Single ? std::vector<Point>{q[0], q[1], q[2], q[3]}
+                                                                    : std::vector<Point>{q[0], q[1], q[3], q[2]};
+    Rect box{q[0].x, q[0].y, q[0].x, q[0].y};
+    for (const Point& p : q) {
+        box.min_x = std::min(box.min_x, p.x), box.max_x = std::max(box.max_x, p.x);
+        box.min_y = std::min(box.min_y, p.y), box.max_y = std::max(box.max_y, p.y);
+    }
+    if (!std::isfinite(box.width()) || !std::isfinite(box.height())) return fail(ErrorKind::NonFinite);
+    if (box.width() < 0.0 || box.height() < 0.0) return fail(ErrorKind::InvalidRect);
+    for (const Point& p : {box.min(), box.max()})
+        if (auto ok = checked(p); !ok) return std::unexpected(ok.error());
+
+    const Point centre = box.center();
+    if (!request.settings.edge_midpoints) {
+        Point extra = centre;
+        if (request.mode == SessionMode::Single) {
+            extra = {(q[0].x + q[1].x + q[2].x + q[3].x) / 4.0, (q[0].y + q[1].y + q[2].y + q[3].y) / 4.0};
+        }
+        auto ok = checked(extra);
+        if (!ok) return std::unexpected(ok.error());
+        points.push_back(extra);
+    } else {
+        points.push_back({box.min_x, centre.y});
+        points.push_back({box.max_x, centre.y});
+        points.push_back({centre.x, box.min_y});
+        points.push_back({centre.x, box.max_y});
+    }
+
+    using vorlin_snapping::scalar::Axis;
+    const auto along_x = vorlin_snapping::scalar::classify_anchors(points, Axis::X);
+    const auto along_y = vorlin_snapping::scalar::classify_anchors(points, Axis::Y);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        session.anchors.push_back({along_x[i].anchor_class, along_y[i].anchor_class, points[i]});
+    }
+    return session;
+}
+
 }  // namespace vorlin_editing::alignment

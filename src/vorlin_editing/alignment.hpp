@@ -6,14 +6,18 @@
 // from any thread; a snapshot's merged lines are built once, under its own lock.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <span>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
+#include "vorlin_foundation/affine.hpp"
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_foundation/geometry.hpp"
 #include "vorlin_scene/scene.hpp"
@@ -138,5 +142,49 @@ private:
     std::shared_ptr<MergedCache> merged_ = std::make_shared<MergedCache>();
 };
 
+
+// The four corners (x0, y0), (x1, y0), (x1, y1), (x0, y1) of `bounds` through `transform`.
+// NonFinite for an input or a result that is not finite; CoordinateRange beyond 1e12.
+Result<std::array<Point, 4>> transformed_quad(const vorlin_foundation::affine::Affine& transform, const Rect& bounds);
+
+// The node indices of the listed nodes and all their descendants. MissingId.
+Result<std::set<std::size_t>> subtree_indices(const Scene& scene, std::span<const NodeId> ids);
+
+// Which anchors a gesture's moving frame offers.
+enum class SessionMode : std::uint8_t {
+    Single = 0,   // a Move of exactly one layer
+    Several = 1,  // a Move of another number of layers
+    NoFrame = 2,  // a Resize, whose drag supplies its own anchors
+};
+
+struct SessionRequest {
+    AlignmentSettings settings;
+    vorlin_foundation::affine::Affine frame_transform;
+    Rect frame_bounds;
+    SessionMode mode = SessionMode::Single;
+};
+
+struct SessionAnchor {
+    vorlin_snapping::scalar::AnchorClass x_class = vorlin_snapping::scalar::AnchorClass::Other;
+    vorlin_snapping::scalar::AnchorClass y_class = vorlin_snapping::scalar::AnchorClass::Other;
+    Point point;
+
+    friend bool operator==(const SessionAnchor&, const SessionAnchor&) = default;
+};
+
+// What one gesture snaps with: the moving frame's anchors and the targets, in which the moved
+// layers never answer. Read-only once made; shared by the gesture record.
+struct AlignmentSession {
+    std::vector<SessionAnchor> anchors;
+    AlignmentSnapshot snapshot;
+    double threshold = 5.0;
+    bool whole_units = false;
+    bool edge_midpoints = false;
+    bool strict_sides = false;
+
+    // The frame's corners, then its centre or its edge midpoints, classified per axis.
+    // NonFinite, InvalidRect, CoordinateRange for the frame.
+    static Result<AlignmentSession> create(const SessionRequest& request, AlignmentSnapshot snapshot);
+};
 
 }  // namespace vorlin_editing::alignment

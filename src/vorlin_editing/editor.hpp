@@ -306,6 +306,14 @@ public:
     // Measures the page's alignment lines for the next gestures; nothing when alignment is off.
     // A failure keeps the lines held before.
     Result<void> prepare_alignment(const Scene& scene);
+    // Prepares a Move or Resize gesture's snapping over the moving frame (its world transform and
+    // local bounds): a Move at the page's top level brings the retained lines up to date,
+    // re-measuring only the nodes moved since when the scene certifies pure moves; other gestures
+    // measure their scope. None when alignment is off or the gesture is neither. The selection
+    // never answers its own session. MissingId, NonFinite, InvalidRect, CoordinateRange.
+    Result<std::shared_ptr<const alignment::AlignmentSession>> begin_alignment(const Scene& scene,
+                                                                               const Affine& frame_transform,
+                                                                               const Rect& frame_bounds);
 
     // ---- State ----------------------------------------------------------------------------------
 

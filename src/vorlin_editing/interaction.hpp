@@ -230,6 +230,7 @@ struct EditTargets {
     std::map<NodeId, std::shared_ptr<const vorlin_scene::resize::ResizeSnapshot>> resize_snapshots;
     SelectionFrame frame;
     std::shared_ptr<RootsSlot> roots = std::make_shared<RootsSlot>();
+    std::shared_ptr<const alignment::AlignmentSession> alignment;  // none when the gesture does not snap
     // The stored geometry of every node the gesture may change, as the gesture began.
     std::shared_ptr<const std::vector<GeometryUpdate>> tracked;
     SceneDelta pending;  // the tracked nodes' changes since the gesture began
