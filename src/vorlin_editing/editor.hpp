@@ -40,7 +40,10 @@ using interaction::EditTargets;
 using interaction::RedoEntry;
 using interaction::RepeatMemory;
 using interaction::ResizeHandle;
+using interaction::Handle;
 using interaction::PlacementEdit;
+using interaction::PointerModifiers;
+using interaction::PointerPress;
 using interaction::ResizeRequest;
 using interaction::SelectionFrame;
 using interaction::Snapshot;
@@ -300,6 +303,22 @@ public:
     // failure the tracked nodes get their geometry from before the edit back, so that no change
     // stands without its entry.
     Result<bool> record_geometry_change(Scene& scene, const EditTargets& targets, DragOutcome outcome);
+
+    // ---- Pointer press -------------------------------------------------------------------------
+
+    // The press: picks (or takes the target) and starts a Pan, Move, Resize, Rotate or Marquee
+    // gesture with its record. Callers go through `start_target_gesture`, which runs it on a clone.
+    Result<void> pointer_down(Scene& scene, const PointerPress& press, bool targeted, NodeId target);
+    // The press with modifier keys, run on a clone that replaces the editor only on success.
+    // StaleRevision; the errors of the press.
+    Result<void> start_target_gesture(Scene& scene, const PointerPress& press, const PointerModifiers& modifiers,
+                                      bool targeted, NodeId target);
+    // A press aimed at a named layer: MissingId for an unknown one, UnsupportedBehavior for a
+    // hidden or locked one.
+    Result<void> begin_target_pointer(Scene& scene, NodeId target, const PointerPress& press,
+                                      const PointerModifiers& modifiers);
+    // The selection handle under a screen point, if any.
+    Result<std::optional<Handle>> handle_at(const Scene& scene, const Camera& camera, Point position) const;
 
     // ---- Alignment ------------------------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 
 #include "vorlin_editing/alignment.hpp"
 #include "vorlin_foundation/affine.hpp"
+#include "vorlin_foundation/camera.hpp"
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_foundation/geometry.hpp"
 #include "vorlin_scene/history.hpp"
@@ -99,6 +100,41 @@ enum class ResizeHandle : std::uint8_t {
 Point point(ResizeHandle handle, const Rect& rect);
 // The handle's direction (sx, sy), each in {-1, 0, 1}.
 Point direction(ResizeHandle handle);
+
+// A handle of the selection frame under a point: a resize handle, or the rotation handle.
+struct Handle {
+    enum class Kind : std::uint8_t { Resize = 0, Rotate = 1 };
+    Kind kind = Kind::Resize;
+    ResizeHandle handle = ResizeHandle::NorthWest;  // for Resize
+
+    static constexpr Handle Resize(ResizeHandle h) { return {Kind::Resize, h}; }
+    static constexpr Handle Rotate() { return {Kind::Rotate, ResizeHandle::NorthWest}; }
+    friend bool operator==(const Handle&, const Handle&) = default;
+};
+
+// A pointer press as the editor receives it.
+struct PointerPress {
+    Point position;  // screen point
+    vorlin_foundation::camera::Camera camera;
+    std::uint32_t clicks = 1;
+    std::uint8_t mode = 0;  // bit 0 extend, bit 1 deep
+    bool pan = false;
+};
+
+// The modifier keys held at a press.
+struct PointerModifiers {
+    bool primary = false;    // Command
+    bool shift = false;
+    bool alternate = false;  // Option
+
+    // Extend is Shift without Option; deep is Command.
+    std::uint8_t mode() const {
+        return static_cast<std::uint8_t>((shift && !alternate ? 1 : 0) | (primary ? 2 : 0));
+    }
+};
+
+// Whether the pointer has left the circle a press must leave before a drag starts.
+enum class SlopState : std::uint8_t { Armed = 0, Passed = 1, NotUsed = 2 };
 
 // The selection's frame: a world transform and a rectangle in the transform's space.
 struct SelectionFrame {
@@ -236,8 +272,16 @@ struct EditTargets {
     SceneDelta pending;  // the tracked nodes' changes since the gesture began
     bool dirty = false;  // the scene changed since `pending` was taken
     std::vector<NodeId> selection_at_press;  // the selection before the press changed it
+    std::vector<NodeId> followers;  // nodes following the gesture through a flow arrangement
     // The selection a click makes, applied only when the pointer is released without dragging.
     std::optional<std::vector<NodeId>> deferred_selection;
+    Point slop_centre;  // the press position in single precision
+    double slop_radius = 0.0;
+    SlopState slop_state = SlopState::NotUsed;
+    Point grab_point;     // world: the press point, or the grabbed handle's point
+    Point last_position;  // screen point of the last pointer event
+    // Set only for a press that may still turn into a marquee.
+    std::optional<std::uint8_t> press_modifiers;
 };
 
 // The record of a copy gesture in progress (Option held while moving).
