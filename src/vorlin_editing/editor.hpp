@@ -42,6 +42,8 @@ using interaction::RepeatMemory;
 using interaction::ResizeHandle;
 using interaction::Handle;
 using interaction::PlacementEdit;
+using interaction::MotionDelta;
+using interaction::PointerDrag;
 using interaction::PointerModifiers;
 using interaction::PointerPress;
 using interaction::ResizeRequest;
@@ -319,6 +321,19 @@ public:
                                       const PointerModifiers& modifiers);
     // The selection handle under a screen point, if any.
     Result<std::optional<Handle>> handle_at(const Scene& scene, const Camera& camera, Point position) const;
+
+    // ---- Dragging ---------------------------------------------------------------------------------
+
+    // One pointer step of the gesture in progress, recomputed whole from the press: a pan delta,
+    // a marquee selection, or the targets moved, resized or turned in the scene. Nothing enters
+    // the history until the release. An error ends only the step.
+    Result<DragOutcome> drag(Scene& scene, const PointerDrag& step);
+    // Relative movement: pans, or moves by the summed deltas without snapping to guides.
+    Result<DragOutcome> motion(Scene& scene, const MotionDelta& delta);
+    // Moves the record's targets by a world offset, constrained and snapped as the flags ask
+    // (`offset` is adjusted in place); alignment only with a camera.
+    Result<DragOutcome> move_gesture(Scene& scene, EditTargets& record, Point& offset, const PointerDrag& flags,
+                                     const std::optional<Camera>& alignment_camera);
 
     // ---- Alignment ------------------------------------------------------------------------------
 

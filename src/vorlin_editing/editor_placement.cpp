@@ -274,8 +274,9 @@ Result<DragOutcome> Editor::resize_targets(Scene& scene, EditTargets& targets, c
             if (parent != nullptr && parent->kind().can_have_children()) mode = AnchorMode::none();
         }
     }
-    const Point old_anchor{request.old_x + request.anchor.x * request.old_width,
-                           request.old_y + request.anchor.y * request.old_height};
+    // The old frame's point at the anchor: numeric edits pass the frame's minimum corner with
+    // anchor (0, 0), drags the fixed point itself.
+    const Point old_anchor{request.old_x, request.old_y};
     auto frame_inverse = targets.frame.transform.inverse();
 
     // One leaf resized alone is published in place, without a rebuild.

@@ -133,6 +133,25 @@ struct PointerModifiers {
     }
 };
 
+// One step of a drag.
+struct PointerDrag {
+    vorlin_foundation::camera::Camera camera;
+    Point position;  // screen point
+    bool aspect = false;              // keep the aspect ratio of a resize
+    bool centered = false;            // resize about the frame's centre
+    bool constrain = false;           // move along the dominant axis only
+    bool snap_rotation = false;       // rotate in whole steps
+    bool bypass_snapping = false;     // no grid, alignment or resize quantum
+    bool ignore_constraints = false;  // frames resize without their children's constraints
+};
+
+// Relative pointer movement in screen units.
+struct MotionDelta {
+    double dx = 0.0;
+    double dy = 0.0;
+    double zoom = 1.0;
+};
+
 // Whether the pointer has left the circle a press must leave before a drag starts.
 enum class SlopState : std::uint8_t { Armed = 0, Passed = 1, NotUsed = 2 };
 
