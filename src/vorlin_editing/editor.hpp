@@ -335,6 +335,12 @@ public:
     Result<DragOutcome> move_gesture(Scene& scene, EditTargets& record, Point& offset, const PointerDrag& flags,
                                      const std::optional<Camera>& alignment_camera);
 
+    // Applies the geometry a flow arrangement planned for the layers around the dragged one and
+    // tracks them as followers of the gesture, so that cancel and undo restore them and the
+    // release records them; followers left out return to their press geometry. True when the
+    // scene was written. StaleRevision, DuplicateId, the scene's errors (nothing written then).
+    Result<bool> follow_active(Scene& scene, std::span<const vorlin_scene::node::GeometryUpdate> updates);
+
     // ---- Alignment ------------------------------------------------------------------------------
 
     // Measures the page's alignment lines for the next gestures; nothing when alignment is off.
