@@ -24,6 +24,7 @@
 #include "vorlin_editing/interaction.hpp"
 #include "vorlin_editing/memo.hpp"
 #include "vorlin_editing/structure_edit.hpp"
+#include "vorlin_foundation/camera.hpp"
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_picking/provider.hpp"
 #include "vorlin_picking/region.hpp"
@@ -39,10 +40,23 @@ using interaction::EditTargets;
 using interaction::RedoEntry;
 using interaction::RepeatMemory;
 using interaction::ResizeHandle;
+using interaction::Handle;
+using interaction::PlacementEdit;
+using interaction::MotionDelta;
+using interaction::PointerDrag;
+using interaction::PointerModifiers;
+using interaction::PointerPress;
+using interaction::ResizeRequest;
+using interaction::SelectionFrame;
+using interaction::Snapshot;
+using interaction::SnapshotList;
 using structure_edit::ForestRequest;
 using structure_edit::ShapeRequest;
 using vorlin_foundation::Result;
+using vorlin_foundation::affine::Affine;
+using vorlin_foundation::camera::Camera;
 using vorlin_foundation::geometry::Point;
+using vorlin_foundation::geometry::Rect;
 using vorlin_scene::history::SceneDelta;
 using vorlin_scene::node::NodeId;
 using vorlin_scene::node::NodeKind;
@@ -107,6 +121,61 @@ struct AlignmentHistory {
     // The weak link still resolves, to exactly this Change.
     bool matches(const Change& change) const;
 };
+
+// The selection's common placement in world units.
+struct Placement {
+    std::optional<double> rotation;  // radians; none when mixed or when nothing counts
+    double x = 0.0;                  // the frame's origin
+    double y = 0.0;
+    double width = 0.0;  // the frame's world size
+    double height = 0.0;
+
+    friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// One shown handle: its view point and its byte (a ResizeHandle, or 255 for the rotation handle).
+struct OutlineHandle {
+    Point point;
+    std::uint8_t handle = 0;
+
+    friend bool operator==(const OutlineHandle&, const OutlineHandle&) = default;
+};
+
+inline constexpr std::uint8_t rotation_handle_byte = 255;
+
+// The selection frame in view coordinates with its handles.
+struct Outline {
+    std::vector<OutlineHandle> handles;  // resize handles shown, then the rotation handle
+    std::array<Point, 4> corners{};      // (min, min), (max, min), (max, max), (min, max) of the rect
+    Point top_middle;
+    Point rotation_handle;
+
+    friend bool operator==(const Outline&, const Outline&) = default;
+};
+
+struct SelectionSummary {
+    std::optional<Rect> bounds;  // world box of the frame's corners
+    std::size_t selected = 0;
+    std::size_t hidden = 0;  // ids the scene does not hold count as hidden and locked
+    std::size_t locked = 0;
+
+    friend bool operator==(const SelectionSummary&, const SelectionSummary&) = default;
+};
+
+// 255 stands for mixed or absent.
+inline constexpr std::uint8_t mixed_constraint = 255;
+
+struct ConstraintSummary {
+    std::size_t count = 0;
+    std::uint8_t horizontal = mixed_constraint;
+    std::uint8_t vertical = mixed_constraint;
+
+    friend bool operator==(const ConstraintSummary&, const ConstraintSummary&) = default;
+};
+
+// The nodes whose constraints a selection edits: groups give way to their children. Ascending,
+// without repeats; MissingId for an id the scene does not hold.
+Result<std::vector<NodeId>> constraint_targets(std::span<const NodeId> selected, const Scene& scene);
 
 // Access to the private state, for tests that set up gesture records by hand; never defined by
 // the library.
@@ -199,6 +268,93 @@ public:
     // keeps running), when no group or frame is selected; any failure leaves it untouched too.
     Result<bool> ungroup(Scene& scene);
 
+    // ---- Selection geometry and summaries ------------------------------------------------------
+    // Memoised under the selection stamp and the scene's change stamp, errors included.
+
+    // One node: its world transform and local bounds; several: the identity over the union of
+    // their world bounds. None for an empty selection; MissingId for an id the scene lacks.
+    Result<std::optional<SelectionFrame>> selection_frame(const Scene& scene) const;
+    // The common rotation of the selected nodes that have no selected ancestor; none when mixed
+    // (beyond 1e-9 apart) or when nothing counts.
+    Result<std::optional<double>> selection_rotation(const Scene& scene) const;
+    // StaleRevision; the frame's errors; NonFinite, CoordinateRange for the origin.
+    Result<std::optional<Placement>> selection_placement(const Scene& scene) const;
+    // The frame in view coordinates; not memoised.
+    Result<std::optional<Outline>> selection_outline(const Scene& scene, const Camera& camera) const;
+    Result<SelectionSummary> selection_summary(const Scene& scene) const;
+    Result<ConstraintSummary> constraint_summary(const Scene& scene) const;
+    // Sets the given constraints (255: leave as is) on the constraint targets as one undo step;
+    // false when nothing changes. StaleRevision, MissingId, the node's and the scene's errors.
+    Result<bool> update_constraints(Scene& scene, std::uint8_t horizontal, std::uint8_t vertical);
+
+    // ---- Placement edits -------------------------------------------------------------------------
+
+    // Moves, sizes or turns the selection as a whole as one undo step; false when nothing changes.
+    // StaleRevision; NonFinite, InvalidRect (a size not above 0) before anything else, leaving a
+    // gesture in progress running; then the frame's, the engines' and the scene's errors.
+    Result<bool> set_placement(Scene& scene, const PlacementEdit& edit);
+    // The selected nodes that move: none with a selected ancestor, none locked. MissingId.
+    Result<std::shared_ptr<const SnapshotList>> movable_targets(const Scene& scene) const;
+    // Places every target at `transform` applied after its world transform as the targets were
+    // taken. Unchanged or Applied; unrecorded.
+    Result<DragOutcome> move_targets(Scene& scene, EditTargets& targets, const Affine& transform);
+    // Resizes the targets to the request's frame, carrying groups and frames with their content
+    // and keeping the anchor in place. Unchanged or Applied; unrecorded.
+    Result<DragOutcome> resize_targets(Scene& scene, EditTargets& targets, const ResizeRequest& request);
+    // Records what an engine applied as one history entry; false when nothing changed. On a
+    // failure the tracked nodes get their geometry from before the edit back, so that no change
+    // stands without its entry.
+    Result<bool> record_geometry_change(Scene& scene, const EditTargets& targets, DragOutcome outcome);
+
+    // ---- Pointer press -------------------------------------------------------------------------
+
+    // The press: picks (or takes the target) and starts a Pan, Move, Resize, Rotate or Marquee
+    // gesture with its record. Callers go through `start_target_gesture`, which runs it on a clone.
+    Result<void> pointer_down(Scene& scene, const PointerPress& press, bool targeted, NodeId target);
+    // The press with modifier keys, run on a clone that replaces the editor only on success.
+    // StaleRevision; the errors of the press.
+    Result<void> start_target_gesture(Scene& scene, const PointerPress& press, const PointerModifiers& modifiers,
+                                      bool targeted, NodeId target);
+    // A press aimed at a named layer: MissingId for an unknown one, UnsupportedBehavior for a
+    // hidden or locked one.
+    Result<void> begin_target_pointer(Scene& scene, NodeId target, const PointerPress& press,
+                                      const PointerModifiers& modifiers);
+    // The selection handle under a screen point, if any.
+    Result<std::optional<Handle>> handle_at(const Scene& scene, const Camera& camera, Point position) const;
+
+    // ---- Dragging ---------------------------------------------------------------------------------
+
+    // One pointer step of the gesture in progress, recomputed whole from the press: a pan delta,
+    // a marquee selection, or the targets moved, resized or turned in the scene. Nothing enters
+    // the history until the release. An error ends only the step.
+    Result<DragOutcome> drag(Scene& scene, const PointerDrag& step);
+    // Relative movement: pans, or moves by the summed deltas without snapping to guides.
+    Result<DragOutcome> motion(Scene& scene, const MotionDelta& delta);
+    // Moves the record's targets by a world offset, constrained and snapped as the flags ask
+    // (`offset` is adjusted in place); alignment only with a camera.
+    Result<DragOutcome> move_gesture(Scene& scene, EditTargets& record, Point& offset, const PointerDrag& flags,
+                                     const std::optional<Camera>& alignment_camera);
+
+    // Applies the geometry a flow arrangement planned for the layers around the dragged one and
+    // tracks them as followers of the gesture, so that cancel and undo restore them and the
+    // release records them; followers left out return to their press geometry. True when the
+    // scene was written. StaleRevision, DuplicateId, the scene's errors (nothing written then).
+    Result<bool> follow_active(Scene& scene, std::span<const vorlin_scene::node::GeometryUpdate> updates);
+
+    // ---- Alignment ------------------------------------------------------------------------------
+
+    // Measures the page's alignment lines for the next gestures; nothing when alignment is off.
+    // A failure keeps the lines held before.
+    Result<void> prepare_alignment(const Scene& scene);
+    // Prepares a Move or Resize gesture's snapping over the moving frame (its world transform and
+    // local bounds): a Move at the page's top level brings the retained lines up to date,
+    // re-measuring only the nodes moved since when the scene certifies pure moves; other gestures
+    // measure their scope. None when alignment is off or the gesture is neither. The selection
+    // never answers its own session. MissingId, NonFinite, InvalidRect, CoordinateRange.
+    Result<std::shared_ptr<const alignment::AlignmentSession>> begin_alignment(const Scene& scene,
+                                                                               const Affine& frame_transform,
+                                                                               const Rect& frame_bounds);
+
     // ---- State ----------------------------------------------------------------------------------
 
     const std::vector<NodeId>& selection() const { return selection_; }
@@ -257,6 +413,12 @@ private:
     // Appends an entry (cutting the oldest beyond the cap unless the history is unbounded),
     // empties the redo stack, counts the step and drops the alignment link.
     void push_change(std::shared_ptr<const Change> change);
+    // After an engine applied: the gesture's alignment follows the new stamp when it matched the
+    // old one, the revision is pinned, the gesture record is marked dirty and the copy gesture's
+    // records are refreshed.
+    void finish_applied(const Scene& scene, std::uint64_t stamp_before);
+    Result<DragOutcome> rotate_targets(Scene& scene, const EditTargets& targets, double angle);
+    Result<bool> degenerate_resize(Scene& scene, const EditTargets& targets, double width, double height);
     // Refreshes the gesture record's pending delta when it is marked dirty; the scene's error.
     Result<void> refresh_pending(const Scene& scene);
     // The ids of `ids` the scene holds, in order.
