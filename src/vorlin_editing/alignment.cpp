@@ -16,7 +16,7 @@ using vorlin_scene::node::NodeKind;
 
 namespace {
 
-constexpr double coordinate_limit = 1e12;
+using vorlin_foundation::geometry::coordinate_limit;
 
 bool by_coordinate(const AxisLine& a, const AxisLine& b) {
     if (a.coordinate != b.coordinate) return a.coordinate < b.coordinate;
@@ -27,11 +27,7 @@ bool flag_at(const std::shared_ptr<const std::vector<bool>>& flags, std::size_t 
     return flags && index < flags->size() && (*flags)[index];
 }
 
-Result<Point> checked(Point p) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return fail(ErrorKind::NonFinite);
-    if (std::abs(p.x) > coordinate_limit || std::abs(p.y) > coordinate_limit) return fail(ErrorKind::CoordinateRange);
-    return p;
-}
+Result<Point> checked(Point p) { return vorlin_foundation::geometry::checked_point(p.x, p.y); }
 
 }  // namespace
 

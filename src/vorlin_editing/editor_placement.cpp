@@ -27,13 +27,7 @@ using vorlin_scene::node::Node;
 
 namespace {
 
-constexpr double coordinate_limit = 1e12;
-
-Result<Point> checked(Point p) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return fail(ErrorKind::NonFinite);
-    if (std::abs(p.x) > coordinate_limit || std::abs(p.y) > coordinate_limit) return fail(ErrorKind::CoordinateRange);
-    return p;
-}
+Result<Point> checked(Point p) { return vorlin_foundation::geometry::checked_point(p.x, p.y); }
 
 // Zero, subnormal or not finite.
 bool unusable(double v) { return !std::isnormal(v); }

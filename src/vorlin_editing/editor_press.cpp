@@ -21,14 +21,9 @@ using vorlin_scene::node::Node;
 
 namespace {
 
-constexpr double coordinate_limit = 1e12;
 constexpr float smallest_float = 0x1p-149f;  // above 2^-150: the least positive single value
 
-Result<Point> checked(Point p) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return fail(ErrorKind::NonFinite);
-    if (std::abs(p.x) > coordinate_limit || std::abs(p.y) > coordinate_limit) return fail(ErrorKind::CoordinateRange);
-    return p;
-}
+Result<Point> checked(Point p) { return vorlin_foundation::geometry::checked_point(p.x, p.y); }
 
 Result<Point> to_world(const Camera& camera, Point position) {
     return checked({camera.center.x + (position.x - camera.viewport.width / 2.0) / camera.zoom,

@@ -19,18 +19,14 @@ using vorlin_scene::node::NodeSpec;
 
 namespace {
 
-constexpr double coordinate_limit = 1e12;
+using vorlin_foundation::geometry::coordinate_limit;
 
 constexpr memo::MemoKey frame_key = "geometry:selection_frame";
 constexpr memo::MemoKey placement_key = "geometry:placement";
 constexpr memo::MemoKey summary_key = "geometry:selection_summary";
 
 // NonFinite for a point that is not finite, CoordinateRange for one beyond 1e12.
-Result<Point> checked(Point p) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return fail(ErrorKind::NonFinite);
-    if (std::abs(p.x) > coordinate_limit || std::abs(p.y) > coordinate_limit) return fail(ErrorKind::CoordinateRange);
-    return p;
-}
+Result<Point> checked(Point p) { return vorlin_foundation::geometry::checked_point(p.x, p.y); }
 
 // Bounds and transform inputs beyond 1e12 are refused like results beyond it.
 Result<void> check_inputs(const SelectionFrame& frame) {
