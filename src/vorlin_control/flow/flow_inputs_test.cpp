@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_control/testing/record_test_support.hpp"
 #include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_json/reader.hpp"
 #include "vorlin_json/record/decode.hpp"
@@ -22,32 +23,11 @@ using vorlin_json::record::kinds::list;
 using vorlin_json::record::kinds::rec;
 using vorlin_json::value::Value;
 
-template <class K>
-std::string decode_kind(std::string_view text, vorlin_json::record::kind_t<K>& out) {
-    auto v = vorlin_json::reader::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    if (!v) return "unparsed";
-    auto s = vorlin_json::record::read(K::kind, *v, &out);
-    return s ? std::string() : s.error().to_string();
-}
-
-template <class T>
-std::string decode_as(std::string_view text, T& out) {
-    return decode_kind<rec<T>>(text, out);
-}
-
-template <class T>
-std::string failure_of(std::string_view text) {
-    T ignored{};
-    return decode_as(text, ignored);
-}
-
-std::string compact(const Value& v) { return vorlin_json::writer::to_compact(v); }
-
-template <class T>
-std::string encode(const T& v) {
-    return compact(vorlin_json::record::write_value(describe(std::type_identity<T>{}), &v));
-}
+using test_support::compact;
+using test_support::decode_as;
+using test_support::decode_kind;
+using test_support::encode;
+using test_support::failure_of;
 
 TEST(FlowInputs, ExactFailures) {
     struct Row {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_control/testing/record_test_support.hpp"
 #include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_json/reader.hpp"
 #include "vorlin_json/record/decode.hpp"
@@ -23,22 +24,8 @@ using session::ConstraintMode;
 using vorlin_json::record::kinds::rec;
 using vorlin_json::value::Value;
 
-template <class T>
-std::string decode_as(std::string_view text, T& out) {
-    auto v = vorlin_json::reader::parse(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    if (!v) return "unparsed";
-    auto s = vorlin_json::record::read(rec<T>::kind, *v, &out);
-    return s ? std::string() : s.error().to_string();
-}
-
-template <class T>
-std::string decode_as(std::string_view text) {
-    T ignored;
-    return decode_as(text, ignored);
-}
-
-std::string compact(const Value& v) { return vorlin_json::writer::to_compact(v); }
+using test_support::compact;
+using test_support::decode_as;
 
 constexpr std::string_view minimal = R"({"kind":"rectangle","local_bounds":[0,0,100,50],"color":[255,0,0,255]})";
 
