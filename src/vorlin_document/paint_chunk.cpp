@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "vorlin_document/codec_steps.hpp"
+#include "vorlin_document/detail/node_pairs.hpp"
 #include "vorlin_document/detail/seen_ids.hpp"
 
 namespace vorlin_document::paint_chunk {
@@ -251,20 +252,9 @@ Result<DecodedPaints> decode_paint_chunk(ByteSpan bytes, PaintExtensions& extens
         decoded.records.emplace_back(id, std::move(*record));
     }
 
-    const std::uint64_t assignments = in.u64();
-    if (!in) return fail(ErrorKind::InvalidDocument);
-    detail::SeenIds node_ids;
-    const std::size_t fitting = in.fitting(assignments, assignment_bytes);
-    node_ids.reserve(fitting);
-    decoded.assignments.reserve(fitting);
-    for (std::uint64_t i = 0; i < assignments; ++i) {
-        const NodeId node = in.u64();
-        const PaintId paint = in.u64();
-        if (!in || !paint_ids.contains(paint)) return fail(ErrorKind::InvalidDocument);
-        if (!node_ids.insert(node)) return fail(ErrorKind::DuplicateId);
-        decoded.assignments.append(node, paint);
-    }
-    if (!node_ids.ascending()) decoded.assignments.sort();
+    auto node_pairs = detail::read_node_pairs<PaintId>(in, paint_ids);
+    if (!node_pairs) return std::unexpected(node_pairs.error());
+    decoded.assignments = std::move(*node_pairs);
     if (!in.at_end() || !extensions.empty()) return fail(ErrorKind::InvalidDocument);
     return decoded;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vorlin_document/codec_steps.hpp"
+#include "vorlin_document/detail/node_pairs.hpp"
 #include "vorlin_document/detail/seen_ids.hpp"
 
 namespace vorlin_document::path_chunk {
@@ -136,20 +137,9 @@ Result<DecodedPaths> decode_path_chunk(ByteSpan bytes) {
     }
 
     DecodedPaths decoded;
-    const std::uint64_t node_count = in.u64();
-    if (!in) return fail(ErrorKind::InvalidDocument);
-    detail::SeenIds node_ids;
-    const std::size_t node_fitting = in.fitting(node_count, 16);
-    node_ids.reserve(node_fitting);
-    decoded.nodes.reserve(node_fitting);
-    for (std::uint64_t i = 0; i < node_count; ++i) {
-        const NodeId node = in.u64();
-        const PathId path = in.u64();
-        if (!in || !path_ids.contains(path)) return fail(ErrorKind::InvalidDocument);
-        if (!node_ids.insert(node)) return fail(ErrorKind::DuplicateId);
-        decoded.nodes.append(node, path);
-    }
-    if (!node_ids.ascending()) decoded.nodes.sort();
+    auto node_pairs = detail::read_node_pairs<PathId>(in, path_ids);
+    if (!node_pairs) return std::unexpected(node_pairs.error());
+    decoded.nodes = std::move(*node_pairs);
     if (!in.at_end()) return fail(ErrorKind::InvalidDocument);
     auto table = PathTable::from_pairs(std::move(pairs));
     if (!table) return std::unexpected(table.error());

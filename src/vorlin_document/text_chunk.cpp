@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vorlin_document/codec_steps.hpp"
+#include "vorlin_document/detail/node_pairs.hpp"
 #include "vorlin_document/detail/seen_ids.hpp"
 #include "vorlin_document/rich_text_chunk.hpp"
 #include "vorlin_foundation/utf8.hpp"
@@ -118,20 +119,9 @@ Result<DecodedTexts> decode_text_chunks(ByteSpan text, std::optional<ByteSpan> r
     }
 
     DecodedTexts decoded;
-    const std::uint64_t node_count = in.u64();
-    if (!in) return fail(ErrorKind::InvalidDocument);
-    detail::SeenIds node_ids;
-    const std::size_t node_fitting = in.fitting(node_count, 16);
-    node_ids.reserve(node_fitting);
-    decoded.nodes.reserve(node_fitting);
-    for (std::uint64_t i = 0; i < node_count; ++i) {
-        const NodeId node = in.u64();
-        const TextId id = in.u64();
-        if (!in || !text_ids.contains(id)) return fail(ErrorKind::InvalidDocument);
-        if (!node_ids.insert(node)) return fail(ErrorKind::DuplicateId);
-        decoded.nodes.append(node, id);
-    }
-    if (!node_ids.ascending()) decoded.nodes.sort();
+    auto node_pairs = detail::read_node_pairs<TextId>(in, text_ids);
+    if (!node_pairs) return std::unexpected(node_pairs.error());
+    decoded.nodes = std::move(*node_pairs);
     if (!in.at_end()) return fail(ErrorKind::InvalidDocument);
 
     std::shared_ptr<const vorlin_text::library::TextStyleLibrary> library;
