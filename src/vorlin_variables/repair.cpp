@@ -1,6 +1,5 @@
 // Store repair: whatever refers to something missing or of the wrong kind is dropped or replaced.
 #include <algorithm>
-#include <unordered_set>
 
 #include "vorlin_variables/detail/store_ops.hpp"
 
@@ -85,25 +84,6 @@ std::vector<long> cyclic_parts(const VariableMap& variables, const std::vector<I
         }
     }
     return part;
-}
-
-// True when aliases (every mode) lead from `start` to `variable`, walking only ids `inside` accepts.
-template <class Inside>
-bool alias_reaches(const VariableMap& variables, Id start, Id variable, Inside&& inside) {
-    std::vector<Id> stack{start};
-    std::unordered_set<Id> visited;
-    while (!stack.empty()) {
-        const Id id = stack.back();
-        stack.pop_back();
-        if (id == variable) return true;
-        if (!inside(id) || !visited.insert(id).second) continue;
-        auto found = variables.find(id);
-        if (found == variables.end()) continue;
-        for (const auto& [mode, value] : found->second.values) {
-            if (const auto* alias = std::get_if<Alias>(&value)) stack.push_back(alias->target);
-        }
-    }
-    return false;
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // Creating, renaming and deleting variables, and setting a variable's value in one mode.
-#include <unordered_set>
 
 #include "vorlin_variables/detail/store_ops.hpp"
 
@@ -10,24 +9,6 @@ using model::Alias;
 namespace {
 
 std::int64_t signed_size(std::uint64_t bytes) { return static_cast<std::int64_t>(bytes); }
-
-// True when following aliases (in every mode) from `start` leads to `variable`.
-bool alias_reaches(const VariableMap& variables, Id start, Id variable) {
-    std::vector<Id> stack{start};
-    std::unordered_set<Id> visited;
-    while (!stack.empty()) {
-        const Id id = stack.back();
-        stack.pop_back();
-        if (id == variable) return true;
-        if (!visited.insert(id).second) continue;
-        auto found = variables.find(id);
-        if (found == variables.end()) continue;
-        for (const auto& [mode, value] : found->second.values) {
-            if (const auto* alias = std::get_if<Alias>(&value)) stack.push_back(alias->target);
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -112,7 +93,7 @@ VariableResult<void> Variables::set_value(Id id, Id mode, ModeValue value) {
         const Variable* target = variable(alias->target);
         if (!target) return error::fail(VariableError::unknown_variable(alias->target));
         if (target->type != found->type) return error::fail(VariableError::type_mismatch(found->type, target->type));
-        if (alias_reaches(variables(), alias->target, id)) return error::fail(VariableErrorKind::AliasCycle);
+        if (alias_reaches(variables(), alias->target, id, [](Id) { return true; })) return error::fail(VariableErrorKind::AliasCycle);
     } else {
         auto literal = validate_value(std::get<Value>(value));
         if (!literal) return error::fail(std::move(literal.error()));
