@@ -1,5 +1,4 @@
 // Creating, renaming and deleting variables, and setting a variable's value in one mode.
-
 #include "vorlin_variables/detail/store_ops.hpp"
 
 namespace vorlin_variables::store {
