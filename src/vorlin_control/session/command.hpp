@@ -18,6 +18,7 @@
 #include "vorlin_control/session/pending_inputs.hpp"
 #include "vorlin_control/session/session_inputs.hpp"
 #include "vorlin_control/text/text_inputs.hpp"
+#include "vorlin_control/text/text_style_inputs.hpp"
 #include "vorlin_control/variables/variables_inputs.hpp"
 #include "vorlin_json/record/descriptor.hpp"
 
