@@ -10,10 +10,15 @@
 #include <new>
 #include <type_traits>
 
+#include "vorlin_control/components/component_inputs.hpp"
+#include "vorlin_control/exports/export_inputs.hpp"
 #include "vorlin_control/flow/flow_inputs.hpp"
+#include "vorlin_control/input_steps/input_steps.hpp"
+#include "vorlin_control/manipulation/manipulation_inputs.hpp"
 #include "vorlin_control/node_input/node_inputs.hpp"
 #include "vorlin_control/paints/paints_inputs.hpp"
 #include "vorlin_control/path/path_inputs.hpp"
+#include "vorlin_control/properties/properties_inputs.hpp"
 #include "vorlin_control/session/op_kinds.hpp"
 #include "vorlin_control/session/pending_inputs.hpp"
 #include "vorlin_control/session/session_inputs.hpp"

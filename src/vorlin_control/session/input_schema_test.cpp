@@ -10,11 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include "vorlin_control/components/component_inputs.hpp"
+#include "vorlin_control/exports/export_inputs.hpp"
 #include "vorlin_control/flow/flow_inputs.hpp"
+#include "vorlin_control/input_steps/input_steps.hpp"
+#include "vorlin_control/manipulation/manipulation_inputs.hpp"
 #include "vorlin_control/node_input/node_inputs.hpp"
 #include "vorlin_control/paints/paints_inputs.hpp"
 #include "vorlin_control/path/path_inputs.hpp"
+#include "vorlin_control/properties/properties_inputs.hpp"
 #include "vorlin_control/text/text_inputs.hpp"
+#include "vorlin_control/text/text_style_inputs.hpp"
 #include "vorlin_control/variables/variables_inputs.hpp"
 #include "vorlin_json/reader.hpp"
 #include "vorlin_json/record/descriptor.hpp"
@@ -22,14 +28,25 @@
 #include "vorlin_json/writer.hpp"
 
 namespace vorlin_control::testing {
+using components::FieldInput;
+using components::OverrideInput;
+using components::PropertyAction;
+using components::PropertyKindInput;
+using components::VariantPropertyAction;
+using exports::ExportSettingInput;
 using flow::CrossAlignInput;
 using flow::LimitInput;
 using flow::PaddingInput;
 using flow::TrackInput;
+using input_steps::InputStep;
+using manipulation::AxisInput;
+using manipulation::EdgeInput;
 using node_input::NewNode;
 using paints::DashInput;
 using paints::PaintInput;
 using paints::SidesInput;
+using properties::BlurInput;
+using properties::ShadowInput;
 using path::ContourInput;
 using text::BaselineShiftInput;
 using text::DecorationLineInput;
@@ -37,7 +54,9 @@ using text::DropCapInput;
 using text::FeatureValue;
 using text::ListInput;
 using text::RunBackgroundInput;
+using text::TextSegmentInput;
 using text::TextSizingInput;
+using text::TextStyleInput;
 using text::TextStyleRef;
 using path::PathInput;
 using variables::Reference;
@@ -75,7 +94,12 @@ TEST(InputSchema, TheDocumentNamesEachTypeOnceInFirstMetOrder) {
                      "NodeOptions ConstraintMode PaintInput StopInput DashInput SidesInput Sides RunBackgroundInput "
                      "DecorationLineInput LineStyleInput FeatureValue TextStyleRef BaselineShiftInput BaselineWord "
                      "TextSizingInput DropCapInput ListInput PaddingInput PaddingSides LimitInput NoLimit TrackInput "
-                     "CrossAlignInput ");
+                     "CrossAlignInput DirectionInput DirectionInput2 EdgeInput AxisInput VariantPropertyAction PropertyAction "
+                     "PropertyKindInput FieldInput OverrideInput TextSegmentInput TextStyleInput TextDecorationInput "
+                     "TextCaseInput TextAlignInput ParagraphIndentInput VerticalAlignInput ShadowInput BlurInput "
+                     "ExportSettingInput InputStep GesturePhases PhaseSet StepPhase MouseAction MouseButtonName TextEditStep ");
+    EXPECT_EQ(vorlin_json::writer::to_compact(*context.definitions().find("DirectionInput2")),
+              R"({"type":"string","enum":["left","right","up","down"],"description":"An arrow key."})");
     EXPECT_EQ(vorlin_json::writer::to_compact(*root.pointer("/properties/mode")),
               R"({"anyOf":[{"$ref":"#/$defs/Reference"},{"type":"null"}],"description":"A mode, by id or name.","default":null})");
     EXPECT_EQ(vorlin_json::writer::to_compact(*context.definitions().find("Reference")),
@@ -138,6 +162,24 @@ TEST(InputSchema, AnIndependentValidatorAcceptsTheDocumentAndAgreesWithTheDecode
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"max_width":"None"}])",
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"columns":[true]}])",
             R"([false, {"path":{"points":[]},"collection":1,"value":1,"cross_align":"space_between"}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"flow_direction":"horizontal","direction":"up","edge":"horizontal_center","axis":"vertical","variant_action":"rename","property_action":"default","property_kind":"instance_swap","field":"swap","override_part":"property"}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"edge":"center"}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"field":"fill"}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"style":{"family":"Inter","weight":700,"size":24,"line_height":"150%","case":"upper","drop_cap":{"lines":3},"features":{"tnum":true,"ss01":1},"baseline_shift":"super","list":null},"segments":[{"text":"Hi"},{"text":"there","style":{"italic":true,"columns":0}}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"style":{"weight":70000}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"style":{"line_height":1.5}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"style":{"color":"#000000"}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"segments":[{"text":"Hi","style":null}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"segments":[{"style":{}}]}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"shadows":[{"x":2,"color":"#000000","enabled":null}],"blur":{"enabled":false},"settings":[{"format":"svg"},{}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"shadows":[null]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"blur":{"size":4}}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"settings":[{"scale":2}]}])",
+            R"([true, {"path":{"points":[]},"collection":1,"value":1,"events":[{},{"position":[1,2],"phase":"began","mouse":"down","button":"left","clicks":2,"held":true,"text_edit":{"node":7},"scroll":null,"native_phases":{"contact":{"state":"known","bits":3,"unknown_bits":0},"momentum":{"state":"unknown"}}}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"events":[{"phase":null}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"events":[{"held":null}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"events":[{"button":"none"}]}])",
+            R"([false, {"path":{"points":[]},"collection":1,"value":1,"events":[{"native_phases":{"contact":{"state":"Known"},"momentum":{"state":"unknown"}}}]}])",
         };
         for (const char* line : lines) samples << line << "\n";
     }

@@ -1,0 +1,22 @@
+// Effect changes: a drop or inner shadow, and a layer or background blur. Every field is optional;
+// the defaults their doc texts name (y 4, blur 4, black 25%, radius 4) are the effect handler's to
+// apply, as are the checks of the numbers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "vorlin_json/record/descriptor.hpp"
+#include "vorlin_json/value.hpp"
+
+namespace vorlin_control::properties {
+#include "vorlin_json/record/declare_types.inc"
+#include "vorlin_control/properties/properties_inputs.def"
+#include "vorlin_json/record/declare_end.inc"
+
+// The JSON forms: every member always, null when absent or not finite.
+vorlin_json::value::Value to_value(const ShadowInput& shadow);
+vorlin_json::value::Value to_value(const BlurInput& blur);
+
+}  // namespace vorlin_control::properties
