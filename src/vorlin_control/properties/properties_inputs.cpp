@@ -1,5 +1,7 @@
-// The descriptions of the effect changes and their JSON forms.
+// The descriptions of the effect changes, their named readers and their JSON forms.
 #include "vorlin_control/properties/properties_inputs.hpp"
+
+#include <utility>
 
 #include "vorlin_json/record/decode.hpp"
 #include "vorlin_json/record/kinds.hpp"
@@ -8,6 +10,21 @@ namespace vorlin_control::properties {
 #include "vorlin_json/record/declare_descriptors.inc"
 #include "vorlin_control/properties/properties_inputs.def"
 #include "vorlin_json/record/declare_end.inc"
+
+namespace {
+
+template <class T>
+vorlin_json::record::Decoded<T> decoded(vorlin_json::value::Value& in) {
+    T out{};
+    const vorlin_json::record::Kind& kind = vorlin_json::record::kinds::rec<T>::kind;
+    if (auto s = kind.read(kind, in, &out, {}); !s) return std::unexpected(std::move(s.error()));
+    return out;
+}
+
+}  // namespace
+
+vorlin_json::record::Decoded<ShadowInput> decode_shadow_input(vorlin_json::value::Value& in) { return decoded<ShadowInput>(in); }
+vorlin_json::record::Decoded<BlurInput> decode_blur_input(vorlin_json::value::Value& in) { return decoded<BlurInput>(in); }
 
 vorlin_json::value::Value to_value(const ShadowInput& shadow) {
     return vorlin_json::record::write_value(describe(std::type_identity<ShadowInput>{}), &shadow);

@@ -12,6 +12,7 @@
 
 #include "vorlin_control/testing/record_test_support.hpp"
 #include "vorlin_foundation/test_seed.hpp"
+#include "vorlin_json/reader.hpp"
 #include "vorlin_json/record/kinds.hpp"
 #include "vorlin_json/schema/schema.hpp"
 
@@ -86,6 +87,10 @@ TEST(EffectInputs, Decodes) {
     BlurInput blur;
     ASSERT_EQ(decode_as(R"({"radius":4,"enabled":false})", blur), "");
     EXPECT_EQ(blur, (BlurInput{false, 4.0}));
+    vorlin_json::value::Value v = *vorlin_json::reader::parse(R"([false,3])");
+    EXPECT_EQ(decode_shadow_input(v), (ShadowInput{.enabled = false, .x = 3.0}));
+    v = *vorlin_json::reader::parse(R"("4")");
+    EXPECT_EQ(decode_blur_input(v).error().to_string(), "invalid type: string \"4\", expected struct BlurInput");
     std::vector<ShadowInput> shadows{{}};
     ASSERT_EQ(decode_kind<list<rec<ShadowInput>>>("[]", shadows), "");
     EXPECT_TRUE(shadows.empty());
