@@ -8,10 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "vorlin_control/components/component_inputs.hpp"
+#include "vorlin_control/exports/export_inputs.hpp"
 #include "vorlin_control/flow/flow_inputs.hpp"
+#include "vorlin_control/input_steps/input_steps.hpp"
+#include "vorlin_control/manipulation/manipulation_inputs.hpp"
 #include "vorlin_control/node_input/node_inputs.hpp"
 #include "vorlin_control/paints/paints_inputs.hpp"
+#include "vorlin_control/properties/properties_inputs.hpp"
 #include "vorlin_control/text/text_inputs.hpp"
+#include "vorlin_control/text/text_style_inputs.hpp"
 #include "vorlin_json/reader.hpp"
 #include "vorlin_json/record/decode.hpp"
 #include "vorlin_json/writer.hpp"
@@ -85,6 +91,17 @@ constexpr Check checks[] = {
     &check<kinds::rec<vorlin_control::flow::LimitInput>>,
     &check<kinds::list<kinds::rec<vorlin_control::flow::TrackInput>>>,
     &check<kinds::rec<vorlin_control::flow::CrossAlignInput>>,
+    &check<kinds::rec<vorlin_control::text::TextStyleInput>>,
+    &check<kinds::list<kinds::rec<vorlin_control::text::TextSegmentInput>>>,
+    &check<kinds::rec<vorlin_control::properties::ShadowInput>>,
+    &check<kinds::rec<vorlin_control::properties::BlurInput>>,
+    &check<kinds::list<kinds::rec<vorlin_control::exports::ExportSettingInput>>>,
+    &check<kinds::rec<vorlin_control::input_steps::InputStep>>,
+    &check<kinds::rec<vorlin_navigation::phases::GesturePhases>>,
+    &check<kinds::rec<vorlin_navigation::phases::PhaseSet>>,
+    &check<kinds::rec<vorlin_control::manipulation::EdgeInput>>,
+    &check<kinds::rec<vorlin_control::components::OverrideInput>>,
+    &check<kinds::rec<vorlin_control::manipulation::DirectionInput>>,
 };
 
 }  // namespace
