@@ -75,13 +75,22 @@ private:
 
 Status decode_object(const TypeDesc& type, value::Object& members, void* out, ReadMode mode) {
     FieldFill fill(type, out, mode);
+    // Requests mostly give keys in declaration order: the field after the last one matched is
+    // tried before the scan. Field keys are unique, so the result is the scan's.
+    std::size_t next = 0;
     for (value::Member& m : members) {
-        const std::optional<std::size_t> index = match_key(type, m.key);
+        std::optional<std::size_t> index;
+        if (next < type.fields.size() && type.fields[next].key == m.key) {
+            index = next;
+        } else {
+            index = match_key(type, m.key);
+        }
         if (!index) {
             if (type.skips_unknown_keys) continue;
             return fill.unknown(m.key);
         }
         if (Status s = fill.take(*index, m.value); !s) return s;
+        next = *index + 1;
     }
     return fill.finish();
 }
