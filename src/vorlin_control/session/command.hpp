@@ -11,11 +11,13 @@
 #include <type_traits>
 
 #include "vorlin_control/flow/flow_inputs.hpp"
+#include "vorlin_control/manipulation/manipulation_inputs.hpp"
 #include "vorlin_control/node_input/node_inputs.hpp"
 #include "vorlin_control/paints/paints_inputs.hpp"
 #include "vorlin_control/path/path_inputs.hpp"
 #include "vorlin_control/session/op_kinds.hpp"
 #include "vorlin_control/session/pending_inputs.hpp"
+#include "vorlin_control/session/pointer_modifiers.hpp"
 #include "vorlin_control/session/session_inputs.hpp"
 #include "vorlin_control/text/text_inputs.hpp"
 #include "vorlin_control/variables/variables_inputs.hpp"
