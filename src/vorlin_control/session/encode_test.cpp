@@ -4,6 +4,8 @@
 #include "vorlin_control/session/encode.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -11,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "vorlin_control/session/decode.hpp"
+#include "vorlin_control/session/input_encoders.hpp"
 #include "vorlin_control/session/op_table.hpp"
 #include "vorlin_control/testing/random_command.hpp"
 #include "vorlin_control/transport/encode_text.hpp"
 #include "vorlin_foundation/test_seed.hpp"
+#include "vorlin_json/reader.hpp"
 #include "vorlin_json/writer.hpp"
 
 namespace vorlin_control::session {
@@ -296,5 +300,132 @@ TEST(Encode, InputValuesThroughTheNamedEntries) {
     EXPECT_EQ(value_text_of(forest), text);
 }
 
+std::string number_text(double v) {
+    std::string out;
+    EXPECT_TRUE(transport::encode_kind_text(vorlin_json::record::kinds::f64::kind, &v, out));
+    return out;
+}
+
+TEST(Encode, NumberTexts) {
+    const struct {
+        double v;
+        std::string_view text;
+    } cases[] = {
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {100.0, "100.0"},
+        {10.0, "10.0"},
+        {1.5, "1.5"},
+        {0.1, "0.1"},
+        {0.00001, "0.00001"},
+        {1234567890123456.0, "1234567890123456.0"},
+        {1e16, "1e+16"},
+        {1.5e16, "1.5e+16"},
+        {1e-6, "1e-6"},
+        {2.5e-7, "2.5e-7"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {1e300, "1e+300"},
+        {-1.25, "-1.25"},
+        {nan, "null"},
+        {inf, "null"},
+        {-inf, "null"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(number_text(c.v), c.text) << c.text;
+    // Integers keep their kind: unsigned fields as integers, free JSON integers as integers.
+    const std::uint64_t big = UINT64_MAX;
+    std::string out;
+    ASSERT_TRUE(transport::encode_kind_text(vorlin_json::record::kinds::u64::kind, &big, out));
+    EXPECT_EQ(out, "18446744073709551615");
+}
+
+// A million doubles of every bit pattern, written as one list per thousand and read back.
+TEST(Encode, NumbersReadBackWithTheirBits) {
+    using numbers = vorlin_json::record::kinds::list<vorlin_json::record::kinds::f64>;
+    for (const auto seed : vorlin_foundation::test_seed::seeds({1})) {
+        const vorlin_foundation::test_seed::Trace trace(seed);
+        std::mt19937_64 rng(seed.value);
+        std::vector<double> batch(1000);
+        for (int round = 0; round < 1000; ++round) {
+            for (double& v : batch) {
+                do {
+                    const std::uint64_t bits = rng();
+                    std::memcpy(&v, &bits, sizeof v);
+                } while (!std::isfinite(v));
+            }
+            std::string text;
+            ASSERT_TRUE(transport::encode_kind_text(numbers::kind, &batch, text));
+            auto back = vorlin_json::reader::parse(text);
+            ASSERT_TRUE(back) << back.error().to_string();
+            const auto& elements = *back->as_array();
+            ASSERT_EQ(elements.size(), batch.size());
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                const double r = *elements[i].as_f64();
+                ASSERT_EQ(std::memcmp(&r, &batch[i], sizeof r), 0) << number_text(batch[i]);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorlin_control::session
+
+namespace vorlin_control {
+namespace {
+
+using vorlin_json::writer::to_compact;
+
+TEST(NamedEncoders, Forms) {
+    paints::PaintInput solid;
+    solid.type = "solid";
+    solid.color = "#336699";
+    paints::PaintInput linear;
+    linear.type = "linear";
+    linear.stops.emplace().push_back(paints::StopInput{0.5, "#fff", std::nullopt});
+    linear.visible = false;
+    const std::vector<paints::PaintInput> list{solid, linear};
+    const std::string expected =
+        R"([{"type":"solid","color":"#336699"},{"type":"linear","stops":[{"position":0.5,"color":"#fff"}],"visible":false}])";
+    EXPECT_EQ(to_compact(paints::paints_to_value(list)), expected);
+    std::string text;
+    paints::write_paints_text(list, text);
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(to_compact(paints::paints_to_value({})), "[]");
+
+    flow::PaddingInput uniform;
+    uniform.value = 8.0;
+    flow::PaddingInput sides;
+    flow::PaddingSides given;
+    given.left = 4;
+    given.vertical = 2;
+    sides.value = given;
+    EXPECT_EQ(to_compact(flow::padding_to_value(uniform)), "8.0");
+    EXPECT_EQ(to_compact(flow::padding_to_value(sides)), R"({"left":4.0,"vertical":2.0})");
+    EXPECT_EQ(to_compact(flow::padding_to_value(std::nullopt)), "null");
+
+    paints::SidesInput word;
+    word.value = std::string("none");
+    paints::SidesInput weights;
+    weights.value = paints::Sides{1, 2, 3, 4};
+    EXPECT_EQ(to_compact(paints::sides_input_to_value(word)), R"("none")");
+    EXPECT_EQ(to_compact(paints::sides_input_to_value(weights)), R"({"top":1.0,"right":2.0,"bottom":3.0,"left":4.0})");
+    EXPECT_EQ(to_compact(paints::side_list_to_value(std::array<std::optional<double>, 4>{1.0, std::nullopt, 3.0, std::nullopt})),
+              "[1.0,null,3.0,null]");
+    EXPECT_EQ(to_compact(text::paragraph_indent_to_value(text::ParagraphIndentInput{12, true})),
+              R"({"size":12.0,"first":true})");
+    EXPECT_EQ(to_compact(session::optional_point_to_value(std::array<double, 2>{std::nan(""), 12})), "[null,12.0]");
+    EXPECT_EQ(to_compact(session::optional_point_to_value(std::nullopt)), "null");
+
+    path::PathInput path;
+    path.points.resize(2);
+    path.points[1].handle_out = std::array<double, 2>{1, 2};
+    EXPECT_EQ(to_compact(path::path_input_to_value(path)),
+              R"({"points":[{"anchor":[0.0,0.0],"mirrored":false},{"anchor":[0.0,0.0],"handle_out":[1.0,2.0],)"
+              R"("mirrored":false}],"closed":false})");
+    path.more.resize(2);
+    EXPECT_TRUE(to_compact(path::path_input_to_value(path))
+                    .ends_with(R"("closed":false,"more":[{"points":[],"closed":false},{"points":[],"closed":false}]})"));
+}
+
+}  // namespace
+}  // namespace vorlin_control

@@ -97,10 +97,21 @@ EncodeStatus write_kind(const record::Kind& kind, const void* in, Sink& sink) {
             }
             return write_kind(*kind.inner, kind.access->element(in, 0), sink);
         case KindTag::list: {
+            // A vector: elements lie element_size apart, and a declared element type is looked up once.
             const std::size_t n = kind.access->size(in);
             sink.begin_array();
-            for (std::size_t i = 0; i < n; ++i) {
-                if (auto s = write_kind(*kind.inner, kind.access->element(in, i), sink); !s) return s;
+            if (n != 0) {
+                const char* first = static_cast<const char*>(kind.access->element(in, 0));
+                if (kind.inner->tag == KindTag::named) {
+                    const record::TypeDesc& type = kind.inner->type();
+                    for (std::size_t i = 0; i < n; ++i) {
+                        if (auto s = write_type(type, first + i * kind.element_size, sink); !s) return s;
+                    }
+                } else {
+                    for (std::size_t i = 0; i < n; ++i) {
+                        if (auto s = write_kind(*kind.inner, first + i * kind.element_size, sink); !s) return s;
+                    }
+                }
             }
             sink.end_array();
             return {};
