@@ -98,6 +98,7 @@ TEST(Encode, GoldenLines) {
         std::string_view text;
     } cases[] = {
         {Command::Undo{}, R"({"op":"undo"})"},
+        {Command::Renderer{.backend = "gpu"}, R"({"op":"renderer","backend":"gpu"})"},
         {Command::Save{}, R"({"op":"save"})"},
         {save_as, R"({"op":"save","to":"/tmp/copy"})"},
         {Command::Fill{}, R"({"op":"fill","color":null,"opacity":null})"},
@@ -152,6 +153,8 @@ TEST(Encode, PathThatIsNotUtf8Fails) {
     auto text = transport::encode_command_text(bad, out);
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error(), "path contains invalid UTF-8 characters");
+    // What was written before the path stays in the buffer, for the caller to discard.
+    EXPECT_EQ(out, R"({"op":"export_version","reference":"current","path":)");
 
     Command::ExportVersion good = bad;
     good.path = "/tmp/\xC3\xA9";

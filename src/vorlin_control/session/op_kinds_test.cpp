@@ -80,6 +80,18 @@ TEST(Decoding, ExactTexts) {
         {R"({"op":"oracle","action":"arm","ignore":[[0,0,"1",1]]})",
          "invalid type: string \"1\", expected f64"},
         {R"({"op":"oracle","action":"arm","threshold":300})", "invalid value: integer `300`, expected u8"},
+        {R"(["renderer"])", "invalid length 0, expected struct variant Command::Renderer with 1 element"},
+        {R"(["agent_session"])", "invalid length 0, expected struct variant Command::AgentSession with 2 elements"},
+        {R"(["demo_open"])", "invalid length 0, expected struct variant Command::DemoOpen with 1 element"},
+        {R"(["oracle"])", "invalid length 0, expected struct variant Command::Oracle with 8 elements"},
+        {R"({"op":"renderer"})", "missing field `backend`"},
+        {R"({"op":"demo_open"})", "missing field `case`"},
+        {R"({"op":"oracle","stride":2})", "missing field `action`"},
+        {R"(["cut",1])", "invalid length 1, expected 0 elements in sequence"},
+        {R"({"op":"whats_new","x":1})", "unknown field `x`, there are no fields"},
+        {R"({"op":"measure","x":1})", "unknown field `x`, expected `id`"},
+        {R"({"op":"paste","position":[10]})", "invalid length 1, expected an array of length 2"},
+        {R"({"op":"paste","into":"12"})", "invalid type: string \"12\", expected u64"},
         // Behaviour JSON texts: the behaviour reader's message and byte offset.
         {R"({"op":"chart_put","chart":"{"})", "Expected a key at byte 1"},
         {R"({"op":"chart_put","chart":"[1"})", "Expected , or ] at byte 2"},
@@ -118,6 +130,8 @@ TEST(JsonText, HeldTexts) {
         {R"({"op":"chart_put","chart":{"b":1,"a":2,"b":3}})", R"({"b":3,"a":2})"},
         {R"({"op":"chart_put","chart":null})", "null"},
         {R"({"op":"chart_put","chart":2.50})", "2.5"},
+        // Line breaks stay: only agent arguments turn them into spaces.
+        {R"({"op":"chart_put","chart":"{\r\n\"a\": \"x\"\n}"})", "{\r\n\"a\": \"x\"\n}"},
     };
     for (const auto& c : cases) EXPECT_EQ(decoded<Command::ChartPut>(c.request).chart, c.chart) << c.request;
 }
