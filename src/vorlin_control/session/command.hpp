@@ -21,6 +21,7 @@
 #include "vorlin_control/properties/properties_inputs.hpp"
 #include "vorlin_control/session/op_kinds.hpp"
 #include "vorlin_control/session/pending_inputs.hpp"
+#include "vorlin_control/session/pointer_modifiers.hpp"
 #include "vorlin_control/session/session_inputs.hpp"
 #include "vorlin_control/text/text_inputs.hpp"
 #include "vorlin_control/text/text_style_inputs.hpp"

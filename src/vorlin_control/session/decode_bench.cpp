@@ -14,9 +14,10 @@
 // Every allocation of the process is counted, so that a run shows how many a decoding makes beyond
 // reading the same bytes: an untagged union that copied the value per tried alternative would add
 // one or more per element.
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
+namespace vorlin_control::bench {
+std::atomic<std::uint64_t> allocations{0};  // also read by the encoding benchmarks
+}  // namespace vorlin_control::bench
+using vorlin_control::bench::allocations;
 
 void* operator new(std::size_t n) {
     allocations.fetch_add(1, std::memory_order_relaxed);

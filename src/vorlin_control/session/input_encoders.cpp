@@ -1,0 +1,49 @@
+// The named input value encoders, each one call of the encoding walk.
+#include "vorlin_control/session/input_encoders.hpp"
+
+#include "vorlin_control/session/encode.hpp"
+#include "vorlin_control/transport/encode_text.hpp"
+
+namespace vorlin_control {
+
+namespace {
+namespace k = vorlin_json::record::kinds;
+using vorlin_json::value::Value;
+using session::value_of_kind;
+}  // namespace
+
+Value path::path_input_to_value(const PathInput& path) { return session::value_of(path); }
+
+Value node_input::new_nodes_to_value(const std::vector<NewNode>& nodes) {
+    return value_of_kind<k::list<k::rec<NewNode>>>(nodes);
+}
+
+Value paints::paints_to_value(const std::vector<PaintInput>& paints) {
+    return value_of_kind<k::list<k::rec<PaintInput>>>(paints);
+}
+
+void paints::write_paints_text(const std::vector<PaintInput>& paints, std::string& out) {
+    (void)transport::encode_kind_text(k::list<k::rec<PaintInput>>::kind, &paints, out);  // holds no path
+}
+
+Value paints::sides_input_to_value(const std::optional<SidesInput>& sides) {
+    return value_of_kind<k::opt<k::rec<SidesInput>>>(sides);
+}
+
+Value paints::side_list_to_value(const std::optional<std::array<std::optional<double>, 4>>& sides) {
+    return value_of_kind<k::opt<k::sides4>>(sides);
+}
+
+Value flow::padding_to_value(const std::optional<PaddingInput>& padding) {
+    return value_of_kind<k::opt<k::rec<PaddingInput>>>(padding);
+}
+
+Value text::paragraph_indent_to_value(const std::optional<ParagraphIndentInput>& indent) {
+    return value_of_kind<k::opt<k::rec<ParagraphIndentInput>>>(indent);
+}
+
+Value session::optional_point_to_value(const std::optional<std::array<double, 2>>& point) {
+    return value_of_kind<k::opt<k::pair_f64>>(point);
+}
+
+}  // namespace vorlin_control
