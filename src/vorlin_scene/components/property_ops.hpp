@@ -58,4 +58,22 @@ std::optional<PropertyValue> natural_value(const Sources& sources, const Compone
                                            const Instance& instance, const BoundEntries& entries,
                                            std::optional<NodeId> nested, PropertyId key, NodeId main);
 
+// Makes `layer` of the page show `value` for bound `field` (0 text content, 1 visibility, 2 swap).
+// `page` is the scene `sources` reads first. ValueKindMismatch when the value's kind is not the
+// field's (checked first) or the text model refuses the new characters (a text is never cut);
+// MissingId for a visibility on a missing layer; for a swap NotMainComponent, NotInstance,
+// OnlyVariantsInSet, InsideInstance, SelfInstance and MissingId, all checked before anything is
+// written; the scene's errors. A layer without text ignores a text; a layer already showing the
+// value is left alone. A swap moves the instance's per-layer data onto the new component.
+ComponentResult<void> apply_to_layer(scene::Scene& page, const Sources& sources, Components& components, NodeId layer,
+                                     std::uint8_t field, const PropertyValue& value,
+                                     const scene::TextFitter& fitter = {});
+
+// Writes the parts of `part` onto `layer`: colour, stroke (rectangles, frames, ellipses and paths
+// only), visibility, paint (a paint id the scene's table lacks is skipped), size (left and top
+// kept), then the text with its box. The image part is not written. MissingId, NonFinite,
+// InvalidRect, CoordinateRange and the scene's errors. The node is written before the text: when
+// the text write fails, the other parts stay written and the caller's edit step takes them back.
+ComponentResult<void> write_override(scene::Scene& page, NodeId layer, const Override& part);
+
 }  // namespace vorlin_scene::components::property_ops
