@@ -73,4 +73,11 @@ struct StoredPage {
     static Result<Decoded> decode(const StoredPage& page);
 };
 
+// Makes property `first` of the component of the nested instance at `layer` follow property
+// `second` of the main component that holds the layer, when the page admits it: the layer is an
+// instance inside a main component, both properties are defined by their owners (a main's set
+// when it has one, else the main) and have the same kind. Otherwise nothing changes: an alias the
+// page does not admit is dropped, not an error.
+void apply_component_alias(names::Document& document, std::uint64_t layer, std::uint32_t first, std::uint32_t second);
+
 }  // namespace vorlin_document::page_summary

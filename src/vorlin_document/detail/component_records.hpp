@@ -12,7 +12,7 @@
 #include "vorlin_foundation/bytes.hpp"
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_foundation/utf8.hpp"
-#include "vorlin_scene/components/ops_error.hpp"
+#include "vorlin_scene/components/properties.hpp"
 
 namespace vorlin_document::detail {
 
@@ -51,7 +51,7 @@ inline bool is_component_name(std::string_view name) { return names::is_layer_na
 // A stored property name is kept only when the components model's own name rule gives it back
 // byte for byte: a stored name is never trimmed or repaired.
 inline std::optional<std::string> canonical_property_name(std::string_view stored) {
-    auto canonical = vorlin_scene::components::ops::clean_name(stored);
+    auto canonical = vorlin_scene::components::properties::property_name(stored);
     if (!canonical || *canonical != stored) return std::nullopt;
     return std::move(*canonical);
 }
