@@ -7,6 +7,8 @@
 #include "vorlin_document/codec_steps.hpp"
 #include "vorlin_document/fill_chunk.hpp"
 #include "vorlin_foundation/utf8.hpp"
+#include "vorlin_scene/components/property_ops.hpp"
+#include "vorlin_scene/components/sources.hpp"
 
 namespace vorlin_document::page_summary {
 
@@ -175,6 +177,63 @@ Result<PageSummary> PageSummary::decode(ByteSpan bytes) {
     }
     if (!in.at_end()) return fail(ErrorKind::InvalidDocument);
     return summary;
+}
+
+Result<StoredPage::Decoded> StoredPage::decode(const StoredPage& page) {
+    vorlin_foundation::check(page.bytes != nullptr, "stored pages hold their bytes");
+    auto document = names::decode_named(*page.bytes);
+    if (!document) return std::unexpected(document.error());
+    Decoded out{std::move(*document), false};
+    constexpr std::uint64_t largest_property = 0xFFFF'FFFF;
+    for (const ComponentAlias& alias : page.aliases) {
+        if (alias.first > largest_property || alias.second > largest_property) continue;
+        apply_component_alias(out.document, alias.layer, static_cast<std::uint32_t>(alias.first),
+                              static_cast<std::uint32_t>(alias.second));
+    }
+    out.summary_matches = PageSummary::of(out.document.scene, out.document.names, out.document.components) == page.summary;
+    return out;
+}
+
+namespace {
+
+using vorlin_scene::components::Components;
+using vorlin_scene::components::NodeId;
+using vorlin_scene::components::PropertyDefinition;
+using vorlin_scene::components::PropertyId;
+using vorlin_scene::components::sources::Sources;
+
+// A main's properties belong to its set when its parent is one, else to the main itself.
+NodeId property_owner(const Sources& sources, const Components& components, NodeId main) {
+    const auto node = sources.node(main);
+    if (node && node->parent() && components.is_set(*node->parent())) return *node->parent();
+    return main;
+}
+
+const PropertyDefinition* definition(const Components& components, NodeId owner, PropertyId id) {
+    for (const PropertyDefinition& d : components.definitions(owner)) {
+        if (d.id == id) return &d;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void apply_component_alias(names::Document& document, std::uint64_t layer, std::uint32_t first, std::uint32_t second) {
+    namespace property_ops = vorlin_scene::components::property_ops;
+    Components& components = document.components;
+    const auto* instance = components.instance(layer);
+    if (instance == nullptr) return;
+    const Sources sources(document.scene);
+    const auto outer = property_ops::main_of_layer(sources, components, layer);
+    if (!outer) return;
+    const PropertyDefinition* followed = definition(components, property_owner(sources, components, instance->main), first);
+    if (followed == nullptr) return;
+    const PropertyDefinition* leading = definition(components, property_owner(sources, components, *outer), second);
+    if (leading == nullptr || leading->kind() != followed->kind()) return;
+    const auto* current = components.binding(layer);
+    auto binding = current != nullptr ? *current : vorlin_scene::components::Binding{};
+    binding.exposed[first] = second;
+    property_ops::store_binding(components, layer, std::move(binding));
 }
 
 }  // namespace vorlin_document::page_summary
