@@ -116,6 +116,7 @@ std::expected<Model, std::string> Model::from_loaded(LoadedDocument loaded, Mode
     m.install_pages(std::move(loaded.pages), position);
     phases.mark(2);
 
+    m.register_images(std::move(loaded.images));
     m.adopt_components(std::move(loaded.components));
     m.saved.components = m.components_saved;
     phases.mark(3);
@@ -172,6 +173,7 @@ std::expected<void, std::string> Model::readopt(LoadedDocument loaded) {
     if (!resolved) return std::unexpected(error_text(resolved.error()));
     page_id = loaded.active_page;
     install_pages(std::move(loaded.pages), position);
+    register_images(std::move(loaded.images));
     scene = std::move(*page.scene);
     variables = std::move(loaded.variables);
     variables_saved = variables;
@@ -187,6 +189,8 @@ std::expected<void, std::string> Model::readopt(LoadedDocument loaded) {
     adopt_components(std::move(loaded.components));
     return {};
 }
+
+void Model::register_images(ImageStore store) { images = std::move(store); }
 
 void Model::set_features(std::vector<std::string> list) {
     features = list;

@@ -62,7 +62,7 @@ struct Disk {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     Services services(bool flag_back = false, std::string fails = {}) {
-        Services s = gestures();
+        Services s = inert_services();
         s.save_document = [this, flag_back, fails](Model&, const Services::SaveRequest& request)
             -> std::expected<bool, std::string> {
             if (!fails.empty()) return std::unexpected(fails);
@@ -198,7 +198,7 @@ TEST(Open, OnlyAFileWithoutPageSummariesIsMarkedForThem) {
 }
 
 TEST(Open, HiddenPagesDecodeInTheBackgroundAndSettleOnAFrame) {
-    Services s = gestures();
+    Services s = inert_services();
     s.decode_stored_page = [](vorlin_shell::model::pages::shelf::PageKey, const std::shared_ptr<const StoredPage>&,
                               const EditPolicy&, std::string_view) -> vorlin_shell::model::pages::shelf::DecodeOutcome {
         return std::make_shared<vorlin_shell::model::pages::shelf::PageParts>();
@@ -218,7 +218,7 @@ TEST(Open, HiddenPagesDecodeInTheBackgroundAndSettleOnAFrame) {
 TEST(Open, DroppingTheModelWhileAPageDecodesReturnsAtOnce) {
     auto gate = std::make_shared<std::atomic<bool>>(false);
     auto decoded_pages = std::make_shared<std::atomic<int>>(0);
-    Services s = gestures();
+    Services s = inert_services();
     s.decode_stored_page = [gate, decoded_pages](vorlin_shell::model::pages::shelf::PageKey,
                                                  const std::shared_ptr<const StoredPage>&, const EditPolicy&,
                                                  std::string_view) -> vorlin_shell::model::pages::shelf::DecodeOutcome {
