@@ -218,6 +218,7 @@ struct LoadedDocument {
     Variables variables;
     timeline::ExportSettingsMap export_settings;
     ImageStore images;
+    Extensions extensions;  // taken when a document opens, kept when it is adopted again
     std::vector<std::string> features;  // the behaviour library's features, kept for the writer
     std::shared_ptr<const std::map<std::string, std::string>> metadata;
     enum class Migration : std::uint8_t { None, Moved, Pending };

@@ -109,6 +109,8 @@ std::expected<Model, std::string> Model::from_loaded(LoadedDocument loaded, Mode
     m.adopt_layer_names(std::move(loaded.names));
     m.export_settings = std::move(loaded.export_settings);
     m.saved.export_settings = m.export_settings;
+    m.extensions = std::move(loaded.extensions);
+    m.saved.extensions = m.extensions;
     phases.mark(1);
 
     const bool others_encoded = std::any_of(loaded.pages.begin(), loaded.pages.end(),

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "vorlin_document/testing/image_files.hpp"
 #include "vorlin_shell/model.hpp"
 #include "vorlin_shell/model_testing.hpp"
 
@@ -174,6 +175,31 @@ TEST(Write, ADamagedFileFoundBeforeWritingIsNotWritten) {
     EXPECT_EQ(m->read_only, ReadOnly::Damaged);
     EXPECT_EQ(m->status, "the file is damaged (its checksum does not match) — opened read-only; Save As keeps what opened");
     EXPECT_EQ(disk.bytes(), "original");
+}
+
+TEST(Open, TheDocumentsImagesExtensionsAndExportSettingsBecomeTheModels) {
+    LoadedDocument doc = document({decoded(1)}, 1);
+    const auto image = doc.images.insert(vorlin_document::testing::image_files::png(4, 3));
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(doc.extensions.set("connectors", "9 1 2 0 auto auto straight 00 1 0"));
+    const vorlin_shell::timeline::ExportSetting png{vorlin_document::exports::ExportFormat::Png,
+                                                    vorlin_document::exports::ExportConstraint::of_scale(2), "@2x",
+                                                    true};
+    doc.export_settings = {{1, {png}}};
+    auto m = Model::from_loaded(std::move(doc), {});
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->images.contains((*image)->key));
+    EXPECT_EQ(m->extension("connectors"), "9 1 2 0 auto auto straight 00 1 0");
+    EXPECT_EQ(m->export_settings.at(1).front(), png);
+    EXPECT_FALSE(m->content_unsaved());
+
+    // Adopting the file again takes its images, not its extensions.
+    LoadedDocument again = document({decoded(1)}, 1);
+    ASSERT_TRUE(again.images.insert(vorlin_document::testing::image_files::png(8, 8)));
+    ASSERT_TRUE(m->readopt(std::move(again)));
+    EXPECT_FALSE(m->images.contains((*image)->key));
+    EXPECT_EQ(m->images.images().size(), 1u);
+    EXPECT_EQ(m->extension("connectors"), "9 1 2 0 auto auto straight 00 1 0");
 }
 
 TEST(Open, OnlyAFileWithoutPageSummariesIsMarkedForThem) {
