@@ -63,6 +63,76 @@ struct Attachment {
     bool start = false;
 };
 
+// The route's points as path points: one cubic with its handles, or the corners of a polyline.
+std::vector<vorlin_scene::path::PathPoint> route_points(const connect::Route& route) {
+    const auto& p = route.points;
+    if (route.curved) return {{p[0], p[0], p[1]}, {p[3], p[2], p[3]}};
+    std::vector<vorlin_scene::path::PathPoint> out;
+    for (const Point& q : p) out.push_back({q, q, q});
+    return out;
+}
+
+// The connector's path children, each with its point count, in child order.
+std::vector<std::pair<NodeId, std::size_t>> path_children(const Scene& scene, NodeId connector) {
+    std::vector<std::pair<NodeId, std::size_t>> out;
+    for (NodeId child : scene.children(connector)) {
+        if (auto path = scene.node_path(child)) out.emplace_back(child, path->point_count());
+    }
+    return out;
+}
+
+// Gives the path children consecutive runs of the route's points, in the connector's own space,
+// as new paths with their bounds and an identity transform; only children that change are
+// rebuilt, all in one change.
+vorlin_foundation::Result<void> redraw_children(Scene& scene, NodeId connector,
+                                                const std::vector<std::pair<NodeId, std::size_t>>& children,
+                                                const std::vector<vorlin_scene::path::PathPoint>& points) {
+    using vorlin_scene::path::PathPoint;
+    using vorlin_scene::path::PathValue;
+    auto world = scene.world_transform(connector);
+    if (!world) return std::unexpected(world.error());
+    auto inverse = world->inverse();
+    if (!inverse) return std::unexpected(inverse.error());
+    auto table = std::make_shared<vorlin_scene::path::PathTable>(scene.paths());
+    std::map<NodeId, Node> rebuilt;
+    std::size_t at = 0;
+    for (const auto& [child, count] : children) {
+        std::vector<PathPoint> run;
+        for (std::size_t i = 0; i < count; ++i, ++at) {
+            const PathPoint& w = points[at];
+            run.push_back({inverse->apply(w.anchor), inverse->apply(w.handle_in), inverse->apply(w.handle_out), false});
+        }
+        const vorlin_scene::path::Contour contour{std::move(run), false};
+        auto path = PathValue::compound(std::span(&contour, 1));
+        if (!path) return std::unexpected(path.error());
+        const Node* node = scene.find(child);
+        const auto held = scene.node_path(child);
+        const Rect bounds = path->bounds();
+        if (held && *held == *path && node->local_bounds() == bounds && node->transform() == Affine::identity()) continue;
+        auto id = table->intern(std::move(*path));
+        if (!id) return std::unexpected(id.error());
+        auto spec = node->spec();
+        spec.kind = NodeKind::Path(*id);
+        spec.local_bounds = bounds;
+        spec.transform = Affine::identity();
+        auto made = Node::create(spec);
+        if (!made) return std::unexpected(made.error());
+        rebuilt.emplace(child, *made);
+    }
+    if (rebuilt.empty()) return {};
+    const auto position = scene.position_of(connector);
+    if (!position) return vorlin_foundation::fail(ErrorKind::MissingId);
+    const auto all = scene.nodes();
+    std::vector<Node> subtree(all.begin() + static_cast<std::ptrdiff_t>(*position),
+                              all.begin() + static_cast<std::ptrdiff_t>(*position + scene.subtree_len(*position)));
+    for (Node& n : subtree) {
+        if (auto it = rebuilt.find(n.id()); it != rebuilt.end()) n = it->second;
+    }
+    auto spliced = scene.splice_subtrees({{connector, std::move(subtree)}}, {nullptr, table, nullptr});
+    if (!spliced) return std::unexpected(spliced.error());
+    return {};
+}
+
 }  // namespace
 
 void Model::scene_changed() {
@@ -261,6 +331,12 @@ void Model::settle_connectors() {
         link.from_at = end.from_at;
         link.to_at = end.to_at;
         const connect::Route route = connect::run(inputs.from, inputs.to, link);
+        const auto points = route_points(route);
+        const auto children = path_children(scene, link.connector);
+        std::size_t held = 0;
+        for (const auto& [child, count] : children) held += count;
+        // A drawing of another number of points than the route's is left as it is.
+        if (!children.empty() && held != points.size()) continue;
 
         const Node* connector = scene.find(link.connector);
         auto parent = scene.parent_transform(link.connector);
@@ -279,6 +355,11 @@ void Model::settle_connectors() {
         const vorlin_scene::node::LocalGeometry geometry{*bounds, Affine::translate(local.x, local.y)};
         if (connector->local_bounds() != *bounds || connector->transform() != geometry.transform) {
             if (auto set = scene.set_geometry(link.connector, geometry); !set) return fail(mark, set.error());
+        }
+        if (!children.empty()) {
+            if (auto drawn = redraw_children(scene, link.connector, children, points); !drawn) {
+                return fail(mark, drawn.error());
+            }
         }
 
         if (link.label) {

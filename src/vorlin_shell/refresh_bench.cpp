@@ -62,19 +62,34 @@ void BM_SceneChangedAfterMovingOneLayer(benchmark::State& state) {
     }
 }
 
-void BM_UndoAndRedoOfAMove(benchmark::State& state) {
+void BM_UndoOfAMove(benchmark::State& state) {
     Model& m = big_model();
     recorded_move(m, 1.0);
     m.scene_changed();
     for (auto _ : state) {
         m.undo_move();
+        state.PauseTiming();
+        m.redo();
+        state.ResumeTiming();
+    }
+}
+
+void BM_RedoOfAMove(benchmark::State& state) {
+    Model& m = big_model();
+    recorded_move(m, 1.0);
+    m.scene_changed();
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.undo_move();
+        state.ResumeTiming();
         m.redo();
     }
 }
 
 BENCHMARK(BM_SceneBuildMillionLayers)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SceneChangedAfterMovingOneLayer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_UndoAndRedoOfAMove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoOfAMove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedoOfAMove)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorlin_shell::model

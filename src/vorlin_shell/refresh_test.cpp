@@ -2,6 +2,8 @@
 // reach test, and connector settling (ports, labels, the route cache, undo).
 #include <gtest/gtest.h>
 
+#include "vorlin_scene/scene_testing.hpp"
+#include "vorlin_scene/text_table.hpp"
 #include "vorlin_shell/model.hpp"
 #include "vorlin_shell/model_testing.hpp"
 
@@ -180,6 +182,31 @@ TEST(Connectors, ALabelWithoutTextSitsOnTheRoutesLabelPoint) {
     EXPECT_DOUBLE_EQ((r.min_y + r.max_y) / 2, route.label_at.y);
 }
 
+TEST(Connectors, ALabelWithTextSitsBesideTheLine) {
+    using vorlin_scene::scene::testing::make_node;
+    auto texts = std::make_shared<vorlin_scene::text::TextTable>();
+    vorlin_text::style::TextStyle style;
+    style.family = "Inter";
+    auto value = vorlin_scene::text::TextValue::create("to", style, {});
+    ASSERT_TRUE(value);
+    ASSERT_TRUE(texts->intern(*value));
+    const std::vector<Node> nodes = {
+        make_node(1, std::nullopt, NodeKind::Rectangle, rect(0, 0, 100, 100)),
+        make_node(2, std::nullopt, NodeKind::Rectangle, rect(400, 0, 500, 100)),
+        make_node(10, std::nullopt, NodeKind::Group, rect(0, 0, 1, 1)),
+        make_node(20, std::nullopt, NodeKind::Text(0), rect(0, 0, 30, 12), Affine::translate(0, 500)),
+    };
+    auto scene = Scene::build(nodes, false, nullptr, {texts, nullptr, nullptr}, false);
+    ASSERT_TRUE(scene);
+    Model m = model(std::move(*scene));
+    ASSERT_TRUE(m.set_extension("connectors", "10 1 2 20 auto auto straight 00 2 0"));
+    m.add_ellipse();
+    // A line that runs sideways: the label goes up by half its height, half the weight and 4.
+    const auto r = m.scene.get(20)->rect;
+    EXPECT_DOUBLE_EQ((r.min_x + r.max_x) / 2, 250);
+    EXPECT_DOUBLE_EQ((r.min_y + r.max_y) / 2, 50 - (6 + 1 + 4));
+}
+
 TEST(Connectors, RemovingTheExtensionClearsTheLinksAndTheRouteCache) {
     Model m = model(connected_page());
     ASSERT_TRUE(m.set_extension("connectors", three_and_one));
@@ -233,6 +260,53 @@ TEST(Connectors, RoutingFoldedIntoAnOlderStepLeavesNoConnectorDetachedAfterOneUn
     m.redo();
     expect_routed(m, 13, 5, 6, 0.5);
     expect_routed(m, 11, 1, 2, 0.5);
+}
+
+TEST(Connectors, PathChildrenTakeTheRoutesPointsInTheConnectorsSpace) {
+    using vorlin_scene::path::Contour;
+    using vorlin_scene::path::PathPoint;
+    using vorlin_scene::path::PathTable;
+    using vorlin_scene::path::PathValue;
+    using vorlin_scene::scene::testing::make_node;
+    const auto point = [](double x, double y) { return PathPoint{{x, y}, {x, y}, {x, y}, false}; };
+    const Contour line{{point(0, 0), point(1, 0)}, false};
+    const Contour three{{point(0, 0), point(1, 0), point(2, 0)}, false};
+    auto first = PathValue::compound(std::span(&line, 1));
+    auto second = PathValue::compound(std::span(&three, 1));
+    ASSERT_TRUE(first && second);
+    auto table = PathTable::from_pairs({{0, std::make_shared<const PathValue>(*first)},
+                                        {1, std::make_shared<const PathValue>(*second)}});
+    ASSERT_TRUE(table);
+    const std::vector<Node> nodes = {
+        make_node(1, std::nullopt, NodeKind::Rectangle, rect(0, 0, 100, 100)),
+        make_node(2, std::nullopt, NodeKind::Rectangle, rect(300, 0, 400, 100)),
+        // Frames: a group would fit itself around its children again.
+        make_node(10, std::nullopt, NodeKind::Frame, rect(0, 0, 1, 1)),
+        make_node(15, 10, NodeKind::Path(0), rect(0, 0, 1, 0)),
+        make_node(11, std::nullopt, NodeKind::Frame, rect(0, 0, 1, 1)),
+        make_node(16, 11, NodeKind::Path(1), rect(0, 0, 2, 0)),
+    };
+    auto scene = Scene::build(nodes, false, nullptr, {nullptr, std::make_shared<const PathTable>(*table), nullptr}, false);
+    ASSERT_TRUE(scene);
+    Model m = model(std::move(*scene));
+    const Node eleven = *m.scene.find(11);
+    // Connector 11's drawing holds three points where the straight route has two: left alone.
+    ASSERT_TRUE(m.set_extension("connectors", "10 1 2 0 auto auto straight 00 2 0\n11 1 2 0 auto auto straight 00 2 0"));
+    m.add_ellipse();
+    const auto origin = m.scene.find(10)->transform();
+    const auto path = m.scene.node_path(15);
+    ASSERT_NE(path, nullptr);
+    ASSERT_EQ(path->points.size(), 2u);
+    // Both connectors share the sides of layers 1 and 2: the first at 1/3, the second at 2/3.
+    // Through the inverse of the connector's transform: equal up to rounding.
+    EXPECT_NEAR(path->points[0].anchor.x, 100 - origin.tx, 1e-9);
+    EXPECT_NEAR(path->points[0].anchor.y, 100.0 / 3 - origin.ty, 1e-9);
+    EXPECT_NEAR(path->points[1].anchor.x, 300 - origin.tx, 1e-9);
+    EXPECT_NEAR(path->points[1].anchor.y, 100.0 / 3 - origin.ty, 1e-9);
+    EXPECT_EQ(m.scene.find(15)->transform(), Affine::identity());
+    EXPECT_EQ(*m.scene.find(11), eleven);
+    m.undo_move();
+    EXPECT_EQ(*m.scene.node_path(15), *first);
 }
 
 }  // namespace
