@@ -102,6 +102,21 @@ TEST(Refresh, ADocumentWithoutBindingsNeverRunsTheFollowPass) {
     EXPECT_EQ(*counted.flows, 2);
 }
 
+TEST(Refresh, FollowingAfterMirroringWithoutAnUndoEntryWaitsInsteadOfStopping) {
+    Counted counted;
+    Model m = model(page(), counted.services());
+    m.adopt_components(vorlin_scene::components::Components::from_parts(
+        {{1, {}}}, {}, {{2, vorlin_scene::components::Instance::create(1, 2)}}));
+    bind_fill(m, 1);
+    m.follow_pending = FollowScope{true, {}};
+    ASSERT_TRUE(m.editor.undo_stack().empty());
+    m.follow_mirrored_layers();
+    EXPECT_EQ(*counted.follows, 0);
+    EXPECT_TRUE(m.follow_pending.has_value());  // kept for the next step
+    m.add_ellipse();
+    EXPECT_FALSE(m.follow_pending.has_value());
+}
+
 // Frame 1 with three targets to its right, frame 5 with one; connector layers 10 to 13; label 20.
 Scene connected_page() {
     using vorlin_scene::scene::testing::make_node;
