@@ -25,7 +25,7 @@ struct Outline final : CompositionSource {
 
 // Items of one or more ids compose to a shared count; an item list naming id 99 fails.
 Services composing() {
-    Services s = gestures();
+    Services s = inert_services();
     s.composing.budget = [](std::size_t, std::span<const DrawItem* const> items) -> std::optional<Budget> {
         return Budget{items.size(), 0, 0};
     };
@@ -95,7 +95,7 @@ TEST(PrepareFrame, AReplyForARevisionNoLongerAwaitedIsReleasedQuietly) {
 
 TEST(PrepareFrame, PlansOnlyWhenDueAndAsked) {
     int plans = 0;
-    Services s = gestures();
+    Services s = inert_services();
     s.plan_frame = [&plans](Model&) -> std::expected<void, std::string> {
         ++plans;
         return {};
@@ -116,7 +116,7 @@ TEST(PrepareFrame, PlansOnlyWhenDueAndAsked) {
 
 TEST(PrepareFrame, AFailedPlanPlansAgainNextFrame) {
     int plans = 0;
-    Services s = gestures();
+    Services s = inert_services();
     s.plan_frame = [&plans](Model&) -> std::expected<void, std::string> {
         if (++plans == 1) return std::unexpected(std::string("VORLIN_Capacity"));
         return {};

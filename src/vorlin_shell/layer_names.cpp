@@ -11,7 +11,7 @@ namespace vorlin_shell::model::layer_names {
 
 void Names::note(NodeId id) {
     if (changed.size() >= changed_limit) {
-        generation = fresh::take();
+        epoch = fresh::take();
         changed.clear();
     }
     changed.push_back(id);
@@ -36,7 +36,7 @@ void Names::write(NodeId id, std::optional<std::string> name) {
 }
 
 void Names::adopt(std::map<NodeId, std::string> map) {
-    generation = fresh::take();
+    epoch = fresh::take();
     changed.clear();
     names = std::move(map);
 }

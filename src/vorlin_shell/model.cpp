@@ -1,5 +1,5 @@
-// The model's construction, its edit cycle (outcomes, undo of editor and rename steps, variables
-// restore), the timeline kept in step with the editor, and the refresh after a scene change.
+// The model's construction, the start of every document change, its edit cycle (outcomes, undo of
+// editor and rename steps, variables restore) and the timeline kept in step with the editor.
 #include "vorlin_shell/model.hpp"
 
 #include <fmt/format.h>
@@ -35,13 +35,6 @@ bool operator==(const FieldValue& a, const FieldValue& b) {
 
 Services inert_services() {
     Services s;
-    s.pointer_down = [](Editor&, Scene&, const PointerPress&, const Camera&) -> Result<DragOutcome> {
-        return vorlin_foundation::fail(ErrorKind::UnsupportedBehavior);
-    };
-    s.drag = [](Editor&, Scene&, const PointerDrag&, const Camera&) -> Result<DragOutcome> {
-        return DragOutcome::Unchanged;
-    };
-    s.follow_active = [](Editor&, Scene&, std::span<const NodeId>) -> Result<void> { return {}; };
     s.arrange_dragged = [](Model&, Point) {};
     s.plan_frame = [](Model&) -> std::expected<void, std::string> { return {}; };
     s.refresh_overlays = [](Model&) {};
@@ -66,6 +59,14 @@ Services inert_services() {
                               const EditPolicy&, std::string_view) -> pages::shelf::DecodeOutcome {
         return std::unexpected(std::string("The page could not be read"));
     };
+    s.switch_page = [](Model&, std::uint64_t) -> std::expected<void, std::string> {
+        return std::unexpected(std::string("Pages cannot be switched in this host"));
+    };
+    s.settle_flows = [](Model&, std::span<const NodeId>) { return false; };
+    s.sync_story_links = [](Model&) { return false; };
+    s.end_text_edit = [](Model&) {};
+    s.pen_remove_last = [](Model&) { return false; };
+    s.detect_overrides = [](Model&) {};
     return s;
 }
 
@@ -85,6 +86,12 @@ Result<Model> Model::create(Scene scene, Camera camera, ModelSettings settings) 
     m.saved.stamp = next_saved_stamp();
     m.followed_revision = m.editor.step_count();
     m.scoped_components = switches::components_scoped();
+    m.path = std::move(settings.path);
+    m.page_order = {m.page_id};
+    // The constant contact policy is valid by construction.
+    auto contacts = vorlin_input::contact::ContactSession::create(vorlin_input::contact::ContactPolicy{}, false);
+    if (!contacts) vorlin_foundation::fatal("constant contact policy");
+    m.contacts = *contacts;
     return m;
 }
 
@@ -149,6 +156,13 @@ void Model::apply_navigation(const Result<Navigation>& result, bool stop_animati
 
 void Model::sync_timeline() { timeline.sync(editor); }
 
+std::expected<void, std::string> Model::begin_edit() {
+    services.end_text_edit(*this);
+    if (editor.gesture().kind() != Gesture::Kind::Idle) return std::unexpected(std::string(gesture_running));
+    sync_timeline();
+    return {};
+}
+
 Result<bool> Model::undo_step() {
     sync_timeline();
     const std::size_t held = editor.undo_stack().size();
@@ -212,111 +226,12 @@ void Model::restore_variables(const std::shared_ptr<const VariablesDelta>& delta
 }
 
 void Model::end_follow() {
-    if (auto followed = services.follow_active(editor, scene, {}); !followed) status = error_text(followed.error());
-}
-
-void Model::undo_move() {
-    sync_timeline();
-    if (editor.gesture().kind() != Gesture::Kind::Idle) {
-        auto undone = editor.undo(scene);
-        apply_outcome(undone ? Result<DragOutcome>(DragOutcome::Applied) : std::unexpected(undone.error()));
-        return;
-    }
-    if (timeline.undo.empty()) return;
-    switch (timeline.undo.back().kind()) {
-        case Stamped::Kind::EditorStep: {
-            if (auto undone = undo_step(); !undone) status = error_text(undone.error());
-            return;
-        }
-        case Stamped::Kind::Rename:
-            step_rename(true);
-            return;
-        default:
-            return;  // model-only and export-settings steps are undone by their own operations
-    }
-}
-
-void Model::redo() {
-    sync_timeline();
-    if (editor.gesture().kind() != Gesture::Kind::Idle || timeline.redo.empty()) return;
-    switch (timeline.redo.back().kind()) {
-        case Stamped::Kind::EditorStep: {
-            auto redone = editor.redo(scene);
-            if (!redone) {
-                status = error_text(redone.error());
-                return;
-            }
-            if (!*redone) return;
-            Stamped entry = std::move(timeline.redo.back());
-            timeline.redo.pop_back();
-            bool touched_components = false;
-            if (const auto& changes = std::get<std::optional<timeline::ModelChanges>>(entry.payload)) {
-                for (const auto& r : changes->renames) names.write(r.layer, r.name_after);
-                if (changes->components) {
-                    changes->components->apply(components, false);
-                    touched_components = true;
-                }
-                restore_variables(changes->variables, false);
-                if (changes->text_styles) text_styles = changes->text_styles->second;
-            }
-            timeline.undo.push_back(std::move(entry));
-            ++timeline.editor_entries;
-            timeline.last_editor_count = editor.step_count();
-            refresh_after_step(touched_components);
-            return;
-        }
-        case Stamped::Kind::Rename:
-            step_rename(false);
-            return;
-        default:
-            return;
-    }
-}
-
-void Model::refresh_after_step(bool touched_components) {
-    if (touched_components || !components_untouched()) {
-        recompute_derived();
-        refresh_components();
-    }
-    baseline_step = editor.step_count();
-    change_mark = scene.change_stamp();
-    redraw = replan = true;
+    if (auto followed = editor.follow_active(scene, {}); !followed) status = error_text(followed.error());
 }
 
 std::optional<std::uint64_t> Model::last_step() const {
     if (editor.step_count() == 0) return std::nullopt;
     return editor.step_count() - 1;
-}
-
-void Model::scene_changed() {
-    sync_timeline();
-    refresh_mirrors();
-    // The token step: only for a new editor step, and only where bindings can be affected.
-    const std::uint64_t step = editor.step_count();
-    const auto page = variables.pages().find(page_id);
-    bool bound = page != variables.pages().end() && !page->second.empty();
-    if (!bound && !components.instances().empty()) {
-        for (const auto& [id, bindings] : variables.pages()) bound = bound || !bindings.empty();
-    }
-    if (read_only == ReadOnly::Editable && !suspended && followed_revision != step && bound) {
-        followed_revision = step;
-        if (editor.gesture().kind() == Gesture::Kind::Idle && !editor.undo_stack().empty()) {
-            Variables working = variables;
-            FollowContext context;
-            context.page = page_id;
-            auto followed = follow_latest(working, context);
-            if (!followed) {
-                status = fmt::format("Layers could not follow their tokens: {}", error_text(followed.error()));
-            } else if (!(working == variables)) {
-                const auto delta = VariablesDelta::between(variables, working);
-                variables = std::move(working);
-                ++variables_generation;
-                record_delta(delta, last_step());
-                followed_revision = editor.step_count();
-            }
-        }
-    }
-    redraw = replan = true;
 }
 
 void Model::record_delta(const VariablesDelta& delta, std::optional<std::uint64_t> step) {

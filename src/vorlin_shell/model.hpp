@@ -6,9 +6,10 @@
 // A Model is owned by one thread (the window's or a host's) and used only there; its workers
 // share only what they hold themselves. Dropping it never waits for a worker.
 //
-// Services the model calls but that other parts of the program provide (gestures, planning,
-// overlays, token resolution, instance synchronisation, storage, page decoding, composition) are
-// reached through `Services`; each has an inert default.
+// Pointer gestures go to the editor itself. Services the model calls but that other parts of the
+// program provide (flow arrangement while dragging, planning, overlays, token resolution, instance
+// synchronisation, storage, page decoding, composition) are reached through `Services`; each has
+// an inert default.
 #pragma once
 
 #include <array>
@@ -26,8 +27,11 @@
 #include <string_view>
 #include <vector>
 
+#include "vorlin_document/extensions.hpp"
+#include "vorlin_document/image_store.hpp"
 #include "vorlin_editing/editor.hpp"
 #include "vorlin_foundation/camera.hpp"
+#include "vorlin_input/contact.hpp"
 #include "vorlin_navigation/animation.hpp"
 #include "vorlin_navigation/navigation.hpp"
 #include "vorlin_scene/components/components.hpp"
@@ -37,7 +41,7 @@
 #include "vorlin_scene/draw_item.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_shell/composer.hpp"
-#include "vorlin_shell/extensions.hpp"
+#include "vorlin_shell/connectors.hpp"
 #include "vorlin_shell/layer_names.hpp"
 #include "vorlin_shell/shelf.hpp"
 #include "vorlin_shell/storage.hpp"
@@ -47,6 +51,8 @@
 
 namespace vorlin_shell::model {
 
+using vorlin_document::extensions::Extensions;
+using vorlin_document::image_store::ImageStore;
 using vorlin_editing::editor::DragOutcome;
 using vorlin_editing::editor::Editor;
 using vorlin_editing::editor::EditPolicy;
@@ -110,10 +116,7 @@ struct FieldValue {
 
 // The services of other parts of the program, as the model calls them.
 struct Services {
-    // The editor's gestures.
-    std::function<Result<DragOutcome>(Editor&, Scene&, const PointerPress&, const Camera&)> pointer_down;
-    std::function<Result<DragOutcome>(Editor&, Scene&, const PointerDrag&, const Camera&)> drag;
-    std::function<Result<void>(Editor&, Scene&, std::span<const NodeId>)> follow_active;
+    // Re-arranges the flow holding the dragged layers at the drag's view position.
     std::function<void(Model&, Point)> arrange_dragged;
     // Frames: plan the draw items (an error text on failure) and build the overlays.
     std::function<std::expected<void, std::string>(Model&)> plan_frame;
@@ -138,11 +141,21 @@ struct Services {
     };
     std::function<std::expected<bool, std::string>(Model&, const SaveRequest&)> save_document;
     std::function<std::expected<void, std::string>(Model&, std::string_view name)> checkpoint;
-    // Pages: decode a stored page into its parts.
+    // Pages: decode a stored page into its parts; show another page (a failure text when it could
+    // not).
     model::pages::shelf::Decoder decode_stored_page;
+    std::function<std::expected<void, std::string>(Model&, std::uint64_t page)> switch_page;
+    // Hooks of later work, inert until it lands: settle the flows the latest changes reached
+    // (whether anything changed), bring story links up to date, end a running text edit, drop the
+    // pen's last point (whether it did), detect overrides after a change.
+    std::function<bool(Model&, std::span<const NodeId> dragged)> settle_flows;
+    std::function<bool(Model&)> sync_story_links;
+    std::function<void(Model&)> end_text_edit;
+    std::function<bool(Model&)> pen_remove_last;
+    std::function<void(Model&)> detect_overrides;
 };
 
-// Services that answer as if nothing else existed: no gestures, no planning, no follow.
+// Services that answer as if nothing else existed: no arrangement, no planning, no follow.
 Services inert_services();
 
 // The kept state of a prepared frame.
@@ -204,6 +217,8 @@ struct LoadedDocument {
     Components components;
     Variables variables;
     timeline::ExportSettingsMap export_settings;
+    ImageStore images;
+    Extensions extensions;  // taken when a document opens, kept when it is adopted again
     std::vector<std::string> features;  // the behaviour library's features, kept for the writer
     std::shared_ptr<const std::map<std::string, std::string>> metadata;
     enum class Migration : std::uint8_t { None, Moved, Pending };
@@ -220,7 +235,29 @@ struct LoadedDocument {
 struct ModelSettings {
     EditPolicy policy;
     Services services = inert_services();
+    std::string path;  // the file the model saves to; it may not exist yet
 };
+
+// The connector state: the extension text last parsed, its links, and per connector layer the
+// inputs of its last routing.
+struct RouteInputs {
+    connect::Box from;
+    connect::Box to;
+    double from_at = 0.5;
+    double to_at = 0.5;
+    connect::Box connector;
+    friend bool operator==(const RouteInputs&, const RouteInputs&) = default;
+};
+
+struct ConnectorState {
+    std::optional<std::string> text;
+    std::vector<connectors::Link> links;
+    std::map<NodeId, RouteInputs> routes;
+    bool hold = false;  // set while a batch routes its connectors itself
+};
+
+// The refusal of a document change while a pointer gesture runs.
+inline constexpr std::string_view gesture_running = "Finish the current gesture first";
 
 class Model {
 public:
@@ -234,6 +271,9 @@ public:
     ~Model();
 
     // ---- The edit cycle ---------------------------------------------------------------------------
+    // The start every document change makes: ends a text edit, refuses while a pointer gesture
+    // runs (nothing changed then), and brings the timeline in step.
+    std::expected<void, std::string> begin_edit();
     void apply_outcome(const Result<DragOutcome>& outcome);
     Result<bool> undo_step();
     void step_rename(bool undo);
@@ -245,6 +285,13 @@ public:
     void undo_move();
     void redo();
     void refresh_after_step(bool touched_components);
+    // Undo (true) or redo of the newest model-only step and export-settings step.
+    void step_change(bool undo);
+    void step_export_settings(bool undo);
+    // Routes the connectors of the "connectors" extension again where their layers moved.
+    void settle_connectors();
+    // Lets the bound instance layers that mirroring changed follow the variables.
+    void follow_mirrored_layers();
     void apply_navigation(const Result<Navigation>& navigation, bool stop_animation);
 
     // ---- Tokens ------------------------------------------------------------------------------------
@@ -264,6 +311,9 @@ public:
     // ---- Pointer, selection, names, camera -------------------------------------------------------
     void pointer_down(const PointerPress& press);
     void pointer_drag(const PointerDrag& drag);
+    // Clears the drag's arrangement state, applies the press's result and on success names the
+    // gesture that began in the status message.
+    void finish_press(const Result<DragOutcome>& result);
     void up();
     void cancel_edit();
     void select_all();
@@ -278,6 +328,12 @@ public:
     void camera_result(const Result<Camera>& camera);
     std::optional<std::string_view> extension(std::string_view key) const;
     std::expected<void, std::string> set_extension(std::string_view key, std::optional<std::string> value);
+    // Applies one export-settings change as its own timeline step.
+    std::expected<void, std::string> set_export_settings(timeline::ExportSettingsChange change);
+    // Renames a page (the name follows the page-name rule) as a page step.
+    std::expected<void, std::string> rename_page(std::uint64_t id, std::string_view name);
+    // The name of a page of the document; none for an unknown id.
+    std::optional<std::string_view> page_name_of(std::uint64_t id) const;
     void mark_saved();
     bool content_unsaved() const;
 
@@ -294,20 +350,35 @@ public:
     std::expected<void, std::string> readopt(LoadedDocument loaded);
     int write_document(bool flag);
     void set_features(std::vector<std::string> features);
+    // Takes a loaded document's images as the model's own.
+    void register_images(ImageStore images);
 
     // ---- State ---------------------------------------------------------------------------------------
     // Plain fields: the other operations of the model, its hosts and its tests read them directly.
     Scene scene;
     Editor editor;
     Services services;
-    std::string status;
-    bool redraw = false;
-    bool replan = false;
+    std::string status = "Ready";
+    bool redraw = true;
+    bool replan = true;
+    bool replaying = false;     // set while undo or redo applies a scene step
+    bool forked = false;        // this model is a copy of a document that saves elsewhere
+    bool outside_mark = false;  // changed in a way the saved mark does not capture
     Camera camera;
     Navigation navigation;
     vorlin_navigation::animation::AnimationTrack animation;
     bool placement_mark = false;
     bool arranging = false;  // the drag's flow re-arrangement state is held
+    // Trackpad and touch contacts; the wheel's zoom rate per unit of scroll and bound on one
+    // step's natural logarithm of zoom; three further view settings the window reads.
+    std::optional<vorlin_input::contact::ContactSession> contacts;
+    double wheel_zoom_rate = 0.005;
+    double wheel_step_bound = 20.0;
+    std::array<double, 3> view_settings{4.0, 0.75, 1.25};
+    bool settling_hold = false;         // flows wait for the hold's release
+    std::uint64_t flows_settled_at = 0;  // the editor's step count when flows were last settled
+    std::map<NodeId, Node> follow_record;  // the layers the last follow pass changed
+    ConnectorState connector_state;
 
     timeline::Timeline timeline;
     layer_names::Names names;
@@ -333,7 +404,11 @@ public:
     std::shared_ptr<const timeline::TextStyleLibrary> text_styles;
     timeline::ExportSettingsMap export_settings;
     Extensions extensions;
+    // The document's images; shared assets, so copies of the model share the bytes.
+    ImageStore images;
     std::uint64_t page_id = 1;
+    std::string page_name = "Page 1";  // of the page showing; the others' are on the shelf
+    std::uint64_t next_page_id = 2;
 
     std::string path;
     ReadOnly read_only = ReadOnly::Editable;

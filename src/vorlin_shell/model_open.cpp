@@ -109,6 +109,8 @@ std::expected<Model, std::string> Model::from_loaded(LoadedDocument loaded, Mode
     m.adopt_layer_names(std::move(loaded.names));
     m.export_settings = std::move(loaded.export_settings);
     m.saved.export_settings = m.export_settings;
+    m.extensions = std::move(loaded.extensions);
+    m.saved.extensions = m.extensions;
     phases.mark(1);
 
     const bool others_encoded = std::any_of(loaded.pages.begin(), loaded.pages.end(),
@@ -116,6 +118,7 @@ std::expected<Model, std::string> Model::from_loaded(LoadedDocument loaded, Mode
     m.install_pages(std::move(loaded.pages), position);
     phases.mark(2);
 
+    m.register_images(std::move(loaded.images));
     m.adopt_components(std::move(loaded.components));
     m.saved.components = m.components_saved;
     phases.mark(3);
@@ -172,6 +175,7 @@ std::expected<void, std::string> Model::readopt(LoadedDocument loaded) {
     if (!resolved) return std::unexpected(error_text(resolved.error()));
     page_id = loaded.active_page;
     install_pages(std::move(loaded.pages), position);
+    register_images(std::move(loaded.images));
     scene = std::move(*page.scene);
     variables = std::move(loaded.variables);
     variables_saved = variables;
@@ -187,6 +191,8 @@ std::expected<void, std::string> Model::readopt(LoadedDocument loaded) {
     adopt_components(std::move(loaded.components));
     return {};
 }
+
+void Model::register_images(ImageStore store) { images = std::move(store); }
 
 void Model::set_features(std::vector<std::string> list) {
     features = list;

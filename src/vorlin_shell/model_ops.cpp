@@ -24,16 +24,15 @@ Result<DragOutcome> selected_or(const Result<void>& r) {
 }  // namespace
 
 void Model::pointer_down(const PointerPress& press) {
-    Result<DragOutcome> result = DragOutcome::Unchanged;
-    if (editor.expected_revision() && *editor.expected_revision() != scene.revision().value) {
-        result = vorlin_foundation::fail(ErrorKind::StaleRevision);
-    } else {
-        Editor clone = editor.clone();
-        clone.adopt_scene(scene);
-        result = services.pointer_down(clone, scene, press, camera);
-        if (result) editor = std::move(clone);
-    }
-    // Finishing the press.
+    // The editor's press runs on a clone that replaces the editor only on success, after its own
+    // stale-revision guard. The selection mode travels as the modifiers that give it.
+    const vorlin_editing::editor::PointerPress down{press.position, camera, press.clicks, press.mode, press.pan};
+    const vorlin_editing::editor::PointerModifiers modifiers{(press.mode & 2) != 0, (press.mode & 1) != 0, false};
+    auto pressed = editor.start_target_gesture(scene, down, modifiers, false, 0);
+    finish_press(pressed ? Result<DragOutcome>(DragOutcome::Selected) : std::unexpected(pressed.error()));
+}
+
+void Model::finish_press(const Result<DragOutcome>& result) {
     arranging = false;
     apply_outcome(result);
     if (!result) return;
@@ -46,7 +45,13 @@ void Model::pointer_down(const PointerPress& press) {
 }
 
 void Model::pointer_drag(const PointerDrag& drag) {
-    apply_outcome(services.drag(editor, scene, drag, camera));
+    vorlin_editing::editor::PointerDrag step;
+    step.camera = camera;
+    step.position = drag.position;
+    step.aspect = drag.aspect;
+    step.centered = drag.centered;
+    step.bypass_snapping = drag.bypass_snapping;
+    apply_outcome(editor.drag(scene, step));
     services.arrange_dragged(*this, drag.position);
     arranging = true;
 }
@@ -140,6 +145,7 @@ std::optional<std::string_view> Model::layer_name(NodeId id) const {
 }
 
 std::expected<void, std::string> Model::rename_layer(NodeId id, std::string_view name) {
+    if (auto begun = begin_edit(); !begun) return begun;
     if (!scene.find(id)) return std::unexpected(fmt::format("Unknown node {}", id));
     auto cleaned = layer_names::clean_name(name);
     if (!cleaned) return std::unexpected(cleaned.error());
@@ -147,7 +153,6 @@ std::expected<void, std::string> Model::rename_layer(NodeId id, std::string_view
     const std::optional<std::string> before =
         current == names.names.end() ? std::nullopt : std::optional<std::string>(current->second);
     if (before == *cleaned) return {};
-    sync_timeline();
     timeline::Rename rename{editor.selection(), {}, before, *cleaned, id};
     names.write(id, *cleaned);
     timeline::push_rename_step(timeline, std::move(rename));
@@ -192,9 +197,12 @@ void Model::camera_result(const Result<Camera>& result) {
 std::optional<std::string_view> Model::extension(std::string_view key) const { return extensions.get(key); }
 
 std::expected<void, std::string> Model::set_extension(std::string_view key, std::optional<std::string> value) {
+    if (auto begun = begin_edit(); !begun) return begun;
     if (!extensions.set(key, std::move(value))) {
+        // The only refusal is a key outside the rule.
         return std::unexpected(fmt::format("\"{}\" is not an extension name (letters, digits, - _ . up to 64)", key));
     }
+    settle_connectors();
     return {};
 }
 

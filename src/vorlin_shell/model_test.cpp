@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "vorlin_shell/model_testing.hpp"
 
 namespace {
@@ -16,6 +18,7 @@ using vorlin_shell::timeline::Stamped;
 TEST(ApplyOutcome, EachOutcomeDoesItsPartAndNoMore) {
     Model m = model();
     m.status = "before";
+    m.redraw = m.replan = false;  // a new model asks for its first frame
     m.apply_outcome(DragOutcome::Unchanged);
     EXPECT_EQ(m.status, "before");
     EXPECT_FALSE(m.redraw);
@@ -47,8 +50,8 @@ TEST(Pointer, PressSelectsAndTheReleaseRecordsOneUndoStep) {
     m.pointer_down({at(m, 50, 50)});
     EXPECT_EQ(m.status, "1 selected");
     EXPECT_EQ(m.editor.selection(), std::vector<vorlin_scene::node::NodeId>{1});
-    m.pointer_drag({at(m, 10, 20)});
-    m.pointer_drag({at(m, 30, 40)});
+    m.pointer_drag({at(m, 60, 70)});
+    m.pointer_drag({at(m, 80, 90)});  // each drag step counts from the press
     EXPECT_TRUE(m.editor.undo_stack().empty());  // nothing enters the history during a gesture
     m.up();
     EXPECT_EQ(m.editor.undo_stack().size(), 1u);
@@ -82,10 +85,15 @@ TEST(Pointer, AStaleOrFailedPressLeavesTheEditorAsItWas) {
     EXPECT_EQ(m.editor.selection(), selection);
     EXPECT_EQ(m.editor.gesture(), gesture);
 
-    Model f = model(page(), inert_services());
+    Model f = model();
     f.pointer_down({at(f, 50, 50)});
-    EXPECT_EQ(f.status, "VORLIN_UnsupportedBehavior");
-    EXPECT_TRUE(f.editor.selection().empty());
+    f.up();
+    const auto steps = f.editor.step_count();
+    f.pointer_down({{std::nan(""), 0}});  // the editor refuses the press
+    EXPECT_EQ(f.status, "VORLIN_NonFinite");
+    EXPECT_EQ(f.editor.selection(), std::vector<vorlin_scene::node::NodeId>{1});
+    EXPECT_EQ(f.editor.gesture().kind(), vorlin_editing::editor::Gesture::Kind::Idle);
+    EXPECT_EQ(f.editor.step_count(), steps);
 }
 
 TEST(Selection, SelectAllLeavesOutHiddenAndLockedLayersAndStaysInTheScope) {
@@ -185,7 +193,7 @@ TEST(Names, ThreeHundredRenamesKeepTheLastTwoHundredFiftySix) {
         SCOPED_TRACE(unlimited);
         Model m = model();
         m.pointer_down({at(m, 250, 50)});
-        m.pointer_drag({at(m, 210, 10)});
+        m.pointer_drag({at(m, 260, 60)});
         m.up();  // an editor step before the renames
         m.timeline.unlimited = unlimited;
         for (int i = 0; i < 300; ++i) ASSERT_TRUE(m.rename_layer(1, "n" + std::to_string(i)));
@@ -216,13 +224,13 @@ TEST(Names, RenameUndoSelectsOnlyLayersThatRemain) {
     EXPECT_EQ(m.editor.selection(), (std::vector<vorlin_scene::node::NodeId>{1}));
 }
 
-TEST(Names, FourThousandNinetySevenChangesStartANewGeneration) {
+TEST(Names, FourThousandNinetySevenChangesStartANewEpoch) {
     layer_names::Names names;
-    const auto first = names.generation;
+    const auto first = names.epoch;
     for (int i = 0; i < 4096; ++i) names.insert(1, "x");
     EXPECT_EQ(names.changed.size(), 4096u);
     EXPECT_EQ(names.insert(1, "y"), std::optional<std::string>("x"));
-    EXPECT_NE(names.generation, first);
+    EXPECT_NE(names.epoch, first);
     EXPECT_EQ(names.changed.size(), 1u);
 }
 
@@ -262,10 +270,19 @@ TEST(UndoStep, AnUndoTheEditorRefusesLeavesTheTimelineAlone) {
 
 TEST(ExportSettings, ASideReplacesOrRemovesAndIsIdempotent) {
     using namespace vorlin_shell::timeline;
-    ExportSettingsMap map{{1, {{"png", 1, ""}}}, {2, {{"svg", 1, ""}}}};
-    const ExportSettingsChange change{{{1, {{"png", 1, ""}}}}, {{1, {{"png", 2, "@2x"}}}, {2, {}}, {3, {{"pdf", 1, ""}}}}};
+    using vorlin_document::exports::ExportConstraint;
+    using vorlin_document::exports::ExportFormat;
+    const auto setting = [](ExportFormat format, float scale, std::string suffix) {
+        return ExportSetting{format, ExportConstraint::of_scale(scale), std::move(suffix), true};
+    };
+    const ExportSetting png = setting(ExportFormat::Png, 1, "");
+    const ExportSetting png2 = setting(ExportFormat::Png, 2, "@2x");
+    const ExportSetting svg = setting(ExportFormat::Svg, 1, "");
+    const ExportSetting pdf = setting(ExportFormat::Pdf, 1, "");
+    ExportSettingsMap map{{1, {png}}, {2, {svg}}};
+    const ExportSettingsChange change{{{1, {png}}}, {{1, {png2}}, {2, {}}, {3, {pdf}}}};
     apply_export_side(change, map, false);
-    const ExportSettingsMap expected{{1, {{"png", 2, "@2x"}}}, {3, {{"pdf", 1, ""}}}};
+    const ExportSettingsMap expected{{1, {png2}}, {3, {pdf}}};
     EXPECT_EQ(map, expected);
     apply_export_side(change, map, false);
     EXPECT_EQ(map, expected);

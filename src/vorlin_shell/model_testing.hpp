@@ -1,5 +1,4 @@
-// Test support for the model: a small page, and gesture services that press and drag the way the
-// editor's gestures do (pick the topmost layer, select it, track it, move it). Used by tests only.
+// Test support for the model: a small page, a camera over it and a model of it. Used by tests only.
 #pragma once
 
 #include <vector>
@@ -29,42 +28,13 @@ inline Scene page(std::vector<Node> extra = {}) {
     return std::move(*scene);
 }
 
-// A press that picks the topmost layer under the point and starts moving it; empty space clears
-// the selection and starts a marquee.
-inline Services gestures(Services s = inert_services()) {
-    s.pointer_down = [](Editor& e, Scene& scene, const PointerPress& press, const Camera& camera) -> Result<DragOutcome> {
-        const Point world = camera.view_to_page(press.position);
-        auto hit = scene.hit_test(e.hit_scratch(), world);
-        if (!hit) return std::unexpected(hit.error());
-        if (!*hit) {
-            if (auto cleared = e.select(scene, {}); !cleared) return std::unexpected(cleared.error());
-            EditorAccess::gesture(e) = vorlin_editing::editor::Gesture::Marquee;
-            return DragOutcome::Selected;
-        }
-        const NodeId id = **hit;
-        if (auto selected = e.select(scene, std::vector<NodeId>{id}); !selected) return std::unexpected(selected.error());
-        vorlin_editing::editor::testing::begin_move(e, scene, {id});
-        return DragOutcome::Selected;
-    };
-    s.drag = [](Editor& e, Scene& scene, const PointerDrag& drag, const Camera& camera) -> Result<DragOutcome> {
-        if (e.gesture().kind() != vorlin_editing::editor::Gesture::Kind::Move) return DragOutcome::Unchanged;
-        const NodeId id = e.gesture().id();
-        const auto bounds = scene.get(id);
-        const Point world = camera.view_to_page(drag.position);
-        const Point delta{world.x - bounds->rect.min().x, world.y - bounds->rect.min().y};
-        vorlin_editing::editor::testing::drag_by(e, scene, id, delta);
-        return DragOutcome::Applied;
-    };
-    return s;
-}
-
 inline Camera view(double cx = 250, double cy = 50, double zoom = 1) {
     auto c = Camera::create(cx, cy, zoom, 1000, 600);
     if (!c) vorlin_foundation::fatal("test camera refused");
     return *c;
 }
 
-inline Model model(Scene scene = page(), Services services = gestures()) {
+inline Model model(Scene scene = page(), Services services = inert_services()) {
     ModelSettings settings;
     settings.services = std::move(services);
     auto m = Model::create(std::move(scene), view(), std::move(settings));

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "vorlin_document/testing/image_files.hpp"
 #include "vorlin_shell/model.hpp"
 #include "vorlin_shell/model_testing.hpp"
 
@@ -62,7 +63,7 @@ struct Disk {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     Services services(bool flag_back = false, std::string fails = {}) {
-        Services s = gestures();
+        Services s = inert_services();
         s.save_document = [this, flag_back, fails](Model&, const Services::SaveRequest& request)
             -> std::expected<bool, std::string> {
             if (!fails.empty()) return std::unexpected(fails);
@@ -176,6 +177,31 @@ TEST(Write, ADamagedFileFoundBeforeWritingIsNotWritten) {
     EXPECT_EQ(disk.bytes(), "original");
 }
 
+TEST(Open, TheDocumentsImagesExtensionsAndExportSettingsBecomeTheModels) {
+    LoadedDocument doc = document({decoded(1)}, 1);
+    const auto image = doc.images.insert(vorlin_document::testing::image_files::png(4, 3));
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(doc.extensions.set("connectors", "9 1 2 0 auto auto straight 00 1 0"));
+    const vorlin_shell::timeline::ExportSetting png{vorlin_document::exports::ExportFormat::Png,
+                                                    vorlin_document::exports::ExportConstraint::of_scale(2), "@2x",
+                                                    true};
+    doc.export_settings = {{1, {png}}};
+    auto m = Model::from_loaded(std::move(doc), {});
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->images.contains((*image)->key));
+    EXPECT_EQ(m->extension("connectors"), "9 1 2 0 auto auto straight 00 1 0");
+    EXPECT_EQ(m->export_settings.at(1).front(), png);
+    EXPECT_FALSE(m->content_unsaved());
+
+    // Adopting the file again takes its images, not its extensions.
+    LoadedDocument again = document({decoded(1)}, 1);
+    ASSERT_TRUE(again.images.insert(vorlin_document::testing::image_files::png(8, 8)));
+    ASSERT_TRUE(m->readopt(std::move(again)));
+    EXPECT_FALSE(m->images.contains((*image)->key));
+    EXPECT_EQ(m->images.images().size(), 1u);
+    EXPECT_EQ(m->extension("connectors"), "9 1 2 0 auto auto straight 00 1 0");
+}
+
 TEST(Open, OnlyAFileWithoutPageSummariesIsMarkedForThem) {
     const std::string suffix =
         "; saved before page summaries, so every page decoded: the next save writes them and it opens faster after";
@@ -198,7 +224,7 @@ TEST(Open, OnlyAFileWithoutPageSummariesIsMarkedForThem) {
 }
 
 TEST(Open, HiddenPagesDecodeInTheBackgroundAndSettleOnAFrame) {
-    Services s = gestures();
+    Services s = inert_services();
     s.decode_stored_page = [](vorlin_shell::model::pages::shelf::PageKey, const std::shared_ptr<const StoredPage>&,
                               const EditPolicy&, std::string_view) -> vorlin_shell::model::pages::shelf::DecodeOutcome {
         return std::make_shared<vorlin_shell::model::pages::shelf::PageParts>();
@@ -218,7 +244,7 @@ TEST(Open, HiddenPagesDecodeInTheBackgroundAndSettleOnAFrame) {
 TEST(Open, DroppingTheModelWhileAPageDecodesReturnsAtOnce) {
     auto gate = std::make_shared<std::atomic<bool>>(false);
     auto decoded_pages = std::make_shared<std::atomic<int>>(0);
-    Services s = gestures();
+    Services s = inert_services();
     s.decode_stored_page = [gate, decoded_pages](vorlin_shell::model::pages::shelf::PageKey,
                                                  const std::shared_ptr<const StoredPage>&, const EditPolicy&,
                                                  std::string_view) -> vorlin_shell::model::pages::shelf::DecodeOutcome {

@@ -19,30 +19,36 @@ void Timeline::sync(const vorlin_editing::editor::Editor& editor) {
     ++clock;
     stamp = clock;
     const std::uint64_t count = editor.step_count();
+    const std::size_t held = editor.undo_stack().size();
+    std::uint64_t made = 0;
     if (count < last_editor_count) {
-        // The editor started again: so does the timeline.
+        // The editor's history was replaced: the timeline starts again, counting what it holds now.
+        // Page steps are not the editor's and stay.
         undo.clear();
         redo.clear();
-        page_steps.clear();
-        page_redo.clear();
         editor_entries = 0;
         unlimited = false;
-    } else if (count > last_editor_count) {
-        const std::uint64_t made = std::min<std::uint64_t>(count - last_editor_count, editor.undo_stack().size());
-        for (std::uint64_t i = 0; i < made; ++i) undo.push_back(Stamped::editor_step(stamp));
-        editor_entries += made;
+        made = count;
+    } else {
+        made = count - last_editor_count;
+    }
+    if (made > 0) {
+        const std::uint64_t kept = std::min<std::uint64_t>(made, held);
         redo.clear();
+        for (std::uint64_t i = 0; i < kept; ++i) undo.push_back(Stamped::editor_step(stamp));
+        editor_entries += kept;
         page_redo.clear();
     }
     last_editor_count = count;
     // The editor's history dropped its oldest steps: drop as many of the oldest editor entries.
-    const std::size_t held = editor.undo_stack().size();
-    while (editor_entries > held) {
-        auto it = std::find_if(undo.begin(), undo.end(),
-                               [](const Stamped& s) { return s.kind() == Stamped::Kind::EditorStep; });
-        if (it == undo.end()) break;
-        undo.erase(it);
-        --editor_entries;
+    if (editor_entries > held) {
+        std::size_t excess = editor_entries - held;
+        std::erase_if(undo, [&](const Stamped& s) {
+            if (excess == 0 || s.kind() != Stamped::Kind::EditorStep) return false;
+            --excess;
+            return true;
+        });
+        editor_entries = held;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "vorlin_document/exports.hpp"
 #include "vorlin_editing/editor.hpp"
 #include "vorlin_scene/components/delta.hpp"
 #include "vorlin_text/library.hpp"
@@ -30,16 +31,8 @@ using vorlin_variables::delta::VariablesDelta;
 // The most rename entries and page steps kept, unless the timeline is unlimited.
 inline constexpr std::size_t step_limit = 256;
 
-// One export setting of a layer, as the layer's list holds it.
-struct ExportSetting {
-    std::string format;
-    double scale = 1.0;
-    std::string suffix;
-
-    friend bool operator==(const ExportSetting&, const ExportSetting&) = default;
-};
-
-using ExportSettingsMap = std::map<NodeId, std::vector<ExportSetting>>;
+using vorlin_document::exports::ExportSetting;
+using ExportSettingsMap = vorlin_document::exports::ExportMap;
 using ExportSide = std::vector<std::pair<NodeId, std::vector<ExportSetting>>>;
 
 // The two sides of an export-settings change.
@@ -92,11 +85,14 @@ struct Stamped {
     static Stamped editor_step(std::uint64_t stamp) { return {std::optional<ModelChanges>(), stamp}; }
 };
 
-// A page step; its payload belongs to the page operations, so it is held opaquely here.
+// What a page step holds; defined with the page operations of the model.
+struct PageChange;
+
+// A page step: its kind and what undoing and redoing it need, shared between the two lists.
 struct PageOp {
     enum class Kind : std::uint8_t { Added = 0, Renamed = 1, Moved = 2, Deleted = 3, LayersMoved = 4 };
     Kind kind = Kind::Added;
-    std::shared_ptr<void> payload;
+    std::shared_ptr<const PageChange> change;
 };
 
 struct Timeline {

@@ -11,11 +11,11 @@ namespace {
 using namespace vorlin_shell::timeline;
 using namespace vorlin_shell::model::testing;
 
-// Moves layer 1 by one recorded gesture: press on its middle, drag, release.
+// Moves layer 1 sideways by ten times `dx` in one recorded gesture: press inside it, drag, release.
 void move_once(vorlin_shell::model::Model& m, double dx) {
     const auto r = m.scene.get(1)->rect;
     m.pointer_down({at(m, r.min().x + 10, r.min().y + 10)});
-    m.pointer_drag({at(m, r.min().x + dx, r.min().y)});
+    m.pointer_drag({at(m, r.min().x + 10 + 10 * dx, r.min().y + 10)});
     m.up();
 }
 
