@@ -237,7 +237,41 @@ TEST(ComponentsValidation, RulesFailInOrder) {
          ErrorKind::InvalidDocument},
         {"definitions of an unknown holder", Components::with_properties(Components(), {{77, definitions(1, false)}}, {}),
          std::nullopt},
+        {"257 definitions of an unknown holder",
+         Components::with_properties(Components(), {{77, definitions(257, false)}}, {}), ErrorKind::InvalidDocument},
+        {"a set that is no frame", Components::from_parts({}, {{4, {}}}, {}), ErrorKind::InvalidDocument},
+        {"an instance that is no frame", Components::from_parts({{1, {}}}, {}, {{4, Instance::create(1, 4)}}),
+         ErrorKind::InvalidDocument},
+        {"an instance that is also a main",
+         Components::from_parts({{1, {}}, {3, {}}}, {}, {{3, Instance::create(1, 3)}}), ErrorKind::InvalidDocument},
+        {"an instance that is also a set", Components::from_parts({{1, {}}}, {{3, {}}}, {{3, Instance::create(1, 3)}}),
+         ErrorKind::InvalidDocument},
+        {"a layer map without the main's root",
+         Components::from_parts({{1, {}}}, {}, {{3, instance_with([](Instance& r) { r.layers.erase(1); })}}),
+         ErrorKind::InvalidDocument},
+        {"a main's root mapped elsewhere",
+         Components::from_parts({{1, {}}}, {}, {{3, instance_with([](Instance& r) { r.layers[1] = 6; })}}),
+         ErrorKind::InvalidDocument},
+        {"two main layers on one layer",
+         Components::from_parts({{1, {}}}, {}, {{3, instance_with([](Instance& r) { r.layers[2] = 3; })}}),
+         ErrorKind::DuplicateId},
+        {"size 0 by 0", Components::from_parts({{1, {}}}, {}, {{3, instance_with([](Instance& r) { r.size = Size{0, 0}; })}}),
+         std::nullopt},
+        {"an override size that is negative",
+         Components::from_parts({{1, {}}}, {}, {{3, instance_with([](Instance& r) { r.overrides[2].size = Size{5, -1}; })}}),
+         ErrorKind::InvalidDocument},
+        {"an override size that is not finite",
+         Components::from_parts({{1, {}}}, {}, {{3, instance_with([nan](Instance& r) { r.overrides[2].size = Size{nan, 1}; })}}),
+         ErrorKind::InvalidDocument},
+        {"repeated ids",
+         Components::with_properties(Components::from_parts({{1, {}}}, {}, {}),
+                                     {{1, {{4, "a", PropertyValue::boolean(true), {}}, {4, "b", PropertyValue::boolean(true), {}}}}},
+                                     {}),
+         ErrorKind::InvalidDocument},
     };
+    const Scene empty = testing::scene_of({});
+    EXPECT_TRUE(Components().validate(empty));
+    EXPECT_EQ(Components::from_parts({{1, {}}}, {}, {}).validate(empty).error(), ErrorKind::InvalidDocument);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto r = c.state.validate(scene);
@@ -267,6 +301,18 @@ TEST(ComponentsRenumbering, EveryIdFollowsAndCollisionsKeepTheGreaterOldId) {
     EXPECT_EQ(record.values.at(8), PropertyValue::text("1"));
     EXPECT_EQ(moved.definitions(1001).back().default_value, PropertyValue::swap(1001));
     EXPECT_EQ(moved.definitions(1001).back().mains, (std::vector<NodeId>{1001}));
+
+    // A reversing renumbering orders the maps by the new ids; nested swap values follow, override
+    // and binding contents (paint ids among them) come through as they were.
+    state.instance_mut(20)->nested_values[2][3] = PropertyValue::swap(1);
+    state.instance_mut(20)->overrides[2].paint = std::optional<PaintId>{1};
+    const Components reversed = state.renumbered([](NodeId id) { return 100 - id; });
+    std::vector<NodeId> order;
+    for (const auto& [id, record] : reversed.instances()) order.push_back(id);
+    EXPECT_EQ(order, (std::vector<NodeId>{80, 90}));
+    EXPECT_EQ(reversed.instance(80)->nested_values.at(98).at(3), PropertyValue::swap(99));
+    EXPECT_EQ(reversed.instance(80)->overrides.at(98).paint, std::optional<std::optional<PaintId>>(PaintId{1}));
+    EXPECT_EQ(reversed.bindings().at(98), state.bindings().at(2));
 
     // 10 and 20 both become 10: the entry of old id 20 wins.
     const Components merged = state.renumbered([](NodeId id) { return id == 20 ? NodeId{10} : id; });

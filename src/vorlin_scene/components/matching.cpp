@@ -8,12 +8,18 @@ namespace vorlin_scene::components::matching {
 
 namespace {
 
+// Ids are dense and depths small: mix them so that neighbouring keys spread over the buckets.
+std::size_t mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9u;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebu;
+    return static_cast<std::size_t>(x ^ (x >> 31));
+}
+
 struct PairHash {
     std::size_t operator()(const std::pair<NodeId, std::string_view>& p) const {
-        return std::hash<NodeId>{}(p.first) * 1'000'003u ^ std::hash<std::string_view>{}(p.second);
-    }
-    std::size_t operator()(const std::pair<NodeId, int>& p) const {
-        return std::hash<NodeId>{}(p.first) * 1'000'003u ^ std::hash<int>{}(p.second);
+        return mix(p.first) ^ std::hash<std::string_view>{}(p.second);
     }
 };
 
@@ -23,12 +29,17 @@ std::string_view label_in(const MatchTree& t, NodeId id) {
 }
 
 // One matching of `a` against `b`. Parent counterparts do not depend on the given-out layers, so
-// they are kept: by layer alone when the lookup can climb to the root within the depth limit (the
-// depth then changes nothing), else by layer and depth. Walks go up iteratively, so trees of any
-// depth are safe.
+// they are kept per layer when the lookup can climb to the root within the depth limit (the depth
+// then changes nothing). A lookup that the limit cuts is climbed afresh, at most 257 levels: keeping
+// those by layer and depth cost more than it saved. Walks go up iteratively, so trees of any depth
+// are safe.
 class Matcher {
 public:
     Matcher(const MatchTree& a, const MatchTree& b) : a_(a), b_(b) {
+        rank_.reserve(a_.parent.size());
+        level_.reserve(a_.parent.size());
+        full_.reserve(a_.order.size());
+        candidates_.reserve(b_.order.size() + 1);
         const auto index_children = [&](NodeId parent, const std::vector<NodeId>& kids, int level) {
             std::unordered_map<std::string_view, std::size_t> seen;
             for (const NodeId c : kids) {
@@ -94,11 +105,8 @@ private:
 
     // The counterpart of `x` looked up at `depth` without given-out layers.
     std::optional<NodeId> counterpart(NodeId x, int depth) {
-        struct Pending {
-            NodeId layer;
-            int depth;
-        };
-        std::vector<Pending> chain;
+        std::vector<Pending>& chain = chain_;
+        chain.clear();
         std::optional<NodeId> below;  // the counterpart of the parent of chain.back()
         for (;;) {
             if (depth > max_match_depth) {
@@ -135,31 +143,32 @@ private:
         return below;
     }
 
+    // Kept only for lookups that reach the root, where the depth changes nothing.
     std::optional<std::optional<NodeId>> lookup(NodeId x, int depth) const {
         if (full_budget(x, depth)) {
             if (const auto it = full_.find(x); it != full_.end()) return it->second;
-        } else if (const auto it = partial_.find({x, depth}); it != partial_.end()) {
-            return it->second;
         }
         return std::nullopt;
     }
 
     void remember(NodeId x, int depth, std::optional<NodeId> value) {
-        if (full_budget(x, depth))
-            full_.emplace(x, value);
-        else
-            partial_.emplace(std::pair<NodeId, int>{x, depth}, value);
+        if (full_budget(x, depth)) full_.emplace(x, value);
     }
+
+    struct Pending {
+        NodeId layer;
+        int depth;
+    };
 
     const MatchTree& a_;
     const MatchTree& b_;
+    std::vector<Pending> chain_;  // the climb of `counterpart`, kept between calls
     std::unordered_map<NodeId, std::size_t> rank_;
     std::unordered_map<NodeId, int> level_;
     std::unordered_map<std::pair<NodeId, std::string_view>, std::vector<NodeId>, PairHash> candidates_;
     std::unordered_map<std::string_view, std::vector<NodeId>> by_label_;
     std::unordered_map<std::string_view, std::size_t> cursor_;
     std::unordered_map<NodeId, std::optional<NodeId>> full_;
-    std::unordered_map<std::pair<NodeId, int>, std::optional<NodeId>, PairHash> partial_;
 };
 
 }  // namespace

@@ -37,8 +37,8 @@ std::optional<NodeId> match_layer(const MatchTree& a, const MatchTree& b, NodeId
                                   const std::set<NodeId>* given, int depth);
 
 // Counterparts of the `layers` of `a`, in `a`'s order, each layer of `b` given at most once.
-// Parent counterparts are computed once per layer and depth, so the whole costs about linear
-// time in the trees' sizes.
+// Parent counterparts are kept per layer where the depth limit does not cut their climb, and a
+// cut climb costs at most 257 steps, so the whole is linear in the trees' sizes.
 std::map<NodeId, NodeId> match_layers(const MatchTree& a, const MatchTree& b, const std::set<NodeId>& layers);
 
 }  // namespace vorlin_scene::components::matching

@@ -27,6 +27,18 @@ node::NodeProperties stroked(float weight) {
     return p;
 }
 
+scene::PaintRecord shadowed() {
+    scene::PaintRecord record;
+    record.drop_shadows.push_back(style::DropShadow{});
+    return record;
+}
+
+scene::Node painted(scene::Node node, PaintId paint) {
+    scene::NodeSpec spec = node.spec();
+    spec.properties.paint = paint;
+    return *scene::Node::create(spec);
+}
+
 void edit(Scene& scene, NodeId id, const std::function<void(scene::NodeSpec&)>& change) {
     scene::NodeSpec spec = scene.find(id)->spec();
     change(spec);
@@ -44,8 +56,9 @@ void retype(Scene& scene, NodeId id, const std::string& content) {
 
 std::optional<std::optional<style::Stroke>> stroke_part(std::optional<style::Stroke> stroke) { return stroke; }
 
-// Main 10 (100 x 50) { rect 11 stroked 2, text 12 "Label", rect 13 shown by boolean 1, text 14
-// "Name" driven by text 2 }; instance 20 at scale 1, instance 30 at scale 2.
+// Main 10 (100 x 50) { rect 11 stroked 2, text 12 "Label", rect 13 painted with paint 0 and shown
+// by boolean 1, text 14 "Name" driven by text 2 }; instance 20 at scale 1, instance 30 at scale
+// 2. Paints 0 and 1 are equal records.
 class Detecting : public ::testing::Test {
 public:  // the case table's functions reach the fixture through a reference
     void SetUp() override {
@@ -53,11 +66,11 @@ public:  // the case table's functions reach the fixture through a reference
             {make_node(10, std::nullopt, NodeKind::Frame, Rect{0, 0, 100, 50}),
              make_node(11, 10, NodeKind::Rectangle, Rect{10, 10, 20, 20}, Affine::identity(), stroked(2), red),
              make_node(12, 10, NodeKind::Text(0), Rect{0, 30, 40, 42}),
-             make_node(13, 10, NodeKind::Rectangle, Rect{50, 10, 60, 20}),
+             painted(make_node(13, 10, NodeKind::Rectangle, Rect{50, 10, 60, 20}), 0),
              make_node(14, 10, NodeKind::Text(1), Rect{60, 30, 90, 42}),
              make_node(20, std::nullopt, NodeKind::Frame, Rect{0, 0, 1, 1}, Affine::translate(200, 0)),
              make_node(30, std::nullopt, NodeKind::Frame, Rect{0, 0, 1, 1}, Affine::translate(400, 0))},
-            {{"Label", "Name"}, {}, {}});
+            {{"Label", "Name"}, {}, {shadowed(), shadowed()}});
         Instance scaled = Instance::create(10, 30);
         scaled.scale = 2.0;
         components = Components::from_parts({{10, MainComponent{}}}, {},
@@ -188,6 +201,18 @@ TEST_F(Detecting, EditsBecomeParts) {
          [](Detecting& t) { t.components.instance_mut(20)->values[2] = PropertyValue::text("Ada"); },
          [](Detecting& t) { retype(t.scene, t.mirror(20, 14), "Name"); },
          [](const Instance& i) { EXPECT_TRUE(i.values.empty()); }},
+        {"a paint on a layer whose main has none is recorded", 20, nullptr,
+         [](Detecting& t) { edit(t.scene, t.mirror(20, 11), [](auto& s) { s.properties.paint = PaintId{1}; }); },
+         [](const Instance& i) { EXPECT_EQ(i.overrides.at(11).paint, std::optional<std::optional<PaintId>>(PaintId{1})); }},
+        {"a paint removed where the main has one is recorded as no paint", 20, nullptr,
+         [](Detecting& t) { edit(t.scene, t.mirror(20, 13), [](auto& s) { s.properties.paint.reset(); }); },
+         [](const Instance& i) {
+             EXPECT_EQ(i.overrides.at(13).paint, std::optional<std::optional<PaintId>>(std::optional<PaintId>{}));
+         }},
+        {"a paint equal to the main's clears the part", 20,
+         [](Detecting& t) { t.components.instance_mut(20)->overrides[13].paint = std::optional<PaintId>{}; },
+         [](Detecting& t) { edit(t.scene, t.mirror(20, 13), [](auto& s) { s.properties.paint = PaintId{1}; }); },
+         [](const Instance& i) { EXPECT_FALSE(i.overrides.contains(13)); }},
         {"a layer without a snapshot records nothing", 20, nullptr,
          [](Detecting& t) {
              t.taken.erase(t.mirror(20, 11));

@@ -264,6 +264,8 @@ TEST_F(Properties, SwapValues) {
         {"an instance directly in a set", 14, 2, "Only variants can live directly in a component set"},
         {"a main that would hold an instance of itself", 8, 16, "A component cannot contain an instance of itself"},
         {"a layer inside an instance", mirror(12, 7), 10, "Select an instance"},
+        {"a nested instance inside a main it would hold", mirror(17, 8), 16,
+         "A component cannot contain an instance of itself"},
     };
     for (const auto& c : refusals) {
         SCOPED_TRACE(c.name);
