@@ -320,8 +320,8 @@ std::expected<bool, std::string> Model::replace_text_values(std::span<const text
         if (!fitted) return std::unexpected(fitted.error());
         planned.push_back({r.node, std::move(candidate), *fitted});
     }
-    if (auto fresh = editor.check_revision(scene); !fresh) return std::unexpected(error_text(fresh.error()));
     if (planned.empty()) return false;
+    if (auto fresh = editor.check_revision(scene); !fresh) return std::unexpected(error_text(fresh.error()));
     editor.end(scene);
     const auto revision = scene.revision();
     const auto mark = scene.snapshot();

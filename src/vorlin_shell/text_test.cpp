@@ -312,6 +312,47 @@ TEST(Exclusions, EllipseOutlineGivesAShape) {
     ASSERT_TRUE(laid) << laid.error();
 }
 
+// ---- Writing whole values -----------------------------------------------------------------------------
+
+TEST(ReplaceTextValues, OneStepForEveryChangedLayerOrNothing) {
+    Page p;
+    p.text(1, std::nullopt, value("one"), rect(0, 0, 15, 10));
+    p.text(2, std::nullopt, value("two"), rect(0, 50, 15, 60));
+    p.shape(3, std::nullopt, NodeKind::Rectangle, rect(0, 100, 10, 110));
+    Model m = text_model(p);
+    const auto steps = m.editor.undo_stack().size();
+    const TextReplacement same[] = {{1, value("one"), {}}};
+    EXPECT_EQ(m.replace_text_values(same), false);
+    EXPECT_EQ(m.editor.undo_stack().size(), steps);
+    // A missing layer fails the whole edit before anything is written.
+    const TextReplacement missing[] = {{1, value("new"), {}}, {99, value("new"), {}}};
+    EXPECT_EQ(m.replace_text_values(missing).error(),
+              vorlin_foundation::Error(vorlin_foundation::ErrorKind::MissingId).to_string());
+    EXPECT_EQ(m.scene.node_text(1)->content, "one");
+    // Two layers take the value, each fitted to it; a layer without text is passed over.
+    const TextReplacement both[] = {{1, value("longer text"), {}}, {3, value("x"), {}}, {2, value("longer text"), {}}};
+    EXPECT_EQ(m.replace_text_values(both), true);
+    EXPECT_EQ(m.editor.undo_stack().size(), steps + 1);
+    EXPECT_EQ(m.scene.node_text(1)->content, "longer text");
+    EXPECT_EQ(m.scene.node_text(2)->content, "longer text");
+    EXPECT_EQ(m.scene.find(1)->local_bounds().width(), 55.0);
+    EXPECT_EQ(m.scene.find(2)->local_bounds().min_y, 50.0);
+    m.undo_move();
+    EXPECT_EQ(m.scene.node_text(1)->content, "one");
+    EXPECT_EQ(m.scene.node_text(2)->content, "two");
+}
+
+TEST(Delete, TheSelectionAsOneStep) {
+    Page p;
+    p.shape(3, std::nullopt, NodeKind::Rectangle, rect(0, 100, 10, 110));
+    Model m = text_model(p);
+    ASSERT_TRUE(m.delete_());  // nothing selected: nothing happens
+    ASSERT_TRUE(m.editor.select(m.scene, std::vector<NodeId>{3}));
+    ASSERT_TRUE(m.delete_());
+    EXPECT_EQ(m.scene.find(3), nullptr);
+    EXPECT_EQ(m.editor.undo_stack().size(), 1u);
+}
+
 // ---- Helpers that keep nothing ------------------------------------------------------------------------
 
 TEST(TransformedBounds, CornersAndErrors) {
