@@ -189,6 +189,33 @@ TEST(KeptLayouts, EditedLayerIsLaidOutUnderItsOwnSizing) {
     EXPECT_EQ(edited->second->lines.size(), 1u);
 }
 
+// A shaper that asks the model for another layout while it shapes: the re-entry that would wait
+// for itself under the kept-layouts lock.
+class ReenteringShaper final : public vorlin_text::shaping::TextShaper {
+public:
+    const Model* model = nullptr;
+    vorlin_text::shaping::TextResult<vorlin_text::shaping::ShapedText> shape(
+        const vorlin_text::shaping::ShapeRequest& request) const override {
+        if (model) (void)model->lay_out_text(2);
+        return TestShaper().shape(request);
+    }
+};
+
+TEST(KeptLayoutsDeathTest, AskingAgainWhileLayingOutStopsInsteadOfWaiting) {
+    Page p;
+    p.text(1, std::nullopt, value("one"), rect(0, 0, 15, 10));
+    p.text(2, std::nullopt, value("two"), rect(0, 50, 15, 60));
+    EXPECT_DEATH(
+        {
+            auto shaper = std::make_shared<ReenteringShaper>();
+            Model m = text_model(p, nullptr);
+            m.set_text_services(TextServices{"Sans", shaper, nullptr});
+            shaper->model = &m;
+            (void)m.lay_out_text(1);
+        },
+        "the kept text layouts were asked again while laying out");
+}
+
 // ---- Exclusions ------------------------------------------------------------------------------------
 
 TEST(Exclusions, BoxOfAWrappingSiblingGrownByItsOffsetInTheTextsFrame) {
