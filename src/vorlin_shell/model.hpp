@@ -45,6 +45,7 @@
 #include "vorlin_shell/layer_names.hpp"
 #include "vorlin_shell/shelf.hpp"
 #include "vorlin_shell/storage.hpp"
+#include "vorlin_shell/text.hpp"
 #include "vorlin_shell/timeline.hpp"
 #include "vorlin_variables/model.hpp"
 #include "vorlin_variables/store.hpp"
@@ -153,6 +154,9 @@ struct Services {
     std::function<void(Model&)> end_text_edit;
     std::function<bool(Model&)> pen_remove_last;
     std::function<void(Model&)> detect_overrides;
+    // Images: the pixels of a stored picture; empty or none when the picture is not at hand.
+    std::function<std::optional<vorlin_foundation::pixels::SharedPixels>(const vorlin_scene::image::ImageKey&)>
+        picture_pixels;
 };
 
 // Services that answer as if nothing else existed: no arrangement, no planning, no follow.
@@ -346,6 +350,32 @@ public:
     // when no composer can start (the frame is then composed on this thread).
     bool submit_to_composer(std::shared_ptr<const composition::CompositionSource> outline);
 
+    // ---- Text layout (model_text.cpp) and the text editing session (model_text_session.cpp) ------
+    void set_text_services(text::TextServices services);
+    std::optional<text::TextServices> text_services() const;
+    void clear_text_layouts();
+    text::LayoutAnswer lay_out_text(NodeId id) const;
+    std::expected<text::SharedLayout, std::string> every_line_layout(NodeId id) const;
+    std::vector<text::Exclusion> text_exclusions(NodeId id) const;
+    std::vector<text::StoryBox> story_layouts(NodeId id) const;
+    // Opaque rectangles of a picture in image pixels; none when the picture is not at hand.
+    std::optional<std::shared_ptr<const std::vector<vorlin_foundation::geometry::Rect>>> picture_opaque_rows(
+        const vorlin_scene::image::ImageFill& fill) const;
+    std::expected<bool, std::string> replace_text_values(std::span<const text::TextReplacement> replacements);
+    std::expected<void, std::string> begin_text_edit(NodeId id, std::optional<Point> pointer);
+    void end_text_edit();
+    std::expected<void, std::string> edit_text(const vorlin_text::editing::TextEdit& edit);
+    std::expected<void, std::string> set_marked_text(std::string_view composed,
+                                                     std::optional<std::pair<std::size_t, std::size_t>> selection);
+    std::expected<void, std::string> set_text_selection(NodeId id, std::size_t start, std::size_t end);
+    bool text_pointer(Point pointer, bool extend, std::uint32_t clicks);
+    std::optional<std::size_t> text_offset_at(Point pointer) const;
+    std::optional<std::array<double, 4>> text_range_bounds(std::size_t start, std::size_t end) const;
+    std::optional<std::string> selected_text() const;
+    std::optional<NodeId> text_at(Point pointer) const;
+    // Deletes the selected layers as one step (model_delete.cpp; `delete` is a keyword).
+    std::expected<void, std::string> delete_();
+
     // ---- Open and write -------------------------------------------------------------------------------
     std::expected<void, std::string> readopt(LoadedDocument loaded);
     int write_document(bool flag);
@@ -444,6 +474,7 @@ public:
     std::optional<pages::shelf::Background> background;
     std::vector<std::uint64_t> page_order;  // page ids in document order, the page showing included
     std::optional<storage::Verifying> verifying;
+    text::TextState text_state;
 
 private:
     Model() = default;
@@ -451,6 +482,8 @@ private:
     void damaged_notice();
     // Puts the hidden pages on the shelf and starts decoding the encoded ones in the background.
     void install_pages(std::vector<LoadedPage> pages, std::size_t active_at);
+    std::expected<void, std::string> commit_session_value(text::TextSession state, text::TextValue value);
+    std::optional<std::size_t> story_offset_at(Point pointer, bool nearest, bool* hit) const;
 };
 
 // The display text of an error, as status messages carry it.
