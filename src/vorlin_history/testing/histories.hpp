@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +84,85 @@ inline Bytes history2_body() {
     Body b;
     b.magic("HISTORY2").u64(inner.size()).raw(deflate::compress(inner));
     return b.take();
+}
+
+// A random history: blobs of random bytes (some sharing parts through refs, some referencing
+// outside keys), saved states, versions and a log of edits, undos and redos. `salt` keeps the
+// blobs of different calls apart (the compressed-blob cache is process-wide).
+inline History random_history(std::uint64_t seed, std::string_view salt = {}) {
+    std::mt19937_64 rng(seed);
+    const auto pick = [&](std::uint64_t n) { return n == 0 ? 0 : rng() % n; };
+    History h;
+    const Author authors[] = {Author::person("Ann"), Author::agent("bot"), Author::person("Zoë \u00e9")};
+    std::vector<Key> parts;
+    const std::size_t part_count = pick(6);
+    for (std::size_t i = 0; i < part_count; ++i) {
+        Bytes bytes(pick(3000), 0);
+        // Half repetitive, half noise, so both compress differently.
+        for (std::size_t j = 0; j < bytes.size(); ++j) bytes[j] = static_cast<std::uint8_t>(j % 2 ? rng() : j / 7);
+        bytes.insert(bytes.end(), salt.begin(), salt.end());
+        std::vector<Key> refs;
+        if (pick(3) == 0) refs.push_back(key_of("image " + std::to_string(pick(4))));
+        const Key key = test_key(bytes);
+        h.store(key, states::Blob{std::move(refs), states::BlobBytes(std::move(bytes))});
+        parts.push_back(key);
+    }
+    const std::size_t steps = pick(40);
+    std::uint64_t generation = 0;
+    h.observe(Observation{std::nullopt, 0, 0, 0, authors[0], ObservedKind::Reset, false});
+    for (std::size_t step = 0; step < steps; ++step) {
+        const Author& author = authors[pick(3)];
+        const std::uint64_t time = 1000 + step;
+        switch (pick(5)) {
+            case 0:
+            case 1: {
+                const ObservedKind kind = static_cast<ObservedKind>(pick(4));
+                std::optional<std::string> text;
+                if (pick(2)) text = "edit " + std::to_string(step);
+                h.observe(Observation{text, 0, ++generation, time, author, kind, pick(2) == 0});
+                break;
+            }
+            case 2:
+            case 3: {
+                std::vector<Key> refs;
+                for (const Key& part : parts) {
+                    if (pick(2)) refs.push_back(part);
+                }
+                std::string text = "state " + std::to_string(step) + std::string(salt);
+                const Key key = store_text(h, text, std::move(refs));
+                (void)h.checkpoint(key, author, time, "Saved", pick(3));
+                break;
+            }
+            default: {
+                if (h.saved.empty()) break;
+                const Key key = h.saved[pick(h.saved.size())].key;
+                (void)h.name_version("v " + std::to_string(step), pick(2) ? "note" : "", key, author, time, 1);
+                break;
+            }
+        }
+    }
+    return h;
+}
+
+// The stored fields of two histories agree: log, states, versions, blob keys, refs and bytes.
+inline bool same_stored(const History& a, const History& b) {
+    if (a.next_seq != b.next_seq || a.operations != b.operations || a.saved != b.saved || a.versions != b.versions ||
+        a.blobs.size() != b.blobs.size()) {
+        return false;
+    }
+    for (auto i = a.blobs.begin(), j = b.blobs.begin(); i != a.blobs.end(); ++i, ++j) {
+        if (i->first != j->first || i->second.refs != j->second.refs || i->second.bytes.len() != j->second.bytes.len() ||
+            *i->second.bytes.bytes() != *j->second.bytes.bytes()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `history` with only the blobs its saved states and versions reach: what a written body holds.
+inline History swept(History history) {
+    history.sweep_blobs();
+    return history;
 }
 
 }  // namespace vorlin_history::testing
