@@ -14,12 +14,11 @@ using namespace testing;
 
 const Author ann = Author::person("Ann");
 
-// A blob of `size` bytes of its own (distinct by `tag`), held without copying the bytes per state.
+// A blob that counts as `size` plain bytes (distinct by `tag`): packed, so its length is known
+// without holding the bytes.
 Key store_sized(History& h, std::uint64_t tag, std::size_t size) {
-    Bytes bytes(size, 0);
-    vorlin_foundation::bytes::store(bytes.data(), tag);
-    const Key key = test_key(bytes);
-    h.store(key, states::Blob{{}, states::BlobBytes(std::move(bytes))});
+    const Key key = key_of("sized " + std::to_string(tag));
+    h.store(key, states::Blob{{}, states::BlobBytes::packed(std::make_shared<const Bytes>(), size, key, key_function)});
     return key;
 }
 
