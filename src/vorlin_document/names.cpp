@@ -5,7 +5,12 @@
 #include <array>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "vorlin_document/components_chunk.hpp"
+#include "vorlin_document/instance_chunk.hpp"
+#include "vorlin_document/instance_override_chunk.hpp"
+#include "vorlin_document/property_chunk.hpp"
 #include "vorlin_foundation/checksum.hpp"
 #include "vorlin_foundation/utf8.hpp"
 
@@ -91,10 +96,34 @@ Result<Bytes> encode_named_with_exports(const Scene& scene, const Camera& camera
         if (!chunk) return std::unexpected(chunk.error());
         export_chunk = std::move(*chunk);
     }
-    if (!is_empty(components)) {
+    std::vector<std::pair<std::string_view, Bytes>> chunks;
+    const auto add_chunk = [&chunks](std::string_view tag, Bytes body, std::uint64_t largest) -> Result<void> {
+        if (body.size() > largest) return fail(ErrorKind::Capacity);
+        chunks.emplace_back(tag, std::move(body));
+        return {};
+    };
+    const bool has_components = !is_empty(components);
+    if (has_components) {
         if (auto valid = components.validate(scene); !valid) return std::unexpected(valid.error());
-        // The component chunk codecs have not landed in this build: refuse rather than drop them.
-        return fail(ErrorKind::UnsupportedVersion);
+        if (auto added = add_chunk(chunk_slots[0].tag, components_chunk::encode_component_chunk(components),
+                                   chunk_slots[0].largest);
+            !added) {
+            return std::unexpected(added.error());
+        }
+    }
+    if (components.has_properties()) {
+        if (auto added = add_chunk(chunk_slots[1].tag, property_chunk::encode_property_chunk(components),
+                                   chunk_slots[1].largest);
+            !added) {
+            return std::unexpected(added.error());
+        }
+    }
+    if (instance_chunk::has_instance_geometry(components)) {
+        if (auto added = add_chunk(chunk_slots[2].tag, instance_chunk::encode_instance_chunk(components),
+                                   chunk_slots[2].largest);
+            !added) {
+            return std::unexpected(added.error());
+        }
     }
     auto envelope = codec::encode_document(scene, camera, policy);
     if (!envelope) return std::unexpected(envelope.error());
@@ -107,10 +136,21 @@ Result<Bytes> encode_named_with_exports(const Scene& scene, const Camera& camera
         if (name_bytes > max_total_name_bytes) return fail(ErrorKind::Capacity);
     }
 
+    if (has_components && instance_override_chunk::has_instance_overrides(components)) {
+        if (auto added = add_chunk(chunk_slots[3].tag,
+                                   instance_override_chunk::encode_instance_override_chunk(components),
+                                   chunk_slots[3].largest);
+            !added) {
+            return std::unexpected(added.error());
+        }
+    }
+    if (export_chunk) chunks.emplace_back(chunk_slots[4].tag, std::move(*export_chunk));
+
     const ByteSpan whole(*envelope);
     const ByteSpan inner = whole.subspan(envelope_header, whole.size() - envelope_header - trailer_bytes);
-    const std::size_t export_bytes = export_chunk ? chunk_head + export_chunk->size() : 0;
-    ByteWriter out(names_count_at + 8 + names.size() * 12 + name_bytes + export_bytes + inner.size() + trailer_bytes);
+    std::size_t chunk_bytes = 0;
+    for (const auto& chunk : chunks) chunk_bytes += chunk_head + chunk.second.size();
+    ByteWriter out(names_count_at + 8 + names.size() * 12 + name_bytes + chunk_bytes + inner.size() + trailer_bytes);
     out.text(named_magic);
     out.bytes(whole.subspan(policy_at, codec::policy_block_bytes));
     out.u64(names.size());
@@ -119,10 +159,10 @@ Result<Bytes> encode_named_with_exports(const Scene& scene, const Camera& camera
         out.u32(static_cast<std::uint32_t>(name.size()));
         out.text(name);
     }
-    if (export_chunk) {
-        out.text(chunk_slots.back().tag);
-        out.u64(export_chunk->size());
-        out.bytes(*export_chunk);
+    for (const auto& [tag, body] : chunks) {
+        out.text(tag);
+        out.u64(body.size());
+        out.bytes(body);
     }
     out.bytes(inner);
     const std::uint64_t sum = fnv1a(out.view());
@@ -166,6 +206,7 @@ Result<Document> decode_named(ByteSpan bytes) {
     }
 
     exports::ExportMap export_settings;
+    Components components;
     for (const auto& slot : chunk_slots) {
         if (in.remaining() < slot.tag.size()) break;
         const ByteSpan here = bytes.subspan(in.position(), slot.tag.size());
@@ -179,14 +220,23 @@ Result<Document> decode_named(ByteSpan bytes) {
         if (length > slot.largest) return fail(ErrorKind::Capacity);
         if (length > in.remaining()) return fail(ErrorKind::InvalidDocument);
         const ByteSpan body = in.take(static_cast<std::size_t>(length));
-        if (slot.tag != chunk_slots.back().tag) {
-            // No codec for the component chunks has landed in this build yet: refusing keeps a page
-            // from opening without them and being saved back the poorer.
-            return fail(ErrorKind::UnsupportedVersion);
+        Result<Components> read = components;
+        if (slot.tag == chunk_slots[0].tag) {
+            read = components_chunk::decode_component_chunk(body);
+        } else if (slot.tag == chunk_slots[1].tag) {
+            read = property_chunk::decode_property_chunk(body, std::move(components));
+        } else if (slot.tag == chunk_slots[2].tag) {
+            read = instance_chunk::decode_instance_chunk(body, std::move(components));
+        } else if (slot.tag == chunk_slots[3].tag) {
+            read = instance_override_chunk::decode_instance_override_chunk(body, std::move(components));
+        } else {
+            auto decoded = exports::decode_export_chunk(body);
+            if (!decoded) return std::unexpected(decoded.error());
+            export_settings = std::move(*decoded);
+            continue;
         }
-        auto decoded = exports::decode_export_chunk(body);
-        if (!decoded) return std::unexpected(decoded.error());
-        export_settings = std::move(*decoded);
+        if (!read) return std::unexpected(read.error());
+        components = std::move(*read);
     }
 
     const ByteSpan body = bytes.subspan(in.position(), end - in.position());
@@ -201,7 +251,7 @@ Result<Document> decode_named(ByteSpan bytes) {
     for (const auto& entry : export_settings) {
         if (scene->scene.find(entry.first) == nullptr) return fail(ErrorKind::InvalidDocument);
     }
-    Document document{std::move(scene->scene), scene->camera, *policy, std::move(names), Components{},
+    Document document{std::move(scene->scene), scene->camera, *policy, std::move(names), std::move(components),
                       std::move(export_settings)};
     if (auto valid = document.components.validate(document.scene); !valid) return std::unexpected(valid.error());
     return document;

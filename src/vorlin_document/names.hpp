@@ -54,15 +54,16 @@ bool is_layer_name(std::string_view name);
 
 // The container of one page. Refuses, first failure first: export settings on an id that is not a
 // node (MissingId) or that the export chunk refuses; components that do not fit the scene (the
-// validator's error), components at all while this build has no codec for their chunks
-// (UnsupportedVersion); the scene codec's errors; a named id that is not a node (MissingId), a
-// name that fails `is_layer_name` (InvalidDocument), names above 32 MiB in total (Capacity).
+// validator's error); a component chunk above its largest body (Capacity); the scene codec's
+// errors; a named id that is not a node (MissingId), a name that fails `is_layer_name`
+// (InvalidDocument), names above 32 MiB in total (Capacity).
 Result<Bytes> encode_named_with_exports(const Scene& scene, const Camera& camera, const CameraPolicy& policy,
                                         const LayerNames& names, const Components& components,
                                         const exports::ExportMap& export_settings = {});
 
 // A container, or any form `decode_document` reads (then without names and with empty components).
-// A present component chunk is UnsupportedVersion while this build has no codec for it.
+// The component chunks are read in their order into one state, which is then validated against
+// the scene; the chunk codecs' and the validator's errors pass through.
 Result<Document> decode_named(ByteSpan bytes);
 
 }  // namespace vorlin_document::names

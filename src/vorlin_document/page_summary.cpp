@@ -177,4 +177,13 @@ Result<PageSummary> PageSummary::decode(ByteSpan bytes) {
     return summary;
 }
 
+Result<StoredPage::Decoded> StoredPage::decode(const StoredPage& page) {
+    vorlin_foundation::check(page.bytes != nullptr, "stored pages hold their bytes");
+    auto document = names::decode_named(*page.bytes);
+    if (!document) return std::unexpected(document.error());
+    Decoded out{std::move(*document), false};
+    out.summary_matches = PageSummary::of(out.document.scene, out.document.names, out.document.components) == page.summary;
+    return out;
+}
+
 }  // namespace vorlin_document::page_summary

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,32 @@ struct PageSummary {
     // InvalidDocument, UnsupportedVersion, NewerVersion "PSUM", Capacity for counts above what the
     // record could hold, DuplicateId for a repeated id. Lists keep their stored order.
     static Result<PageSummary> decode(ByteSpan bytes);
+};
+
+// One component alias kept outside the page data: on the nested instance at `layer`, property
+// `first` of its component follows property `second` of the outer main component.
+struct ComponentAlias {
+    std::uint64_t layer = 0;
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    friend bool operator==(const ComponentAlias&, const ComponentAlias&) = default;
+};
+
+// A page kept encoded: its page data as the container writer made it, the summary read or computed
+// with it, and the aliases of its layers. Immutable once made; shared across threads.
+struct StoredPage {
+    PageSummary summary;
+    std::vector<ComponentAlias> aliases;  // in the order received
+    std::shared_ptr<const Bytes> bytes;
+
+    struct Decoded {
+        names::Document document;
+        bool summary_matches = false;  // the stored summary equals the decoded page's
+    };
+
+    // The page decoded, aliases laid in (those with an id beyond 32 bits skipped); the container
+    // reader's error unchanged.
+    static Result<Decoded> decode(const StoredPage& page);
 };
 
 }  // namespace vorlin_document::page_summary

@@ -46,6 +46,7 @@ constexpr Switch registry[] = {
      OncePerProcess},
     {"VORLIN_PAGE_STORIES_CHECK", "check the kept page links against a walk", AnyValue, OncePerProcess},
     {"VORLIN_PAGE_LAZY_CHECK", "check hidden pages kept as read against decoding them", AnyValue, OncePerProcess},
+    {"VORLIN_PAGE_CACHE_CHECK", "check reused page encodings against a fresh encoding", AnyValue, EachUse},
     {"VORLIN_DIRTY_CHECK", "check kept unsaved-content answers against comparing everything", PresentNotZero,
      OncePerProcess},
     {"VORLIN_PLAN_REUSE", "0 plans every item instead of reusing plans", OnUnlessZero, OncePerProcess},

@@ -52,4 +52,11 @@ struct InstanceParts {
 // mapped to `root`. None when the root or the main's root is not found.
 std::optional<Instance> instance_from(const Sources& sources, InstanceParts parts, NodeId root);
 
+// Moves the instance's per-layer data (layer map entries, overrides, swaps, nested property
+// values) from the layers of the main it showed to the matching layers of `new_main`, matched by
+// label (an instance layer labelled as the main layer it mirrors). Data without a counterpart is
+// dropped, and so is a swap that would point at the layer it is keyed by. The root's own entries
+// are left for the caller to re-key. `instance` is the caller's copy; never fails.
+void remap_node(const Sources& sources, Instance& instance, NodeId root, NodeId new_main);
+
 }  // namespace vorlin_scene::components::ops

@@ -7,6 +7,7 @@
 
 #include "vorlin_foundation/error.hpp"
 #include "vorlin_foundation/utf8.hpp"
+#include "vorlin_scene/components/ops_error.hpp"
 #include "vorlin_scene/components/queries.hpp"
 
 namespace vorlin_scene::components::properties {
@@ -226,6 +227,12 @@ std::string variant_value(const MainMap& mains, NodeId variant, const std::strin
     if (it == mains.end()) vorlin_foundation::fatal("a variant is a main component");
     const auto value = it->second.values.find(property);
     return value == it->second.values.end() ? std::string() : value->second;
+}
+
+std::optional<std::string> property_name(std::string_view text) {
+    auto name = ops::clean_name(text);
+    if (!name) return std::nullopt;
+    return std::move(*name);
 }
 
 }  // namespace vorlin_scene::components::properties

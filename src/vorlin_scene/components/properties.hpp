@@ -80,6 +80,10 @@ vorlin_text::error::TextResult<TextValue> retext(const TextValue& text, std::str
 // is a broken invariant of the caller.
 std::string variant_value(const MainMap& mains, NodeId variant, const std::string& property);
 
+// A component property name trimmed by the component name rule, or none when it fails it (the
+// caller reports InvalidName).
+std::optional<std::string> property_name(std::string_view text);
+
 }  // namespace vorlin_scene::components::properties
 
 namespace vorlin_scene::components::matching {
