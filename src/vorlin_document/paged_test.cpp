@@ -14,6 +14,7 @@
 #include "vorlin_foundation/checksum.hpp"
 #include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_history/codec.hpp"
+#include "vorlin_history/testing/histories.hpp"
 
 namespace vorlin_document::paged {
 namespace {
@@ -450,6 +451,85 @@ TEST(PagedFile, SeededWholeDocumentRoundTrips) {
         EXPECT_EQ(*again, *file);
         EXPECT_EQ(vorlin_history::codec::blobs_compressed(), compressed);
     }
+}
+
+Result<PagedDocument> fail_unread() { return vorlin_foundation::fail(ErrorKind::InvalidDocument); }
+
+// Files of the older paged generations: the same container under their magics, a one-page table
+// of version 1, and histories of the older forms.
+TEST(PagedFile, OlderGenerationsRead) {
+    testing::RandomPage random(12);
+    std::deque<Page> one{random_page(random, 4, 10)};
+    const auto base = encode_paged(views_of(one), 4, {});
+    ASSERT_TRUE(base);
+    ASSERT_EQ(load_u32(base->data() + 16 + 16 + 4), 1u);
+
+    const Bytes plain = bytes_of("a state of an older build");
+    const vorlin_history::Key key = digest(plain);
+    vorlin_history::testing::Body section;
+    vorlin_history::testing::small_section(section, key);
+    section.u32(1).key(key).u32(0).u64(plain.size()).raw(plain);
+    const Bytes history1 = section.take();
+    vorlin_history::testing::Body packed;
+    packed.magic("HISTORY2").u64(history1.size()).raw(vorlin_history::deflate::compress(history1));
+    const Bytes history2 = packed.take();
+
+    for (const std::string_view magic : {"IVORLIN9", "IVORLN10", "IVORLN11"}) {
+        for (const Bytes* history : {&history1, &history2}) {
+            SCOPED_TRACE(std::string(magic) + " with " + std::string(history->begin(), history->begin() + 8));
+            Bytes file(base->begin(), base->end() - 8);
+            std::copy(magic.begin(), magic.end(), file.begin());
+            vorlin_foundation::bytes::store(file.data() + 8, std::uint64_t{2});
+            Bytes head = bytes_of("HISTORY");
+            head.resize(16, 0);
+            vorlin_foundation::bytes::store(head.data() + 8, std::uint64_t{history->size()});
+            file.insert(file.end(), head.begin(), head.end());
+            file.insert(file.end(), history->begin(), history->end());
+            file.resize(file.size() + 8);
+            reseal(file);
+            ASSERT_TRUE(verify_paged(file));
+            for (const bool lazy : {false, true}) {
+                Result<PagedDocument> read = fail_unread();
+                if (lazy) {
+                    auto unverified = load_paged_unverified(file);
+                    if (unverified) read = std::move(unverified->first);
+                } else {
+                    read = decode_paged(file);
+                }
+                ASSERT_TRUE(read) << read.error().debug_string();
+                ASSERT_EQ(read->pages.size(), 1u);
+                EXPECT_FALSE(read->pages[0].is_stored());
+                EXPECT_EQ(data_of(read->pages[0]), data_of(one[0]));
+                ASSERT_EQ(read->history.versions.size(), 1u);
+                EXPECT_EQ(read->history.versions[0].name, "Cover");
+                EXPECT_EQ(*read->history.blobs.at(key).bytes.bytes(), plain);
+            }
+        }
+    }
+}
+
+// The fuzz seeds, written around the page table's seeds by a script, open as they say.
+TEST(PagedFile, SeedCorpusOpens) {
+    const char* root = std::getenv("ORREL_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    const auto load = [&](std::string_view name) {
+        std::FILE* f = std::fopen((std::string(root) + "/src/vorlin_document/paged_fuzz_corpus/" + std::string(name)).c_str(), "rb");
+        Bytes bytes;
+        if (!f) return bytes;
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(c));
+        std::fclose(f);
+        return bytes;
+    };
+    for (const char* name : {"one_page", "two_pages", "one_page_stores"}) {
+        SCOPED_TRACE(name);
+        const auto read = decode_paged(load(name));
+        ASSERT_TRUE(read) << read.error().debug_string();
+    }
+    const auto stores = decode_paged(load("one_page_stores"));
+    EXPECT_EQ(stores->extensions.get("orrel.chunk.5a5a5a5a5a5a5a5a"), "0102");
+    const auto newer = decode_paged_or_newer(load("one_page_newer"));
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(newer->second, vorlin_foundation::Error::newer_version("file", 13, 12));
 }
 
 }  // namespace
