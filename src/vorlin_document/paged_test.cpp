@@ -508,6 +508,38 @@ TEST(PagedFile, OlderGenerationsRead) {
     }
 }
 
+// Truncations, bit flips and huge counts of a valid file give error values, never a stop; with
+// the checksum made right after each flip, the damage reaches the chunk readers.
+TEST(PagedFile, DamagedFilesFailCleanly) {
+    testing::RandomPage random(13);
+    std::deque<Page> pages{random_page(random, 1, 8), random_page(random, 2, 8)};
+    const Stores stores = full_stores(7);
+    const auto file = encode_paged_stores(views_of(pages), 1, stores.view());
+    ASSERT_TRUE(file);
+    for (std::size_t n = 0; n < file->size(); n += 1 + file->size() / 97) {
+        const ByteSpan prefix = ByteSpan(*file).first(n);
+        EXPECT_FALSE(decode_paged(prefix));
+        EXPECT_FALSE(load_paged_unverified(prefix));
+    }
+    for (std::size_t at = 0; at < file->size(); at += 1 + file->size() / 211) {
+        Bytes flipped = *file;
+        flipped[at] ^= 0x40;
+        EXPECT_FALSE(decode_paged(flipped)) << "checksum at " << at;
+        reseal(flipped);
+        (void)decode_paged(flipped);
+        (void)load_paged_unverified(flipped);
+        (void)verify_paged(flipped);
+    }
+    Bytes huge_count = *file;
+    vorlin_foundation::bytes::store(huge_count.data() + 8, ~std::uint64_t{0});
+    reseal(huge_count);
+    EXPECT_EQ(decode_paged(huge_count).error(), ErrorKind::InvalidDocument);
+    Bytes huge_length = *file;
+    vorlin_foundation::bytes::store(huge_length.data() + 24, ~std::uint64_t{0});
+    reseal(huge_length);
+    EXPECT_EQ(decode_paged(huge_length).error(), ErrorKind::InvalidDocument);
+}
+
 // The fuzz seeds, written around the page table's seeds by a script, open as they say.
 TEST(PagedFile, SeedCorpusOpens) {
     const char* root = std::getenv("ORREL_SOURCE_DIR");
