@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 #include "vorlin_foundation/utf8.hpp"
 #include "vorlin_history/deflate.hpp"
