@@ -160,6 +160,18 @@ Result<SharedAsset> ImageStore::add(const ImageKey& key, ByteSpan bytes, const S
     return asset;
 }
 
+ImageStore ImageStore::retained(const std::set<ImageKey>& keys) const {
+    ImageStore out;
+    for (const ImageKey& key : keys) {
+        const auto asset = images_.find(key);
+        if (asset == images_.end()) continue;
+        out.images_.emplace(key, asset->second);
+        out.total_bytes_ += asset->second->bytes->size();
+        if (const auto preview = previews_.find(key); preview != previews_.end()) out.previews_.emplace(key, preview->second);
+    }
+    return out;
+}
+
 Result<void> ImageStore::merge(const ImageStore& other) {
     // Counted first, so that a paste that does not fit leaves no orphaned images behind.
     std::size_t new_images = 0;

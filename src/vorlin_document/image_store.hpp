@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 
@@ -71,6 +72,9 @@ public:
     // when the new images would pass a limit, Capacity and nothing changes.
     Result<void> merge(const ImageStore& other);
     bool contains(const ImageKey& key) const { return images_.contains(key); }
+    // A store of only the images under `keys` (the same shared assets, with their previews); keys
+    // without an image are passed over.
+    ImageStore retained(const std::set<ImageKey>& keys) const;
     // MissingId for a key without image; Capacity above 512 KiB or above level 16; the sniffer's
     // errors; InvalidDocument when its size is not the image's scaled by the level (within one
     // pixel) or its larger side passes 512.

@@ -55,6 +55,9 @@ constexpr Switch registry[] = {
     {"VORLIN_TEXT_DEFER", "defer text layout until a text is first drawn", OnUnlessZero, OncePerProcess},
     {"VORLIN_VARIABLES_SCOPED", "0 resolves every binding on a settle, not only those an edit reached",
      OnUnlessZero, OncePerProcess},
+    // Version history
+    {"VORLIN_HISTORY_LAZY_CHECK", "check compressed history blobs against their keys when a document opens",
+     AnyValue, EachUse},
 };
 
 constexpr std::size_t registry_size = std::size(registry);

@@ -1,0 +1,568 @@
+// The paged file as a whole: the writer's chunk order, image selection and refusals, kept chunks
+// written back byte for byte, lazy and eager reads, newer files with their notice, the reader's
+// order of failures, component aliases, and seeded whole-document round trips.
+#include "vorlin_document/paged.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "vorlin_document/pages_chunk.hpp"
+#include "vorlin_document/sha256.hpp"
+#include "vorlin_document/testing/image_files.hpp"
+#include "vorlin_document/testing/random_components.hpp"
+#include "vorlin_foundation/checksum.hpp"
+#include "vorlin_foundation/test_seed.hpp"
+#include "vorlin_history/codec.hpp"
+#include "vorlin_history/testing/histories.hpp"
+
+namespace vorlin_document::paged {
+namespace {
+
+using vorlin_foundation::ErrorKind;
+using vorlin_foundation::bytes::load_u32;
+using vorlin_foundation::bytes::load_u64;
+namespace test_seed = vorlin_foundation::test_seed;
+using vorlin_foundation::camera::Camera;
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+struct Page {
+    names::Scene scene;
+    names::LayerNames names;
+    names::Components components;
+    exports::ExportMap exports;
+    std::string name;
+    std::uint64_t id = 0;
+    Camera camera = *Camera::create(10, 20, 1, 800, 600);
+    std::shared_ptr<const StoredPage> stored;
+
+    PageView view() const {
+        PageView v;
+        v.name = name;
+        v.scene = &scene;
+        v.names = &names;
+        v.components = &components;
+        v.exports = &exports;
+        v.id = id;
+        v.camera = camera;
+        v.stored = stored;
+        return v;
+    }
+};
+
+Page random_page(testing::RandomPage& random, std::uint64_t id, std::size_t nodes, bool images = false) {
+    Page p;
+    testing::PageParts parts;
+    parts.nodes = nodes;
+    parts.images = images;
+    p.scene = random.scene(parts);
+    p.components = testing::random_components(random, p.scene);
+    for (const auto& node : p.scene.nodes()) {
+        if (random.chance(30)) p.names[node.id()] = testing::random_component_name(random);
+    }
+    p.name = testing::random_component_name(random);
+    p.id = id;
+    p.camera = random.camera();
+    return p;
+}
+
+std::vector<PageView> views_of(const std::deque<Page>& pages) {
+    std::vector<PageView> views;
+    for (const auto& p : pages) views.push_back(p.view());
+    return views;
+}
+
+// The page data a loaded page encodes to, decoded or stored.
+Bytes data_of(const LoadedPage& page) {
+    if (page.stored) return *page.stored->bytes;
+    const auto& d = *page.decoded;
+    return names::encode_named_with_exports(d.scene, d.camera, d.policy, d.names, d.components, d.exports).value();
+}
+
+Bytes data_of(const Page& page) { return *pages_chunk::encode_page_fresh(page.view()).value().data; }
+
+vorlin_history::Key digest(std::span<const std::uint8_t> bytes) { return sha256::sha256(bytes); }
+
+// Stores holding something of every kind; the history references `image`.
+struct Stores {
+    image_store::ImageStore images;
+    vorlin_variables::store::Variables variables;
+    vorlin_history::History history;
+    vorlin_behavior::library::Library library;
+    extensions::Extensions extensions;
+
+    PagedStores view() const { return {&images, &variables, &history, &library, &extensions}; }
+};
+
+Stores full_stores(std::uint64_t salt = 0) {
+    Stores s;
+    const auto kept = s.images.insert(testing::image_files::png(6, 4, static_cast<std::uint32_t>(salt)));
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(s.images.insert(testing::image_files::png(7, 7, static_cast<std::uint32_t>(salt + 1))));
+    EXPECT_TRUE(s.variables.create_collection("Brand"));
+    const Bytes state = bytes_of("state " + std::to_string(salt));
+    s.history.store(digest(state), vorlin_history::states::Blob{{(*kept)->key.bytes}, vorlin_history::states::BlobBytes(state)});
+    EXPECT_TRUE(s.history.checkpoint(digest(state), vorlin_history::Author::person("Ann"), 1, "Saved", 1));
+    s.library = vorlin_behavior::library::Library::decode(
+                    R"({"version":1,"features":[{"chart":{"id":"button","initial":"a","states":{"a":{}}}}]})")
+                    .value();
+    EXPECT_TRUE(s.extensions.set("note", "kept"));
+    EXPECT_TRUE(s.extensions.set("orrel.chunk.4142434445464748", "01ff"));
+    return s;
+}
+
+std::vector<std::string> tags_of(ByteSpan file) {
+    std::vector<std::string> tags;
+    const auto walked = walk_chunks(file);
+    EXPECT_TRUE(walked);
+    std::size_t at = 16;
+    for (std::uint64_t i = 0; i < load_u64(file.data() + 8); ++i) {
+        std::string t(reinterpret_cast<const char*>(file.data() + at), 8);
+        while (!t.empty() && t.back() == '\0') t.pop_back();
+        tags.push_back(t);
+        at += 16 + load_u64(file.data() + at + 8);
+    }
+    return tags;
+}
+
+void reseal(Bytes& file) {
+    vorlin_foundation::bytes::store(file.data() + file.size() - 8,
+                                    vorlin_foundation::checksum::fnv1a(ByteSpan(file).first(file.size() - 8)));
+}
+
+TEST(PagedFile, ChunkOrderImagesAndKeptChunks) {
+    testing::RandomPage random(5);
+    std::deque<Page> pages;
+    for (std::uint64_t id = 1; id <= 3; ++id) pages.push_back(random_page(random, id, 20));
+    const Stores stores = full_stores();
+    const auto file = encode_paged_stores(views_of(pages), 2, stores.view());
+    ASSERT_TRUE(file) << file.error().debug_string();
+    EXPECT_EQ(tags_of(*file), (std::vector<std::string>{"PAGES", "IMAGES", "VARIABL1", "HISTORY", "BEHAVIR1",
+                                                        "EXTENSN1", "ABCDEFGH"}));
+    // The kept chunk's record, byte for byte.
+    const Bytes record = [] {
+        Bytes r = bytes_of("ABCDEFGH");
+        r.resize(16, 0);
+        r[8] = 2;
+        r.push_back(0x01);
+        r.push_back(0xff);
+        return r;
+    }();
+    EXPECT_NE(std::search(file->begin(), file->end(), record.begin(), record.end()), file->end());
+
+    const auto read = decode_paged(*file);
+    ASSERT_TRUE(read) << read.error().debug_string();
+    EXPECT_EQ(read->images.images().size(), 1u) << "the image nothing references is dropped";
+    EXPECT_EQ(read->extensions.get("orrel.chunk.4142434445464748"), "01ff");
+    EXPECT_EQ(read->current_page, 2u);
+    EXPECT_EQ(stores.extensions.get("orrel.chunk.4142434445464748"), "01ff") << "the caller's map is unchanged";
+
+    // Written again from what was read: the same bytes.
+    std::vector<PageView> again;
+    for (const auto& page : read->pages) {
+        PageView v;
+        v.name = page.name;
+        v.id = page.id;
+        v.scene = &page.decoded->scene;
+        v.names = &page.decoded->names;
+        v.components = &page.decoded->components;
+        v.exports = &page.decoded->exports;
+        v.camera = page.decoded->camera;
+        v.policy = page.decoded->policy;
+        again.push_back(v);
+    }
+    const auto rewritten = encode_paged_stores(
+        again, read->current_page,
+        {&read->images, &read->variables, &read->history, &read->library, &read->extensions});
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(*rewritten, *file);
+}
+
+TEST(PagedFile, PageTableVersionFollowsThePageCount) {
+    testing::RandomPage random(6);
+    std::deque<Page> one{random_page(random, 1, 5)};
+    const auto single = encode_paged(views_of(one), 1, {});
+    ASSERT_TRUE(single);
+    EXPECT_EQ(load_u32(single->data() + 16 + 16 + 4), 1u);
+    EXPECT_EQ(tags_of(*single), std::vector<std::string>{"PAGES"});
+    one.push_back(random_page(random, 2, 5));
+    const auto two = encode_paged(views_of(one), 1, {});
+    ASSERT_TRUE(two);
+    EXPECT_EQ(load_u32(two->data() + 16 + 16 + 4), 2u);
+}
+
+TEST(PagedFile, WriterRefusals) {
+    testing::RandomPage random(7);
+    std::deque<Page> painted;
+    for (std::uint64_t id = 1; painted.empty() || painted.back().view().image_keys().empty(); ++id) {
+        painted.clear();
+        painted.push_back(random_page(random, id, 60, true));
+    }
+    EXPECT_EQ(encode_paged(views_of(painted), painted[0].id, {}).error(), ErrorKind::MissingId);
+
+    std::deque<Page> pages{random_page(random, 1, 5)};
+    struct Case {
+        const char* name;
+        std::string key;
+        std::string value;
+        ErrorKind error;
+    };
+    const Case cases[] = {
+        {"two-byte tag", "orrel.chunk.0102", "00", ErrorKind::InvalidDocument},
+        {"the page table's tag", "orrel.chunk.5041474553000000", "00", ErrorKind::DuplicateId},
+        {"value not hexadecimal", "orrel.chunk.5a5a5a5a5a5a5a5a", "0g", ErrorKind::InvalidDocument},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stores s;
+        ASSERT_TRUE(s.extensions.set(c.key, c.value));
+        EXPECT_EQ(encode_paged_stores(views_of(pages), 1, s.view()).error(), c.error);
+    }
+    Stores history_only;
+    history_only.history = full_stores().history;
+    EXPECT_EQ(encode_paged_stores(views_of(pages), 1, history_only.view()).error(), ErrorKind::MissingId)
+        << "the history references an image the store lacks";
+}
+
+TEST(PagedFile, LazyAndEagerReads) {
+    testing::RandomPage random(8);
+    std::deque<Page> pages;
+    for (std::uint64_t id = 1; id <= 3; ++id) pages.push_back(random_page(random, id, 30));
+    const Stores stores = full_stores(1);
+    const auto file = encode_paged_stores(views_of(pages), 2, stores.view());
+    ASSERT_TRUE(file);
+
+    const auto lazy = load_paged_unverified(*file);
+    ASSERT_TRUE(lazy);
+    EXPECT_FALSE(lazy->second);
+    ASSERT_EQ(lazy->first.pages.size(), 3u);
+    EXPECT_TRUE(lazy->first.pages[0].is_stored());
+    EXPECT_FALSE(lazy->first.pages[1].is_stored());
+    EXPECT_TRUE(lazy->first.pages[2].is_stored());
+    const auto eager = decode_paged(*file);
+    ASSERT_TRUE(eager);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(eager->pages[i].is_stored());
+        EXPECT_EQ(data_of(eager->pages[i]), data_of(pages[i]));
+        EXPECT_EQ(data_of(lazy->first.pages[i]), data_of(pages[i]));
+    }
+
+    std::deque<Page> one{random_page(random, 9, 10)};
+    const auto single = encode_paged(views_of(one), 9, {});
+    const auto lazy_single = load_paged_unverified(*single);
+    ASSERT_TRUE(lazy_single);
+    EXPECT_FALSE(lazy_single->first.pages[0].is_stored()) << "a page without a summary is decoded";
+
+    EXPECT_EQ(page_decode_workers(3, 8), 3u);
+    EXPECT_EQ(page_decode_workers(1, 8), 0u);
+    EXPECT_EQ(page_decode_workers(20, 8), 8u);
+    EXPECT_EQ(page_decode_workers(5, 1), 0u);
+}
+
+TEST(PagedFile, NewerFilesAndDamage) {
+    testing::RandomPage random(9);
+    std::deque<Page> pages{random_page(random, 1, 10), random_page(random, 2, 10)};
+    const auto file = encode_paged(views_of(pages), 1, {});
+    ASSERT_TRUE(file);
+
+    Bytes newer = *file;
+    std::copy_n("IVORLN13", 8, newer.begin());
+    reseal(newer);
+    const auto or_newer = decode_paged_or_newer(newer);
+    ASSERT_TRUE(or_newer);
+    EXPECT_EQ(or_newer->second, vorlin_foundation::Error::newer_version("file", 13, 12));
+    const auto unverified = load_paged_unverified(newer);
+    ASSERT_TRUE(unverified);
+    EXPECT_EQ(unverified->second, vorlin_foundation::Error::newer_version("file", 13, 12));
+    EXPECT_EQ(decode_paged(newer).error(), vorlin_foundation::Error::newer_version("file", 13, 12));
+
+    // A damaged page table under a wrong checksum reports the checksum.
+    Bytes damaged = *file;
+    damaged[16 + 16] ^= 0xFF;
+    EXPECT_EQ(load_paged_unverified(damaged).error(), ErrorKind::Checksum);
+    EXPECT_EQ(decode_paged(damaged).error(), ErrorKind::Checksum);
+    reseal(damaged);
+    EXPECT_EQ(load_paged_unverified(damaged).error(), ErrorKind::UnsupportedVersion);
+
+    // A history from a newer build is reported before the variables are decoded.
+    Bytes history7 = *file;
+    {
+        Bytes body = bytes_of("HISTORY7");
+        Bytes garbage = bytes_of("garbage!");
+        Bytes rebuilt(history7.begin(), history7.end() - 8);
+        vorlin_foundation::bytes::store(rebuilt.data() + 8, load_u64(rebuilt.data() + 8) + 2);
+        for (const auto& [t, b] : {std::pair{std::string("VARIABL1"), garbage}, std::pair{std::string("HISTORY"), body}}) {
+            Bytes tagged = bytes_of(t);
+            tagged.resize(8, 0);
+            rebuilt.insert(rebuilt.end(), tagged.begin(), tagged.end());
+            Bytes len(8);
+            vorlin_foundation::bytes::store(len.data(), std::uint64_t{b.size()});
+            rebuilt.insert(rebuilt.end(), len.begin(), len.end());
+            rebuilt.insert(rebuilt.end(), b.begin(), b.end());
+        }
+        rebuilt.resize(rebuilt.size() + 8);
+        reseal(rebuilt);
+        history7 = rebuilt;
+    }
+    EXPECT_EQ(decode_paged(history7).error(), vorlin_foundation::Error::newer_version("HISTORY", 7, 3));
+}
+
+TEST(PagedFile, ComponentAliasesOfStoredPages) {
+    testing::RandomPage random(10);
+    std::deque<Page> pages{random_page(random, 1, 10), random_page(random, 2, 10)};
+    struct Case {
+        const char* text;
+        std::vector<page_summary::ComponentAlias> aliases;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"[[1, 5, 7, 9]]", {{5, 7, 9}}, false},
+        {"[[1,5,7,9],[2,6,8,10],[1,4294967296,1,2]]", {{5, 7, 9}, {4294967296, 1, 2}}, false},
+        {"[[1,5,7]]", {}, true},
+        {"[[1,5,7,9]]x", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Stores s;
+        ASSERT_TRUE(s.extensions.set(component_aliases_key, c.text));
+        // The writer rebuilds the key from the pages; put it in the file by hand.
+        auto file = encode_paged_stores(views_of(pages), 2, s.view());
+        ASSERT_TRUE(file);
+        extensions::Extensions ext;
+        ASSERT_TRUE(ext.set(component_aliases_key, c.text));
+        const Bytes ext_body = ext.encode();
+        Bytes rebuilt(file->begin(), file->end() - 8);
+        vorlin_foundation::bytes::store(rebuilt.data() + 8, load_u64(rebuilt.data() + 8) + 1);
+        Bytes head = bytes_of("EXTENSN1");
+        head.resize(16, 0);
+        vorlin_foundation::bytes::store(head.data() + 8, std::uint64_t{ext_body.size()});
+        rebuilt.insert(rebuilt.end(), head.begin(), head.end());
+        rebuilt.insert(rebuilt.end(), ext_body.begin(), ext_body.end());
+        rebuilt.resize(rebuilt.size() + 8);
+        reseal(rebuilt);
+        const auto read = load_paged_unverified(rebuilt);
+        ASSERT_TRUE(read) << read.error().debug_string();
+        ASSERT_TRUE(read->first.pages[0].is_stored());
+        EXPECT_EQ(read->first.pages[0].stored->aliases, c.aliases);
+        EXPECT_EQ(read->first.notices.size(), c.notice ? 1u : 0u);
+        // Written again, a stored page's aliases come back under the key.
+        std::deque<Page> again;
+        std::vector<PageView> views;
+        for (const auto& page : read->first.pages) {
+            PageView v;
+            v.name = page.name;
+            v.id = page.id;
+            if (page.stored) {
+                v.stored = page.stored;
+            } else {
+                v.scene = &page.decoded->scene;
+                v.names = &page.decoded->names;
+                v.components = &page.decoded->components;
+                v.exports = &page.decoded->exports;
+                v.camera = page.decoded->camera;
+                v.policy = page.decoded->policy;
+            }
+            views.push_back(v);
+        }
+        const auto rewritten = encode_paged_stores(views, 2, {&read->first.images, &read->first.variables,
+                                                              &read->first.history, &read->first.library,
+                                                              &read->first.extensions});
+        ASSERT_TRUE(rewritten);
+        const auto reread = load_paged_unverified(*rewritten);
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->first.pages[0].stored->aliases, c.aliases);
+    }
+}
+
+TEST(PagedFile, SingleDocumentFilesReadAsOnePage) {
+    testing::RandomPage random(11);
+    const Page p = random_page(random, 1, 10);
+    const auto named = names::encode_named_with_exports(p.scene, p.camera, {}, p.names, p.components, p.exports);
+    ASSERT_TRUE(named);
+    const auto read = decode_paged(*named);
+    ASSERT_TRUE(read) << read.error().debug_string();
+    ASSERT_EQ(read->pages.size(), 1u);
+    EXPECT_EQ(read->pages[0].name, "Page 1");
+    EXPECT_EQ(read->pages[0].id, 1u);
+    EXPECT_EQ(read->current_page, 1u);
+    EXPECT_TRUE(verify_paged(*named));
+}
+
+TEST(PagedFile, SeededWholeDocumentRoundTrips) {
+    for (const auto seed : test_seed::seeds({1, 2, 3})) {
+        test_seed::Trace trace(seed);
+        testing::RandomPage random(seed.value);
+        const std::size_t count = 1 + random.below(60);
+        std::deque<Page> pages;
+        std::uint64_t id = 0;
+        for (std::size_t i = 0; i < count; ++i) pages.push_back(random_page(random, id += 1 + random.below(5), 1 + random.below(30)));
+        const std::uint64_t current = pages[random.below(count)].id;
+        Stores stores = full_stores(seed.value + 100);
+        const auto file = encode_paged_stores(views_of(pages), current, stores.view());
+        ASSERT_TRUE(file) << file.error().debug_string();
+        ASSERT_TRUE(verify_paged(*file));
+
+        const auto eager = decode_paged(*file);
+        ASSERT_TRUE(eager) << eager.error().debug_string();
+        const auto lazy = load_paged_unverified(*file);
+        ASSERT_TRUE(lazy) << lazy.error().debug_string();
+        for (const PagedDocument* doc : {&*eager, &lazy->first}) {
+            ASSERT_EQ(doc->pages.size(), count);
+            EXPECT_EQ(doc->current_page, current);
+            for (std::size_t i = 0; i < count; ++i) {
+                EXPECT_EQ(doc->pages[i].id, pages[i].id);
+                EXPECT_EQ(doc->pages[i].name, pages[i].name);
+                EXPECT_EQ(data_of(doc->pages[i]), data_of(pages[i]));
+                if (doc->pages[i].stored) {
+                    const auto decoded = StoredPage::decode(*doc->pages[i].stored);
+                    ASSERT_TRUE(decoded);
+                    EXPECT_TRUE(decoded->summary_matches);
+                }
+            }
+            EXPECT_TRUE(doc->variables == stores.variables);
+            EXPECT_EQ(doc->history.saved, stores.history.saved);
+            EXPECT_EQ(doc->library.features.size(), 1u);
+        }
+
+        // Saved again after the lazy open: identical bytes, no blob compressed.
+        std::vector<PageView> views;
+        for (const auto& page : lazy->first.pages) {
+            PageView v;
+            v.name = page.name;
+            v.id = page.id;
+            if (page.stored) {
+                v.stored = page.stored;
+            } else {
+                v.scene = &page.decoded->scene;
+                v.names = &page.decoded->names;
+                v.components = &page.decoded->components;
+                v.exports = &page.decoded->exports;
+                v.camera = page.decoded->camera;
+                v.policy = page.decoded->policy;
+            }
+            views.push_back(v);
+        }
+        const std::uint64_t compressed = vorlin_history::codec::blobs_compressed();
+        const auto again = encode_paged_stores(views, lazy->first.current_page,
+                                               {&lazy->first.images, &lazy->first.variables, &lazy->first.history,
+                                                &lazy->first.library, &lazy->first.extensions});
+        ASSERT_TRUE(again);
+        EXPECT_EQ(*again, *file);
+        EXPECT_EQ(vorlin_history::codec::blobs_compressed(), compressed);
+    }
+}
+
+Result<PagedDocument> fail_unread() { return vorlin_foundation::fail(ErrorKind::InvalidDocument); }
+
+// Files of the older paged generations: the same container under their magics, a one-page table
+// of version 1, and histories of the older forms.
+TEST(PagedFile, OlderGenerationsRead) {
+    testing::RandomPage random(12);
+    std::deque<Page> one{random_page(random, 4, 10)};
+    const auto base = encode_paged(views_of(one), 4, {});
+    ASSERT_TRUE(base);
+    ASSERT_EQ(load_u32(base->data() + 16 + 16 + 4), 1u);
+
+    const Bytes plain = bytes_of("a state of an older build");
+    const vorlin_history::Key key = digest(plain);
+    vorlin_history::testing::Body section;
+    vorlin_history::testing::small_section(section, key);
+    section.u32(1).key(key).u32(0).u64(plain.size()).raw(plain);
+    const Bytes history1 = section.take();
+    vorlin_history::testing::Body packed;
+    packed.magic("HISTORY2").u64(history1.size()).raw(vorlin_history::deflate::compress(history1));
+    const Bytes history2 = packed.take();
+
+    for (const std::string_view magic : {"IVORLIN9", "IVORLN10", "IVORLN11"}) {
+        for (const Bytes* history : {&history1, &history2}) {
+            SCOPED_TRACE(std::string(magic) + " with " + std::string(history->begin(), history->begin() + 8));
+            Bytes file(base->begin(), base->end() - 8);
+            std::copy(magic.begin(), magic.end(), file.begin());
+            vorlin_foundation::bytes::store(file.data() + 8, std::uint64_t{2});
+            Bytes head = bytes_of("HISTORY");
+            head.resize(16, 0);
+            vorlin_foundation::bytes::store(head.data() + 8, std::uint64_t{history->size()});
+            file.insert(file.end(), head.begin(), head.end());
+            file.insert(file.end(), history->begin(), history->end());
+            file.resize(file.size() + 8);
+            reseal(file);
+            ASSERT_TRUE(verify_paged(file));
+            for (const bool lazy : {false, true}) {
+                Result<PagedDocument> read = fail_unread();
+                if (lazy) {
+                    auto unverified = load_paged_unverified(file);
+                    if (unverified) read = std::move(unverified->first);
+                } else {
+                    read = decode_paged(file);
+                }
+                ASSERT_TRUE(read) << read.error().debug_string();
+                ASSERT_EQ(read->pages.size(), 1u);
+                EXPECT_FALSE(read->pages[0].is_stored());
+                EXPECT_EQ(data_of(read->pages[0]), data_of(one[0]));
+                ASSERT_EQ(read->history.versions.size(), 1u);
+                EXPECT_EQ(read->history.versions[0].name, "Cover");
+                EXPECT_EQ(*read->history.blobs.at(key).bytes.bytes(), plain);
+            }
+        }
+    }
+}
+
+// Truncations, bit flips and huge counts of a valid file give error values, never a stop; with
+// the checksum made right after each flip, the damage reaches the chunk readers.
+TEST(PagedFile, DamagedFilesFailCleanly) {
+    testing::RandomPage random(13);
+    std::deque<Page> pages{random_page(random, 1, 8), random_page(random, 2, 8)};
+    const Stores stores = full_stores(7);
+    const auto file = encode_paged_stores(views_of(pages), 1, stores.view());
+    ASSERT_TRUE(file);
+    for (std::size_t n = 0; n < file->size(); n += 1 + file->size() / 97) {
+        const ByteSpan prefix = ByteSpan(*file).first(n);
+        EXPECT_FALSE(decode_paged(prefix));
+        EXPECT_FALSE(load_paged_unverified(prefix));
+    }
+    for (std::size_t at = 0; at < file->size(); at += 1 + file->size() / 211) {
+        Bytes flipped = *file;
+        flipped[at] ^= 0x40;
+        EXPECT_FALSE(decode_paged(flipped)) << "checksum at " << at;
+        reseal(flipped);
+        (void)decode_paged(flipped);
+        (void)load_paged_unverified(flipped);
+        (void)verify_paged(flipped);
+    }
+    Bytes huge_count = *file;
+    vorlin_foundation::bytes::store(huge_count.data() + 8, ~std::uint64_t{0});
+    reseal(huge_count);
+    EXPECT_EQ(decode_paged(huge_count).error(), ErrorKind::InvalidDocument);
+    Bytes huge_length = *file;
+    vorlin_foundation::bytes::store(huge_length.data() + 24, ~std::uint64_t{0});
+    reseal(huge_length);
+    EXPECT_EQ(decode_paged(huge_length).error(), ErrorKind::InvalidDocument);
+}
+
+// The fuzz seeds, written around the page table's seeds by a script, open as they say.
+TEST(PagedFile, SeedCorpusOpens) {
+    const char* root = std::getenv("ORREL_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    const auto load = [&](std::string_view name) {
+        std::FILE* f = std::fopen((std::string(root) + "/src/vorlin_document/paged_fuzz_corpus/" + std::string(name)).c_str(), "rb");
+        Bytes bytes;
+        if (!f) return bytes;
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(c));
+        std::fclose(f);
+        return bytes;
+    };
+    for (const char* name : {"one_page", "two_pages", "one_page_stores"}) {
+        SCOPED_TRACE(name);
+        const auto read = decode_paged(load(name));
+        ASSERT_TRUE(read) << read.error().debug_string();
+    }
+    const auto stores = decode_paged(load("one_page_stores"));
+    EXPECT_EQ(stores->extensions.get("orrel.chunk.5a5a5a5a5a5a5a5a"), "0102");
+    const auto newer = decode_paged_or_newer(load("one_page_newer"));
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(newer->second, vorlin_foundation::Error::newer_version("file", 13, 12));
+}
+
+}  // namespace
+}  // namespace vorlin_document::paged
