@@ -292,7 +292,7 @@ TEST(Exclusions, OutlinesOfPicturesAndShapes) {
     }
     auto pixels = vorlin_foundation::pixels::ImagePixels::from_rgba(10, 10, rgba);
     ASSERT_TRUE(pixels);
-    auto services = vorlin_shell::model::testing::gestures();
+    auto services = inert_services();
     services.picture_pixels = [pixels = *pixels](const ImageKey&) { return std::optional(pixels); };
     struct Case {
         const char* name;

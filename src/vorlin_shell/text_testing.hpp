@@ -86,7 +86,7 @@ inline PaintRecord continuing(NodeId previous) {
 
 // A model of the page with the test shaper installed (unless `shaper` is null).
 inline Model text_model(const Page& page, std::shared_ptr<TestShaper> shaper = std::make_shared<TestShaper>(),
-                        Services services = vorlin_shell::model::testing::gestures()) {
+                        Services services = inert_services()) {
     Model m = vorlin_shell::model::testing::model(page.build(), std::move(services));
     if (shaper) m.set_text_services(TextServices{"Sans", shaper, nullptr});
     return m;
