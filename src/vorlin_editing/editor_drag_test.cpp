@@ -72,6 +72,22 @@ TEST(Drag, SlopDeferredClickAndOneUndoStep) {
     EXPECT_EQ(e.selection(), std::vector<NodeId>{1});
 }
 
+TEST(Drag, UndoGivesBackTheSelectionThePressMade) {
+    Scene scene = page();
+    const Scene before = scene;
+    Editor e;
+    // A press on 3, not selected, selects it; the drag moves it and the release makes one entry.
+    ASSERT_TRUE(e.start_target_gesture(scene, press_at(320, 320), {}, false, 0));
+    EXPECT_EQ(e.selection(), std::vector<NodeId>{3});
+    ASSERT_EQ(*e.drag(scene, step_to(340, 330)), DragOutcome::Applied);
+    e.end(scene);
+    ASSERT_EQ(e.undo_stack().size(), 1u);
+    ASSERT_TRUE(e.select(scene, std::vector<NodeId>{1}));
+    ASSERT_TRUE(*e.undo(scene));
+    EXPECT_EQ(table_difference(scene, before), std::nullopt);
+    EXPECT_EQ(e.selection(), std::vector<NodeId>{3});
+}
+
 TEST(Drag, AClickWithoutDraggingMakesItsDeferredSelection) {
     Scene scene = page();
     Editor e;
