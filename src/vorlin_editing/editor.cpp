@@ -138,6 +138,7 @@ void Editor::end(const Scene& scene) {
     }
 
     gesture_ = Gesture::Idle;
+    live_placement_.reset();
     marquee_.reset();
     motion_total_ = {0.0, 0.0};
 }

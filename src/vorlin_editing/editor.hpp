@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -131,6 +132,23 @@ struct Placement {
     double height = 0.0;
 
     friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// What the placement answer reads during a Move drag instead of the scene: the drag's running
+// offset, and what the answer needs of the selection, each computed at most once per gesture on
+// first use. The lazy parts are one-time cells, filled through shared references (summaries may
+// be asked from other threads); copies of the editor made during the gesture share them, which
+// is sound because the selection cannot change without ending the gesture.
+struct LivePlacement {
+    struct Lazy {
+        std::once_flag usable_once;
+        bool usable = false;  // every selected node exists and is unlocked
+        std::once_flag rotation_once;
+        Result<std::optional<double>> rotation;  // the selection's rotation
+    };
+
+    Point offset;  // world units, from the press
+    std::shared_ptr<Lazy> lazy = std::make_shared<Lazy>();
 };
 
 // One shown handle: its view point and its byte (a ResizeHandle, or 255 for the rotation handle).
@@ -277,7 +295,9 @@ public:
     // The common rotation of the selected nodes that have no selected ancestor; none when mixed
     // (beyond 1e-9 apart) or when nothing counts.
     Result<std::optional<double>> selection_rotation(const Scene& scene) const;
-    // StaleRevision; the frame's errors; NonFinite, CoordinateRange for the origin.
+    // StaleRevision; the frame's errors; NonFinite, CoordinateRange for the origin. During a Move
+    // drag of unlocked layers it answers from the press frame and the running offset, without
+    // the scene or the memo.
     Result<std::optional<Placement>> selection_placement(const Scene& scene) const;
     // The frame in view coordinates; not memoised.
     Result<std::optional<Outline>> selection_outline(const Scene& scene, const Camera& camera) const;
@@ -380,6 +400,8 @@ public:
     const std::optional<AlignmentHistory>& alignment_history() const { return alignment_history_; }
     const std::vector<alignment::GuidePlan>& guides() const { return guides_; }
     const std::optional<std::array<double, 4>>& marquee() const { return marquee_; }
+    // The running offset of a Move drag, for the placement answer; none outside a Move drag.
+    const std::optional<LivePlacement>& live_placement() const { return live_placement_; }
     Point motion_total() const { return motion_total_; }
     std::optional<double> last_drag_time() const { return last_drag_time_; }
     // The memo of selection summaries; filled through a shared reference.
@@ -438,6 +460,7 @@ private:
     std::optional<StampedAlignment> gesture_alignment_;
     std::optional<AlignmentHistory> alignment_history_;
     FreshMemo memo_;
+    std::optional<LivePlacement> live_placement_;
     std::optional<NodeId> scope_;
     std::optional<double> last_drag_time_;
     EditPolicy policy_;

@@ -145,7 +145,11 @@ Result<DragOutcome> Editor::move_gesture(Scene& scene, EditTargets& record, Poin
         }
     }
     if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) return fail(ErrorKind::NonFinite);
-    return move_targets(scene, record, Affine::translate(offset.x, offset.y));
+    auto moved = move_targets(scene, record, Affine::translate(offset.x, offset.y));
+    if (!moved) return moved;
+    if (!live_placement_) live_placement_.emplace();
+    live_placement_->offset = offset;
+    return moved;
 }
 
 Result<DragOutcome> Editor::drag(Scene& scene, const PointerDrag& step) {

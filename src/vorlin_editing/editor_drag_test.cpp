@@ -72,6 +72,22 @@ TEST(Drag, SlopDeferredClickAndOneUndoStep) {
     EXPECT_EQ(e.selection(), std::vector<NodeId>{1});
 }
 
+TEST(Drag, UndoGivesBackTheSelectionThePressMade) {
+    Scene scene = page();
+    const Scene before = scene;
+    Editor e;
+    // A press on 3, not selected, selects it; the drag moves it and the release makes one entry.
+    ASSERT_TRUE(e.start_target_gesture(scene, press_at(320, 320), {}, false, 0));
+    EXPECT_EQ(e.selection(), std::vector<NodeId>{3});
+    ASSERT_EQ(*e.drag(scene, step_to(340, 330)), DragOutcome::Applied);
+    e.end(scene);
+    ASSERT_EQ(e.undo_stack().size(), 1u);
+    ASSERT_TRUE(e.select(scene, std::vector<NodeId>{1}));
+    ASSERT_TRUE(*e.undo(scene));
+    EXPECT_EQ(table_difference(scene, before), std::nullopt);
+    EXPECT_EQ(e.selection(), std::vector<NodeId>{3});
+}
+
 TEST(Drag, AClickWithoutDraggingMakesItsDeferredSelection) {
     Scene scene = page();
     Editor e;
@@ -212,6 +228,71 @@ TEST(Drag, MarqueesSelect) {
     EXPECT_EQ(e.marquee(), (std::array<double, 4>{250, 250, 251, 251}));
     e.end(scene);
     EXPECT_TRUE(e.undo_stack().empty());
+}
+
+TEST(Drag, StepsPickOnlyInAMarquee) {
+    struct Case {
+        const char* name;
+        std::vector<NodeId> selected;  // before the press
+        Point press;
+        Gesture::Kind kind;
+    };
+    const Case cases[] = {
+        {"a move", {}, {320, 320}, Gesture::Kind::Move},
+        {"a resize", {3}, {340, 340}, Gesture::Kind::Resize},
+        {"a rotation", {3}, {350, 350}, Gesture::Kind::Rotate},
+        {"a marquee", {}, {600, 500}, Gesture::Kind::Marquee},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene = page();
+        Editor e;
+        e.replace_selection(c.selected);
+        ASSERT_TRUE(e.start_target_gesture(scene, press_at(c.press.x, c.press.y), {}, false, 0));
+        ASSERT_EQ(e.gesture().kind(), c.kind);
+        // Marks in every picking scratch: any pick empties or overwrites them.
+        e.pick_scratch().visits = 777;
+        e.pick_scratch().memo = {{999, 1.0}};
+        e.box_pick_scratch().visits = 777;
+        e.box_pick_scratch().key = {};
+        e.hit_scratch().candidates = {777};
+        for (const Point to : {Point{c.press.x + 20, c.press.y + 10}, Point{c.press.x + 40, c.press.y + 25}})
+            ASSERT_TRUE(e.drag(scene, step_to(to.x, to.y)));
+        const bool picked = e.pick_scratch().visits != 777 || e.pick_scratch().memo.size() != 1 ||
+                            e.hit_scratch().candidates != std::vector<std::size_t>{777};
+        const bool box_picked = e.box_pick_scratch().visits != 777 || e.box_pick_scratch().key.present;
+        EXPECT_FALSE(picked);
+        EXPECT_EQ(box_picked, c.kind == Gesture::Kind::Marquee);
+    }
+}
+
+TEST(Drag, ASingleLeafResizePublishesInPlace) {
+    // 3 alone is written into the scene's own node table; a frame with a child is planned and
+    // built as a new state.
+    Scene scene = *Scene::from_nodes(std::vector<Node>{
+        make_node(3, top, NodeKind::Rectangle, Rect{300, 300, 340, 340}),
+        make_node(4, top, NodeKind::Frame, Rect{0, 0, 100, 100}),
+        make_node(5, 4, NodeKind::Rectangle, Rect{10, 10, 20, 20}),
+    });
+    Editor e;
+    e.replace_selection({3});
+    ASSERT_TRUE(e.start_target_gesture(scene, press_at(340, 340), {}, false, 0));
+    ASSERT_EQ(e.gesture().kind(), Gesture::Kind::Resize);
+    const Node* table = scene.nodes().data();
+    const auto revision = scene.revision();
+    ASSERT_EQ(*e.drag(scene, step_to(360, 350)), DragOutcome::Applied);
+    expect_near(world(scene, 3), {300, 300, 360, 350});
+    EXPECT_EQ(scene.revision().value, revision.value + 1);
+    EXPECT_EQ(scene.nodes().data(), table);
+    e.end(scene);
+
+    ASSERT_TRUE(e.select(scene, std::vector<NodeId>{4}));
+    ASSERT_TRUE(e.start_target_gesture(scene, press_at(100, 100), {}, false, 0));
+    ASSERT_EQ(e.gesture().kind(), Gesture::Kind::Resize);
+    table = scene.nodes().data();
+    ASSERT_EQ(*e.drag(scene, step_to(120, 110)), DragOutcome::Applied);
+    expect_near(world(scene, 4), {0, 0, 120, 110});
+    EXPECT_NE(scene.nodes().data(), table);
 }
 
 TEST(Motion, RelativeMovement) {

@@ -70,6 +70,23 @@ TEST(FollowActive, TheReleaseRecordsFollowersInTheSameStep) {
     EXPECT_EQ(table_difference(scene, before), std::nullopt);
 }
 
+TEST(FollowActive, AnEmptyListSendsEveryFollowerBackAndStoredGeometryWritesNothing) {
+    Scene scene = page();
+    Editor e = dragging(scene);
+    const Scene dragged = scene;
+    // Geometry the scene already stores: 3 is tracked from now on, but nothing is written.
+    EXPECT_EQ(*e.follow_active(scene, std::vector<GeometryUpdate>{at(3, 40)}), false);
+    EXPECT_EQ(e.gesture_record()->followers, std::vector<NodeId>{3});
+    EXPECT_EQ(scene.revision().value, dragged.revision().value);
+
+    ASSERT_TRUE(*e.follow_active(scene, std::vector<GeometryUpdate>{at(2, 12), at(3, 44)}));
+    // The dragged layer left the flow: the gap closes and both go back to their press geometry.
+    EXPECT_EQ(*e.follow_active(scene, {}), true);
+    EXPECT_EQ(table_difference(scene, dragged), std::nullopt);
+    EXPECT_EQ(e.gesture_record()->followers, (std::vector<NodeId>{3, 2}));
+    EXPECT_EQ(*e.follow_active(scene, {}), false);  // nothing left to send back
+}
+
 TEST(FollowActive, NothingToFollow) {
     Scene scene = page();
     Editor idle;

@@ -89,6 +89,7 @@ Result<DragOutcome> Editor::cancel(Scene& scene) {
         repeat_memory_ = std::move(copy.repetition_before);
         gesture_record_.reset();
         gesture_ = Gesture::Idle;
+        live_placement_.reset();
         expected_revision_ = scene.revision().value;
         return DragOutcome::Applied;
     }
@@ -109,6 +110,7 @@ Result<DragOutcome> Editor::cancel(Scene& scene) {
         }
         gesture_record_.reset();
         gesture_ = Gesture::Idle;
+        live_placement_.reset();
         marquee_.reset();
         motion_total_ = {0.0, 0.0};
         return outcome;

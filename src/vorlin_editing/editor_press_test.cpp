@@ -145,6 +145,60 @@ TEST(PointerDown, ATargetedPressNeverPicks) {
     EXPECT_FALSE(e.gesture_record()->press_modifiers);
 }
 
+TEST(PointerDown, ScopesAndKeptPresses) {
+    // Group 10 { 11, 12 } and 20 at the top level.
+    const auto grouped = [] {
+        return *Scene::from_nodes(std::vector<Node>{
+            make_node(10, top, NodeKind::Group, Rect{}),
+            make_node(11, 10, NodeKind::Rectangle, Rect{0, 0, 50, 50}),
+            make_node(12, 10, NodeKind::Rectangle, Rect{60, 0, 100, 50}),
+            make_node(20, top, NodeKind::Rectangle, Rect{200, 0, 250, 50}),
+        });
+    };
+    struct Case {
+        const char* name;
+        std::uint8_t hit_mode;
+        std::optional<NodeId> scope;
+        std::vector<NodeId> selected;
+        PointerPress press;
+        Gesture gesture;
+        std::vector<NodeId> selection;
+        std::optional<NodeId> scope_after;
+    };
+    const Case cases[] = {
+        {"nothing inside the entered group: leave it and pick again", 0, 10, {11}, at(220, 20), Gesture::Move(20),
+         {20}, std::nullopt},
+        {"a double click on a child of the selected group enters it", 1, std::nullopt, {10}, at(25, 25, 2),
+         Gesture::Move(11), {11}, 10},
+        {"a single click picks the group", 1, std::nullopt, {}, at(25, 25), Gesture::Move(10), {10}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene = grouped();
+        EditPolicy policy;
+        policy.hit_mode = c.hit_mode;
+        Editor e(policy);
+        e.replace_selection(c.selected);
+        EditorAccess::scope(e) = c.scope;
+        const auto pressed = e.start_target_gesture(scene, c.press, {}, false, 0);
+        ASSERT_TRUE(pressed) << pressed.error().debug_string();
+        EXPECT_EQ(e.gesture(), c.gesture);
+        EXPECT_EQ(e.selection(), c.selection);
+        EXPECT_EQ(e.scope(), c.scope_after);
+    }
+
+    // A click on a locked selected layer, which picking passes over, keeps the selection; dragging
+    // from there draws a marquee.
+    Scene scene = page();
+    Editor e;
+    e.replace_selection({4});
+    ASSERT_TRUE(e.start_target_gesture(scene, at(650, 50), {}, false, 0));
+    EXPECT_EQ(e.selection(), std::vector<NodeId>{4});
+    ASSERT_TRUE(e.gesture_record()->press_modifiers);
+    ASSERT_TRUE(e.drag(scene, PointerDrag{unit_view, {680, 80}}));
+    EXPECT_EQ(e.gesture(), Gesture::Marquee);
+}
+
 TEST(HandleAt, TheHandleUnderAPoint) {
     Scene scene = page();
     Editor e;

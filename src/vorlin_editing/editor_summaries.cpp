@@ -112,6 +112,25 @@ Result<std::optional<double>> Editor::selection_rotation(const Scene& scene) con
 
 Result<std::optional<Placement>> Editor::selection_placement(const Scene& scene) const {
     if (auto fresh = check_revision(scene); !fresh) return std::unexpected(fresh.error());
+    if (gesture_.kind() == Gesture::Kind::Move && !copy_record_ && gesture_record_ && live_placement_) {
+        // The inspector follows a move drag from the press frame and the offset, without the scene.
+        LivePlacement::Lazy& lazy = *live_placement_->lazy;
+        std::call_once(lazy.usable_once, [&] {
+            // is_unlocked answers false for an id the scene does not hold.
+            lazy.usable = scene.node_count() > 0 && std::all_of(selection_.begin(), selection_.end(),
+                                                                [&](NodeId id) { return scene.is_unlocked(id); });
+        });
+        if (lazy.usable) {
+            std::call_once(lazy.rotation_once, [&] { lazy.rotation = selection_rotation(scene); });
+            if (!lazy.rotation) return std::unexpected(lazy.rotation.error());
+            const SelectionFrame& frame = gesture_record_->frame;
+            auto origin = checked(frame.origin());
+            if (!origin) return std::unexpected(origin.error());
+            const Point size = frame.world_size();
+            return Placement{*lazy.rotation, origin->x + live_placement_->offset.x, origin->y + live_placement_->offset.y,
+                             size.x, size.y};
+        }
+    }
     using Answer = Result<std::optional<Placement>>;
     const memo::Stamp stamp{selection_stamp_, scene.change_stamp().value};
     const std::function<Answer()> compute = [&]() -> Answer {

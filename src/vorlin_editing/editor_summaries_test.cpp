@@ -221,5 +221,63 @@ TEST(SelectionSummaries, RepeatedQueriesScanOnce) {
     EXPECT_EQ(e.selection_placement(scene).error().kind(), ErrorKind::StaleRevision);
 }
 
+TEST(SelectionPlacement, AMoveDragAnswersFromThePressFrameAndTheOffset) {
+    const Affine t = turned(0.25, 100.0, 50.0);
+    Scene scene = *Scene::from_nodes(std::vector<Node>{
+        make_node(1, top, NodeKind::Rectangle, Rect{10, 10, 30, 20}, t),
+        make_node(2, top, NodeKind::Rectangle, Rect{300, 300, 340, 340}, Affine::identity(), vorlin_scene::scene::testing::locked()),
+        make_node(3, top, NodeKind::Rectangle, Rect{400, 300, 440, 340}),
+    });
+    const Camera unit_view = *Camera::create(400.0, 300.0, 1.0, 800.0, 600.0);
+    const Point corner = t.apply({10, 10});
+    Editor e;
+    ASSERT_TRUE(e.begin_target_pointer(scene, 1, PointerPress{{120, 65}, unit_view, 1, 0, false}, {}));
+    EXPECT_FALSE(e.live_placement());
+    ASSERT_EQ(*e.drag(scene, PointerDrag{unit_view, {150, 85}}), DragOutcome::Applied);
+    ASSERT_TRUE(e.live_placement());
+    EXPECT_EQ(e.live_placement()->offset, (Point{30, 20}));
+
+    // Step after step, the answer comes without the memo.
+    const std::uint64_t scans = memo::SCANS.load();
+    for (const Point to : {Point{150, 85}, Point{170, 60}}) {
+        ASSERT_TRUE(e.drag(scene, PointerDrag{unit_view, to}));
+        const auto placement = *e.selection_placement(scene);
+        ASSERT_TRUE(placement);
+        EXPECT_EQ(placement->x, corner.x + (to.x - 120));
+        EXPECT_EQ(placement->y, corner.y + (to.y - 65));
+        EXPECT_NEAR(placement->width, 20.0, 1e-12);
+        EXPECT_NEAR(placement->height, 10.0, 1e-12);
+        ASSERT_TRUE(placement->rotation);
+        EXPECT_NEAR(*placement->rotation, 0.25, 1e-12);
+    }
+    EXPECT_EQ(memo::SCANS.load(), scans);
+
+    // The scene agrees once the gesture is over, and the running offset is gone.
+    const auto during = *e.selection_placement(scene);
+    e.end(scene);
+    EXPECT_FALSE(e.live_placement());
+    const auto after = *e.selection_placement(scene);
+    ASSERT_TRUE(after && during);
+    EXPECT_NEAR(after->x, during->x, 1e-9);
+    EXPECT_NEAR(after->y, during->y, 1e-9);
+    EXPECT_GT(memo::SCANS.load(), scans);
+
+    // A locked layer in the selection makes the answer come from the scene.
+    ASSERT_TRUE(e.select(scene, std::vector<NodeId>{2, 3}));
+    ASSERT_TRUE(e.begin_target_pointer(scene, 3, PointerPress{{420, 320}, unit_view, 1, 0, false}, {}));
+    ASSERT_EQ(e.selection(), (std::vector<NodeId>{2, 3}));
+    ASSERT_EQ(*e.drag(scene, PointerDrag{unit_view, {430, 320}}), DragOutcome::Applied);
+    const std::uint64_t before_locked = memo::SCANS.load();
+    const auto locked = *e.selection_placement(scene);
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->x, 300.0);  // the locked layer stays where it is
+    EXPECT_GT(memo::SCANS.load(), before_locked);
+
+    // A cancel ends it too.
+    EXPECT_TRUE(e.live_placement());
+    ASSERT_TRUE(e.cancel(scene));
+    EXPECT_FALSE(e.live_placement());
+}
+
 }  // namespace
 }  // namespace vorlin_editing::editor

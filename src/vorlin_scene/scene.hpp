@@ -216,7 +216,9 @@ public:
     // then per node in list order a missing parent (MissingParent) or a parent that cannot hold
     // children (UnsupportedBehavior); then a cycle (HierarchyCycle); then the geometry errors of
     // the group re-fit, world transforms and bounds. Statuses carry over from `previous` by id
-    // for nodes whose value is unchanged (a changed or new leaf starts Available);
+    // for nodes whose value is unchanged (a changed or new leaf starts Available); a group that
+    // `previous` holds unchanged, over the same children with unchanged values, statuses and
+    // masks, keeps its geometry and status (re-fitting a fitted group can move it by rounding);
     // with `keep_groups` groups keep their recorded geometry and only their status is computed.
     static Result<Scene> build(std::span<const Node> nodes, bool single_precision, const Scene* previous,
                                SceneTables tables, bool keep_groups);

@@ -190,11 +190,40 @@ Result<Scene> Scene::build(std::span<const Node> input, bool single_precision, c
         }
     }
 
+    // A group that `previous` holds as it is, with the same children holding the same values,
+    // statuses and masks, keeps its geometry and status: re-fitting a group that is already fitted
+    // can move it and its children by a rounding step (rotated children), which would change
+    // layers no edit touched and part from the splice, which re-fits only the groups an edit
+    // reached.
+    const auto kept_status = [&](std::size_t p, std::span<const std::uint32_t> list) -> std::optional<GeometryStatus> {
+        if (previous == nullptr || previous->single_precision_ != single_precision) return std::nullopt;
+        const NodeId id = nodes[p].id();
+        const std::uint32_t* q = previous->ids_.find(id);
+        if (q == nullptr || !((*previous->nodes_)[*q] == nodes[p]) || !previous->children_.contains(id))
+            return std::nullopt;
+        const std::span<const NodeId> before = previous->children_.get(id);
+        if (before.size() != list.size()) return std::nullopt;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const std::uint32_t c = list[k];
+            const std::uint32_t* cq = previous->ids_.find(nodes[c].id());
+            if (before[k] != nodes[c].id() || cq == nullptr || !((*previous->nodes_)[*cq] == nodes[c]) ||
+                previous->status_[*cq] != s.status_[c] || !(previous->masks_[*cq] == s.masks_[c]))
+                return std::nullopt;
+        }
+        return previous->status_[*q];
+    };
+
     // Group re-fit, innermost first (a descendant always has a larger position). With
     // `keep_groups` only the status is taken.
     for (std::size_t p = n; p-- > 0;) {
         if (nodes[p].kind() != NodeKind::Group) continue;
         const auto list = children_of(p);
+        if (!keep_groups) {
+            if (const auto kept = kept_status(p, list)) {
+                s.status_[p] = *kept;
+                continue;
+            }
+        }
         auto fit = rules::fit_group(nodes[p], [&](auto&& visit) -> Result<void> {
             for (const std::uint32_t c : list)
                 if (auto seen = visit(nodes[c], s.status_[c], s.masks_[c]); !seen) return seen;

@@ -290,6 +290,48 @@ TEST(SceneBuild, StatusesCarryOverForUnchangedNodesOnly) {
     EXPECT_EQ(table_difference(*again, *before), std::nullopt);
 }
 
+TEST(SceneBuild, AGroupAPreviousSceneHoldsUnchangedKeepsItsGeometry) {
+    // A fitted group of turned children that a fresh re-fit moves by rounding steps.
+    const std::vector<Node> list{
+        make_node(3, std::nullopt, NodeKind::Group, Rect{0, 0, 386.37195381967632, 533.07941034053329},
+                  Affine{-0.5013500597748064, 0.86524454205952539, 765.77901247375826, -0.86524454205952528,
+                         -0.50135005977480629, 199.70939852670929}),
+        make_node(4, 3, NodeKind::Rectangle, Rect{11.496133691978644, 10, 397.86808751165472, 543.07941034053317},
+                  Affine{-1, -5.5511151231257827e-16, 397.86808751165501, -7.2164496600635175e-16,
+                         0.99999999999999989, -9.9999999999997158}),
+        make_node(5, 3, NodeKind::Rectangle, Rect{144.41339917789986, 20, 238.73395607708272, 67.710213095188294},
+                  Affine{-0.012039243433133119, 0.99992752568251542, -1.7806434147379377, -0.99992752568251542,
+                         -0.012039243433132953, 447.23512222800497}),
+        make_node(8, std::nullopt, NodeKind::Rectangle, unit),
+    };
+    auto recorded = Scene::build(list, false, nullptr, {}, true);
+    ASSERT_TRUE(recorded);
+    auto fresh = Scene::from_nodes(recorded->nodes());
+    ASSERT_TRUE(fresh);
+    ASSERT_FALSE(*fresh->node(4) == *recorded->node(4)) << "the case needs a group that a re-fit moves";
+
+    // An edit elsewhere leaves the group and its children exactly as they were.
+    const Node moved = make_node(8, std::nullopt, NodeKind::Rectangle, Rect{50, 50, 60, 60});
+    auto elsewhere = recorded->rebuilt_with(std::span<const Node>(&moved, 1));
+    ASSERT_TRUE(elsewhere);
+    for (const NodeId id : {3, 4, 5}) {
+        const Node now = *elsewhere->node(id);
+        const Node then = *recorded->node(id);
+        EXPECT_TRUE(now == then) << now.debug_string() << "\n" << then.debug_string();
+    }
+
+    // An edit of a child re-fits the group as a build from nothing does.
+    const Node child = make_node(5, 3, NodeKind::Rectangle, Rect{144.41339917789986, 20, 250, 80},
+                                 recorded->node(5)->transform());
+    auto inside = recorded->rebuilt_with(std::span<const Node>(&child, 1));
+    ASSERT_TRUE(inside);
+    std::vector<Node> edited(recorded->nodes().begin(), recorded->nodes().end());
+    edited[*recorded->position_of(5)] = child;
+    auto whole = Scene::from_nodes(edited);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(table_difference(*inside, *whole), std::nullopt);
+}
+
 TEST(SceneBuild, WorldTransformsAndBoundsRecords) {
     const Affine rotate = Affine{0, -1, 0, 1, 0, 0};  // a quarter turn
     const std::vector<Node> list{
