@@ -34,6 +34,7 @@
 #include "vorlin_input/contact.hpp"
 #include "vorlin_navigation/animation.hpp"
 #include "vorlin_navigation/navigation.hpp"
+#include "vorlin_paint/frames.hpp"
 #include "vorlin_scene/components/components.hpp"
 #include "vorlin_scene/components/library.hpp"
 #include "vorlin_scene/components/overrides.hpp"
@@ -256,6 +257,24 @@ struct ConnectorState {
     bool hold = false;  // set while a batch routes its connectors itself
 };
 
+// One wheel or scroll event: deltas times the scale (absent: 1), the pointer in viewport units;
+// the zoom flag zooms instead of panning, the swap flag makes the vertical wheel act horizontally.
+struct WheelEvent {
+    std::optional<double> scale;
+    double dx = 0.0;
+    double dy = 0.0;
+    Point position;
+    bool zoom = false;
+    bool swap = false;
+};
+
+// What the window last drew or will draw: counters, flags and the two regions it covers.
+struct ViewRecord {
+    vorlin_paint::frames::FrameCounters counters;
+    std::array<bool, 2> flags{};
+    std::array<std::array<double, 4>, 2> regions{};  // x, y, width, height
+};
+
 // The refusal of a document change while a pointer gesture runs.
 inline constexpr std::string_view gesture_running = "Finish the current gesture first";
 
@@ -326,6 +345,19 @@ public:
     void animate_with(const Camera& target, vorlin_navigation::animation::Easing curve, bool restart, double start,
                       double duration);
     void camera_result(const Result<Camera>& camera);
+    // Camera commands: every failure lands in the status message with the camera unchanged.
+    void fit();
+    void pan(Point delta);
+    void zoom(Point anchor, double factor);
+    void wheel(const WheelEvent& event);
+    void magnify(Point anchor, double delta);
+    void origin();
+    void center_on(Point point);
+    // Brings a layer into view; the text of an unknown layer or an unmeasurable view.
+    std::expected<void, std::string> reveal(NodeId id, bool fit);
+    void resize(double width, double height);
+    void present_camera(const std::optional<Camera>& predicted);
+    void recorded_frame();
     std::optional<std::string_view> extension(std::string_view key) const;
     std::expected<void, std::string> set_extension(std::string_view key, std::optional<std::string> value);
     // Applies one export-settings change as its own timeline step.
@@ -438,6 +470,12 @@ public:
     Variables variables_saved;
 
     FrameState frame;
+    // The frame generation, acknowledged counters and flags; the frame last prepared for
+    // recording; the current view record and the one the next acknowledged frame makes current.
+    vorlin_paint::frames::FrameState frames;
+    std::optional<vorlin_paint::frames::FrameRecord> recorded_pending;
+    ViewRecord view_record;
+    std::optional<ViewRecord> view_pending;
     // Worker handles, released in this order after the rest: composer, page list, verification.
     std::optional<composer::Composer> composer;
     std::vector<ShelfEntry> shelf;
