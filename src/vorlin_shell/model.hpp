@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -115,6 +116,8 @@ struct FieldValue {
     friend bool operator==(const FieldValue& a, const FieldValue& b);
 };
 
+struct LoadedDocument;
+
 // The services of other parts of the program, as the model calls them.
 struct Services {
     // Re-arranges the flow holding the dragged layers at the drag's view position.
@@ -142,6 +145,9 @@ struct Services {
     };
     std::function<std::expected<bool, std::string>(Model&, const SaveRequest&)> save_document;
     std::function<std::expected<void, std::string>(Model&, std::string_view name)> checkpoint;
+    // Reads a document file: lazily (the checksum verified beside the model) or whole for a
+    // reopen; the storage error's text on failure.
+    std::function<std::expected<LoadedDocument, std::string>(std::string_view path, bool lazy)> open_document;
     // Pages: decode a stored page into its parts; show another page (a failure text when it could
     // not).
     model::pages::shelf::Decoder decode_stored_page;
@@ -275,6 +281,12 @@ struct ViewRecord {
     std::array<std::array<double, 4>, 2> regions{};  // x, y, width, height
 };
 
+// The stored image previews drawing threads read, behind a reader-writer lock.
+struct PreviewTable {
+    std::shared_mutex lock;
+    std::map<vorlin_scene::image::ImageKey, vorlin_document::image_store::SharedPreview> previews;
+};
+
 // The refusal of a document change while a pointer gesture runs.
 inline constexpr std::string_view gesture_running = "Finish the current gesture first";
 
@@ -284,6 +296,8 @@ public:
     static Result<Model> create(Scene scene, Camera camera, ModelSettings settings);
     // A loaded document made a model; the message text of a failure, or the scene's error text.
     static std::expected<Model, std::string> from_loaded(LoadedDocument loaded, ModelSettings settings);
+    // Opens the document file at `path` (through the services' reader); its error text unchanged.
+    static std::expected<Model, std::string> open(std::string_view path, ModelSettings settings);
 
     Model(Model&&) noexcept = default;
     Model& operator=(Model&&) noexcept = default;
@@ -368,6 +382,16 @@ public:
     std::optional<std::string_view> page_name_of(std::uint64_t id) const;
     void mark_saved();
     bool content_unsaved() const;
+    // Reads the file again into this model; reports through the status message.
+    void reopen();
+    // Writes the document to its file; true when it was written.
+    bool save();
+    // Advances the camera animation to `now` (seconds on the animation's clock).
+    void tick(double now);
+    // The read-only reason from what the loader reported.
+    void record_read_only(vorlin_foundation::ErrorKind kind, std::uint32_t found, std::uint32_t reads);
+    // Puts the stored previews of the document's images into the shared previews table.
+    void publish_previews();
 
     // ---- Frames ---------------------------------------------------------------------------------------
     void prepare_frame();
@@ -466,6 +490,21 @@ public:
         bool written = false;
     };
     SavedMark saved;
+    // Kept answers of the unsaved test: text styles by the pair of libraries compared, names by
+    // (names epoch, changed-list length, mark stamp); and how many full comparisons it made.
+    struct StylesAnswer {
+        const void* current = nullptr;
+        const void* saved = nullptr;
+        bool differ = false;
+    };
+    struct NamesAnswer {
+        std::array<std::uint64_t, 3> key{};
+        bool differ = false;
+    };
+    mutable std::optional<StylesAnswer> styles_answer;
+    mutable std::optional<NamesAnswer> names_answer;
+    mutable std::uint64_t full_comparisons = 0;
+    std::shared_ptr<PreviewTable> previews = std::make_shared<PreviewTable>();
     Components components_saved;
     Variables variables_saved;
 

@@ -223,11 +223,4 @@ void Model::mark_saved() {
     metadata_opened = metadata;
 }
 
-bool Model::content_unsaved() const {
-    return saved.revision != scene.revision().value || saved.names != names.names ||
-           !ComponentsDelta::between(saved.components, components).is_empty() ||
-           saved.export_settings != export_settings || !(saved.variables == variables) ||
-           saved.features != features || !(saved.extensions == extensions);
-}
-
 }  // namespace vorlin_shell::model
