@@ -281,6 +281,14 @@ struct ViewRecord {
     std::array<std::array<double, 4>, 2> regions{};  // x, y, width, height
 };
 
+// Where the moved layers land when a move is released, as the drag arrangement leaves it: onto
+// the page or into a parent, at an optional insertion index, for the layers it was computed for.
+struct DropState {
+    std::optional<NodeId> parent;  // none: onto the page
+    std::optional<std::size_t> index;
+    std::vector<NodeId> layers;
+};
+
 // The stored image previews drawing threads read, behind a reader-writer lock.
 struct PreviewTable {
     std::shared_mutex lock;
@@ -348,6 +356,8 @@ public:
     // gesture that began in the status message.
     void finish_press(const Result<DragOutcome>& result);
     void up();
+    // The transactional press: on a copy of the editor, which replaces it only on success.
+    void down(Point position, std::uint8_t modifiers);
     void cancel_edit();
     void select_all();
     void select_layer(NodeId id, bool toggle);
@@ -425,6 +435,8 @@ public:
     vorlin_navigation::animation::AnimationTrack animation;
     bool placement_mark = false;
     bool arranging = false;  // the drag's flow re-arrangement state is held
+    std::optional<DropState> drop;       // set by the drag arrangement during a move
+    std::optional<Point> drag_point;     // the drag's last world point
     // Trackpad and touch contacts; the wheel's zoom rate per unit of scroll and bound on one
     // step's natural logarithm of zoom; three further view settings the window reads.
     std::optional<vorlin_input::contact::ContactSession> contacts;
@@ -528,6 +540,8 @@ private:
     void damaged_notice();
     // Puts the hidden pages on the shelf and starts decoding the encoded ones in the background.
     void install_pages(std::vector<LoadedPage> pages, std::size_t active_at);
+    // Puts the released layers under the drop's target, folded into the move's undo entry.
+    void drop_layers(const DropState& drop, const std::vector<NodeId>& dragged);
 };
 
 // The display text of an error, as status messages carry it.
