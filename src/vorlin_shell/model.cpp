@@ -80,6 +80,8 @@ Result<Model> Model::create(Scene scene, Camera camera, ModelSettings settings) 
     if (!navigation) return std::unexpected(navigation.error());
     m.navigation = *navigation;
     m.camera = navigation->camera;
+    const std::array<double, 4> whole{0.0, 0.0, m.camera.viewport.width, m.camera.viewport.height};
+    m.view_record.regions = {whole, whole};
     m.text_styles = std::make_shared<const timeline::TextStyleLibrary>();
     m.saved.revision = m.scene.revision().value;
     m.saved.text_styles = m.text_styles;

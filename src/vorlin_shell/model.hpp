@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -34,6 +35,7 @@
 #include "vorlin_input/contact.hpp"
 #include "vorlin_navigation/animation.hpp"
 #include "vorlin_navigation/navigation.hpp"
+#include "vorlin_paint/frames.hpp"
 #include "vorlin_scene/components/components.hpp"
 #include "vorlin_scene/components/library.hpp"
 #include "vorlin_scene/components/overrides.hpp"
@@ -115,6 +117,8 @@ struct FieldValue {
     friend bool operator==(const FieldValue& a, const FieldValue& b);
 };
 
+struct LoadedDocument;
+
 // The services of other parts of the program, as the model calls them.
 struct Services {
     // Re-arranges the flow holding the dragged layers at the drag's view position.
@@ -142,6 +146,9 @@ struct Services {
     };
     std::function<std::expected<bool, std::string>(Model&, const SaveRequest&)> save_document;
     std::function<std::expected<void, std::string>(Model&, std::string_view name)> checkpoint;
+    // Reads a document file: lazily (the checksum verified beside the model) or whole for a
+    // reopen; the storage error's text on failure.
+    std::function<std::expected<LoadedDocument, std::string>(std::string_view path, bool lazy)> open_document;
     // Pages: decode a stored page into its parts; show another page (a failure text when it could
     // not).
     model::pages::shelf::Decoder decode_stored_page;
@@ -260,6 +267,38 @@ struct ConnectorState {
     bool hold = false;  // set while a batch routes its connectors itself
 };
 
+// One wheel or scroll event: deltas times the scale (absent: 1), the pointer in viewport units;
+// the zoom flag zooms instead of panning, the swap flag makes the vertical wheel act horizontally.
+struct WheelEvent {
+    std::optional<double> scale;
+    double dx = 0.0;
+    double dy = 0.0;
+    Point position;
+    bool zoom = false;
+    bool swap = false;
+};
+
+// What the window last drew or will draw: counters, flags and the two regions it covers.
+struct ViewRecord {
+    vorlin_paint::frames::FrameCounters counters;
+    std::array<bool, 2> flags{};
+    std::array<std::array<double, 4>, 2> regions{};  // x, y, width, height
+};
+
+// Where the moved layers land when a move is released, as the drag arrangement leaves it: onto
+// the page or into a parent, at an optional insertion index, for the layers it was computed for.
+struct DropState {
+    std::optional<NodeId> parent;  // none: onto the page
+    std::optional<std::size_t> index;
+    std::vector<NodeId> layers;
+};
+
+// The stored image previews drawing threads read, behind a reader-writer lock.
+struct PreviewTable {
+    std::shared_mutex lock;
+    std::map<vorlin_scene::image::ImageKey, vorlin_document::image_store::SharedPreview> previews;
+};
+
 // The refusal of a document change while a pointer gesture runs.
 inline constexpr std::string_view gesture_running = "Finish the current gesture first";
 
@@ -269,6 +308,8 @@ public:
     static Result<Model> create(Scene scene, Camera camera, ModelSettings settings);
     // A loaded document made a model; the message text of a failure, or the scene's error text.
     static std::expected<Model, std::string> from_loaded(LoadedDocument loaded, ModelSettings settings);
+    // Opens the document file at `path` (through the services' reader); its error text unchanged.
+    static std::expected<Model, std::string> open(std::string_view path, ModelSettings settings);
 
     Model(Model&&) noexcept = default;
     Model& operator=(Model&&) noexcept = default;
@@ -319,6 +360,8 @@ public:
     // gesture that began in the status message.
     void finish_press(const Result<DragOutcome>& result);
     void up();
+    // The transactional press: on a copy of the editor, which replaces it only on success.
+    void down(Point position, std::uint8_t modifiers);
     void cancel_edit();
     void select_all();
     void select_layer(NodeId id, bool toggle);
@@ -330,6 +373,19 @@ public:
     void animate_with(const Camera& target, vorlin_navigation::animation::Easing curve, bool restart, double start,
                       double duration);
     void camera_result(const Result<Camera>& camera);
+    // Camera commands: every failure lands in the status message with the camera unchanged.
+    void fit();
+    void pan(Point delta);
+    void zoom(Point anchor, double factor);
+    void wheel(const WheelEvent& event);
+    void magnify(Point anchor, double delta);
+    void origin();
+    void center_on(Point point);
+    // Brings a layer into view; the text of an unknown layer or an unmeasurable view.
+    std::expected<void, std::string> reveal(NodeId id, bool fit);
+    void resize(double width, double height);
+    void present_camera(const std::optional<Camera>& predicted);
+    void recorded_frame();
     std::optional<std::string_view> extension(std::string_view key) const;
     std::expected<void, std::string> set_extension(std::string_view key, std::optional<std::string> value);
     // Applies one export-settings change as its own timeline step.
@@ -340,6 +396,16 @@ public:
     std::optional<std::string_view> page_name_of(std::uint64_t id) const;
     void mark_saved();
     bool content_unsaved() const;
+    // Reads the file again into this model; reports through the status message.
+    void reopen();
+    // Writes the document to its file; true when it was written.
+    bool save();
+    // Advances the camera animation to `now` (seconds on the animation's clock).
+    void tick(double now);
+    // The read-only reason from what the loader reported.
+    void record_read_only(vorlin_foundation::ErrorKind kind, std::uint32_t found, std::uint32_t reads);
+    // Puts the stored previews of the document's images into the shared previews table.
+    void publish_previews();
 
     // ---- Frames ---------------------------------------------------------------------------------------
     void prepare_frame();
@@ -399,6 +465,8 @@ public:
     vorlin_navigation::animation::AnimationTrack animation;
     bool placement_mark = false;
     bool arranging = false;  // the drag's flow re-arrangement state is held
+    std::optional<DropState> drop;       // set by the drag arrangement during a move
+    std::optional<Point> drag_point;     // the drag's last world point
     // Trackpad and touch contacts; the wheel's zoom rate per unit of scroll and bound on one
     // step's natural logarithm of zoom; three further view settings the window reads.
     std::optional<vorlin_input::contact::ContactSession> contacts;
@@ -464,10 +532,31 @@ public:
         bool written = false;
     };
     SavedMark saved;
+    // Kept answers of the unsaved test: text styles by the pair of libraries compared, names by
+    // (names epoch, changed-list length, mark stamp); and how many full comparisons it made.
+    struct StylesAnswer {
+        const void* current = nullptr;
+        const void* saved = nullptr;
+        bool differ = false;
+    };
+    struct NamesAnswer {
+        std::array<std::uint64_t, 3> key{};
+        bool differ = false;
+    };
+    mutable std::optional<StylesAnswer> styles_answer;
+    mutable std::optional<NamesAnswer> names_answer;
+    mutable std::uint64_t full_comparisons = 0;
+    std::shared_ptr<PreviewTable> previews = std::make_shared<PreviewTable>();
     Components components_saved;
     Variables variables_saved;
 
     FrameState frame;
+    // The frame generation, acknowledged counters and flags; the frame last prepared for
+    // recording; the current view record and the one the next acknowledged frame makes current.
+    vorlin_paint::frames::FrameState frames;
+    std::optional<vorlin_paint::frames::FrameRecord> recorded_pending;
+    ViewRecord view_record;
+    std::optional<ViewRecord> view_pending;
     // Worker handles, released in this order after the rest: composer, page list, verification.
     std::optional<composer::Composer> composer;
     std::vector<ShelfEntry> shelf;
@@ -484,6 +573,8 @@ private:
     void install_pages(std::vector<LoadedPage> pages, std::size_t active_at);
     std::expected<void, std::string> commit_session_value(text::TextSession state, text::TextValue value);
     std::optional<std::size_t> story_offset_at(Point pointer, bool nearest, bool* hit) const;
+    // Puts the released layers under the drop's target, folded into the move's undo entry.
+    void drop_layers(const DropState& drop, const std::vector<NodeId>& dragged);
 };
 
 // The display text of an error, as status messages carry it.

@@ -34,6 +34,8 @@ void Model::pointer_down(const PointerPress& press) {
 
 void Model::finish_press(const Result<DragOutcome>& result) {
     arranging = false;
+    drag_point.reset();
+    drop.reset();
     apply_outcome(result);
     if (!result) return;
     switch (editor.gesture().kind()) {
@@ -54,14 +56,6 @@ void Model::pointer_drag(const PointerDrag& drag) {
     apply_outcome(editor.drag(scene, step));
     services.arrange_dragged(*this, drag.position);
     arranging = true;
-}
-
-void Model::up() {
-    end_follow();
-    const std::uint64_t steps = editor.step_count();
-    editor.end(scene);
-    arranging = false;
-    if (editor.step_count() != steps) scene_changed();
 }
 
 void Model::cancel_edit() {
@@ -221,13 +215,6 @@ void Model::mark_saved() {
     variables_saved = variables;
     features_opened = features;
     metadata_opened = metadata;
-}
-
-bool Model::content_unsaved() const {
-    return saved.revision != scene.revision().value || saved.names != names.names ||
-           !ComponentsDelta::between(saved.components, components).is_empty() ||
-           saved.export_settings != export_settings || !(saved.variables == variables) ||
-           saved.features != features || !(saved.extensions == extensions);
 }
 
 }  // namespace vorlin_shell::model

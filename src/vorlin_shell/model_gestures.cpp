@@ -1,0 +1,135 @@
+// The release of a pointer gesture, with the drop of moved layers into a parent or onto the page
+// folded into the move's undo entry, and the transactional press.
+#include <cmath>
+#include <fmt/format.h>
+#include <utility>
+
+#include "vorlin_editing/structure_edit.hpp"
+#include "vorlin_shell/model.hpp"
+
+namespace vorlin_shell::model {
+
+using vorlin_foundation::Error;
+using vorlin_foundation::ErrorKind;
+using vorlin_foundation::affine::Affine;
+using vorlin_editing::editor::Gesture;
+using vorlin_layout::auto_layout::Sizing;
+using vorlin_scene::node::NodeSpec;
+
+namespace {
+
+// What a status message calls a layer: its name, else its kind and id.
+std::string display_name(const Model& m, NodeId id) {
+    if (auto name = m.layer_name(id)) return std::string(*name);
+    const Node* node = m.scene.find(id);
+    return node ? fmt::format("{} {}", node->kind().name(), id) : fmt::format("{}", id);
+}
+
+}  // namespace
+
+void Model::down(Point position, std::uint8_t modifiers) {
+    if (auto fresh = editor.check_revision(scene); !fresh) {
+        status = error_text(fresh.error());
+        return;
+    }
+    Editor copy = editor;
+    // Bound to the scene as it stands; a bound editor already is (checked above).
+    if (!copy.expected_revision()) copy.adopt_scene(scene);
+    const vorlin_editing::editor::PointerPress press{position, camera, 0, modifiers, false};
+    if (auto pressed = copy.pointer_down(scene, press, false, 0); !pressed) {
+        status = error_text(pressed.error());
+        return;
+    }
+    editor = std::move(copy);
+}
+
+void Model::up() {
+    const bool moving = editor.gesture().kind() == Gesture::Kind::Move;
+    const std::vector<NodeId> dragged = moving ? editor.selection() : std::vector<NodeId>{};
+    std::optional<DropState> taken = std::exchange(drop, std::nullopt);
+    if (!moving) taken.reset();
+    end_follow();
+    const std::uint64_t steps = editor.step_count();
+    editor.end(scene);
+    arranging = false;
+    drag_point.reset();
+    drop.reset();
+    if (taken && editor.step_count() != steps && !taken->layers.empty()) drop_layers(*taken, dragged);
+    scene_changed();
+}
+
+void Model::drop_layers(const DropState& target, const std::vector<NodeId>& dragged) {
+    // A copy gesture still pending, or no entry to fold into: no layer moves, so no move is named.
+    if (editor.copy_record() || editor.undo_stack().empty()) return;
+    const auto mark = scene.snapshot();
+    const std::uint64_t revision = scene.revision().value;
+    const auto latest = editor.undo_stack().back();
+
+    const auto placed = [&]() -> Result<void> {
+        if (auto fresh = editor.check_revision(scene); !fresh) return fresh;
+        Affine inverse = Affine::identity();
+        bool arranges = false;
+        if (target.parent) {
+            const Node* parent = scene.find(*target.parent);
+            if (!parent) return std::unexpected(ErrorKind::MissingId);
+            auto world = scene.world_transform(*target.parent);
+            if (!world) return std::unexpected(world.error());
+            const double det = world->determinant();
+            if (det == 0.0 || !std::isnormal(det)) return std::unexpected(ErrorKind::SingularTransform);
+            auto inverted = world->inverse();
+            if (!inverted) return std::unexpected(inverted.error());
+            if (!inverted->is_finite()) return std::unexpected(ErrorKind::NonFinite);
+            inverse = *inverted;
+            arranges = parent->properties().flow.has_value();
+        }
+        std::vector<Node> nodes;
+        for (NodeId id : dragged) {
+            const Node* node = scene.find(id);
+            if (!node) return std::unexpected(ErrorKind::MissingId);
+            auto world = scene.world_transform(id);
+            if (!world) return std::unexpected(world.error());
+            const Affine local = inverse * *world;
+            if (!local.is_finite()) return std::unexpected(ErrorKind::NonFinite);
+            NodeSpec spec = node->spec();
+            spec.parent = target.parent;
+            spec.transform = local;
+            if (!arranges) {
+                auto& sizing = spec.properties.flow_item.sizing;
+                if (sizing.width == Sizing::Fill) sizing.width = Sizing::Fixed;
+                if (sizing.height == Sizing::Fill) sizing.height = Sizing::Fixed;
+            }
+            auto made = Node::create(spec);
+            if (!made) return std::unexpected(made.error());
+            nodes.push_back(*made);
+        }
+        return scene.place_reparented_nodes(nodes, target.index);
+    }();
+
+    if (!placed) {
+        if (auto back = vorlin_editing::structure_edit::revert(scene, mark); !back) {
+            status = error_text(back.error());
+            return;
+        }
+        editor.adopt_scene(scene);
+        status = error_text(placed.error());
+        return;
+    }
+    if (scene.revision().value != revision) {
+        auto changes = scene.changes_since(mark);
+        if (!changes) vorlin_foundation::fatal("the changes of a drop since its own mark");
+        auto folded = std::make_shared<const vorlin_editing::interaction::Change>(
+            vorlin_editing::interaction::Change{latest->scope_before, latest->delta.then(*changes),
+                                                latest->selection_before});
+        editor.replace_newest(std::move(folded));
+        std::vector<NodeId> kept;
+        for (NodeId id : editor.selection()) {
+            if (scene.find(id)) kept.push_back(id);
+        }
+        editor.replace_selection(std::move(kept));
+    }
+    editor.adopt_scene(scene);
+    status = target.parent ? fmt::format("Moved into {}", display_name(*this, *target.parent))
+                           : std::string("Moved onto the page");
+}
+
+}  // namespace vorlin_shell::model
