@@ -511,7 +511,7 @@ class StacksLease {
 public:
     StacksLease() {
         thread_local Stacks kept;
-        stacks_ = kept.in_use ? &own_ : &kept;
+        stacks_ = kept.in_use ? &own_.emplace() : &kept;
         stacks_->in_use = true;
     }
     ~StacksLease() {
@@ -524,8 +524,42 @@ public:
 
 private:
     Stacks* stacks_;
-    Stacks own_;
+    std::optional<Stacks> own_;  // built only for a read inside another
 };
+
+// A value that is not a container (`p` is at its first byte, before `end`) into `slot`; gives where
+// it ends. A string with escapes is resolved in `scratch`.
+[[gnu::always_inline]] inline const char* read_scalar(Fault& f, const char* p, const char* end, std::string& scratch,
+                                                     Value& slot) {
+    const char c = *p;
+    switch (c) {
+        case '"': {
+            std::string_view text;
+            if (p = read_string(f, p + 1, end, scratch, text); p == nullptr) return nullptr;
+            place(slot, text);
+            return p;
+        }
+        case 't':
+            if (p = read_literal(f, p, end, "true"); p == nullptr) return nullptr;
+            place(slot, true);
+            return p;
+        case 'f':
+            if (p = read_literal(f, p, end, "false"); p == nullptr) return nullptr;
+            place(slot, false);
+            return p;
+        case 'n':
+            if (p = read_literal(f, p, end, "null"); p == nullptr) return nullptr;
+            place(slot, nullptr);
+            return p;
+        default: {
+            if (c != '-' && !is_digit(c)) return f.set(p + 1, "expected value");
+            Number n;
+            if (p = read_number(f, p, end, n); p == nullptr) return nullptr;
+            place(slot, n);
+            return p;
+        }
+    }
+}
 
 // One whole value from `p` into `root`, with containers already open at `base_depth` levels; gives
 // where the value ends. Iterative, so the nesting limit, not the call stack, bounds how deep the
@@ -590,30 +624,9 @@ const char* parse_tree(Fault& f, const char* p, const char* end, std::size_t bas
                 }
                 continue;
             }
-            case '"': {
-                if (p = read_string(f, p + 1, end, scratch, text); p == nullptr) return nullptr;
-                place(*slot, text);
+            default:
+                if (p = read_scalar(f, p, end, scratch, *slot); p == nullptr) return nullptr;
                 break;
-            }
-            case 't':
-                if (p = read_literal(f, p, end, "true"); p == nullptr) return nullptr;
-                place(*slot, true);
-                break;
-            case 'f':
-                if (p = read_literal(f, p, end, "false"); p == nullptr) return nullptr;
-                place(*slot, false);
-                break;
-            case 'n':
-                if (p = read_literal(f, p, end, "null"); p == nullptr) return nullptr;
-                place(*slot, nullptr);
-                break;
-            default: {
-                if (c != '-' && !is_digit(c)) return f.set(p + 1, "expected value");
-                Number n;
-                if (p = read_number(f, p, end, n); p == nullptr) return nullptr;
-                place(*slot, n);
-                break;
-            }
         }
         // The value is in place: close containers as their closing brackets come, until one needs
         // another value.
@@ -803,7 +816,11 @@ ParseResult<Value> Reader::read_value() {
     if (ParseResult<void> r = before_value(); !r) return std::unexpected(std::move(r.error()));
     Fault f;
     Value v;
-    const char* p = parse_tree(f, at(), text_end(), frames_.size(), options_, v);
+    // A member or element that is not a container (most of them) needs none of the tree's stacks.
+    const char* start = skip_whitespace(at(), text_end());
+    const char* p = start < text_end() && *start != '{' && *start != '['
+                        ? read_scalar(f, start, text_end(), value_buffer_, v)
+                        : parse_tree(f, at(), text_end(), frames_.size(), options_, v);
     if (p == nullptr) {
         move_to(f.at);
         return fail_at(pos_, f.message);

@@ -110,7 +110,8 @@ private:
     ParseOptions options_;
     std::vector<Frame> frames_;
     bool top_read_ = false;
-    std::string key_buffer_;  // a key with escapes, resolved
+    std::string key_buffer_;    // a key with escapes, resolved
+    std::string value_buffer_;  // a text value with escapes, resolved
 };
 
 }  // namespace vorlin_json::reader

@@ -80,7 +80,7 @@ Value& Object::insert(std::string key, Value value) {
 }
 
 Value& Object::push_back(std::string key, Value value) {
-    members_.push_back(Member{std::move(key), std::move(value)});
+    members_.emplace_back(std::move(key), std::move(value));
     return members_.back().value;
 }
 

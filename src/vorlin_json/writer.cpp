@@ -39,6 +39,13 @@ constexpr std::array<std::string_view, 256> escapes = [] {
     return table;
 }();
 
+// Whether each byte must be escaped: one load per byte where the escape texts take two.
+constexpr std::array<bool, 256> needs_escape = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = !escapes[i].empty();
+    return table;
+}();
+
 // The first byte from `p` that a string must escape (a quotation mark, a backslash or a byte below
 // 0x20), or `end`; sixteen bytes at a time where the machine has the instructions for it.
 const char* find_escape(const char* p, const char* end) {
@@ -57,7 +64,7 @@ const char* find_escape(const char* p, const char* end) {
     }
 #endif
     for (; p < end; ++p) {
-        if (!escapes[static_cast<unsigned char>(*p)].empty()) return p;
+        if (needs_escape[static_cast<unsigned char>(*p)]) return p;
     }
     return end;
 }
@@ -242,18 +249,37 @@ void put_value(Sink& sink, const Value& v, bool pretty, std::size_t depth) {
 }  // namespace
 
 void write_string(std::string& out, std::string_view text) {
+    // Most texts (keys, names) need no escape: appended as they are, without a sink's room.
+    if (find_escape(text.data(), text.data() + text.size()) == text.data() + text.size()) {
+        // Written from the old end: g++ 12's resize_and_overwrite may hand over more room than asked.
+        const std::size_t at = out.size();
+        const std::size_t n = text.size();
+        out.resize_and_overwrite(at + n + 2, [&](char* p, std::size_t) {
+            p[at] = '"';
+            if (n != 0) std::memcpy(p + at + 1, text.data(), n);
+            p[at + n + 1] = '"';
+            return at + n + 2;
+        });
+        return;
+    }
     Sink sink(out, text.size() + 2);
     put_string(sink, text);
 }
 
+// Formatted in place, in room for the longest number, written from the old end (g++ 12's
+// resize_and_overwrite may hand over more room than asked).
 void write_f64(std::string& out, double v) {
-    char buf[max_number_bytes];
-    out.append(buf, format_f64(buf, v));
+    const std::size_t at = out.size();
+    out.resize_and_overwrite(at + max_number_bytes, [at, v](char* p, std::size_t) {
+        return static_cast<std::size_t>(format_f64(p + at, v) - p);
+    });
 }
 
 void write_u64(std::string& out, std::uint64_t v) {
-    char buf[max_number_bytes];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    const std::size_t at = out.size();
+    out.resize_and_overwrite(at + max_number_bytes, [at, v](char* p, std::size_t) {
+        return static_cast<std::size_t>(std::to_chars(p + at, p + at + max_number_bytes, v).ptr - p);
+    });
 }
 
 void write_i64(std::string& out, std::int64_t v) {

@@ -302,5 +302,24 @@ TEST(Write, PiecesAppendToTheCallersBuffer) {
     EXPECT_EQ(out, R"({"a":0,"b":-12,"c":10.0,"d":[1]})");
 }
 
+// Pieces written in place must land right after what is there whenever the buffer grows, from a
+// short string's own room to many times its first size.
+TEST(Write, PiecesKeepTheirPlaceWhileTheBufferGrows) {
+    const std::string long_text(40, 'x');
+    std::string out;
+    std::string expected;
+    for (int i = 0; i < 200; ++i) {
+        write_string(out, i % 3 == 0 ? std::string_view(long_text) : std::string_view("k"));
+        expected += i % 3 == 0 ? "\"" + long_text + "\"" : std::string("\"k\"");
+        write_f64(out, -1234.5678e-300);
+        expected += "-1.2345678e-297";
+        write_u64(out, UINT64_MAX);
+        expected += "18446744073709551615";
+        write_string(out, "");
+        expected += "\"\"";
+        ASSERT_EQ(out, expected) << i;
+    }
+}
+
 }  // namespace
 }  // namespace vorlin_json::writer

@@ -1,6 +1,7 @@
 // The descriptions of the input steps and their words.
 #include "vorlin_control/input_steps/input_steps.hpp"
 
+#include "vorlin_control/session/encode.hpp"
 #include "vorlin_json/record/decode.hpp"
 #include "vorlin_json/record/kinds.hpp"
 
@@ -10,7 +11,7 @@ namespace vorlin_control::input_steps {
 #include "vorlin_json/record/declare_end.inc"
 
 vorlin_json::value::Value to_value(const InputStep& step) {
-    return vorlin_json::record::write_value(describe(std::type_identity<InputStep>{}), &step);
+    return session::value_of(step);  // the operations' encoding walk
 }
 
 }  // namespace vorlin_control::input_steps

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "vorlin_control/session/encode.hpp"
 #include "vorlin_json/record/decode.hpp"
 #include "vorlin_json/record/kinds.hpp"
 
@@ -26,12 +27,11 @@ vorlin_json::record::Decoded<T> decoded(vorlin_json::value::Value& in) {
 vorlin_json::record::Decoded<ShadowInput> decode_shadow_input(vorlin_json::value::Value& in) { return decoded<ShadowInput>(in); }
 vorlin_json::record::Decoded<BlurInput> decode_blur_input(vorlin_json::value::Value& in) { return decoded<BlurInput>(in); }
 
-vorlin_json::value::Value to_value(const ShadowInput& shadow) {
-    return vorlin_json::record::write_value(describe(std::type_identity<ShadowInput>{}), &shadow);
-}
-
-vorlin_json::value::Value to_value(const BlurInput& blur) {
-    return vorlin_json::record::write_value(describe(std::type_identity<BlurInput>{}), &blur);
+// Through the operations' encoding walk: one form for these inputs wherever they are written.
+vorlin_json::value::Value to_value(const ShadowInput& shadow) { return session::value_of(shadow); }
+vorlin_json::value::Value to_value(const BlurInput& blur) { return session::value_of(blur); }
+vorlin_json::value::Value to_value(const std::optional<BlurInput>& blur) {
+    return session::value_of_kind<vorlin_json::record::kinds::opt<vorlin_json::record::kinds::rec<BlurInput>>>(blur);
 }
 
 }  // namespace vorlin_control::properties

@@ -23,5 +23,7 @@ vorlin_json::record::Decoded<BlurInput> decode_blur_input(vorlin_json::value::Va
 // The JSON forms: every member always, null when absent or not finite.
 vorlin_json::value::Value to_value(const ShadowInput& shadow);
 vorlin_json::value::Value to_value(const BlurInput& blur);
+// Null when absent.
+vorlin_json::value::Value to_value(const std::optional<BlurInput>& blur);
 
 }  // namespace vorlin_control::properties

@@ -109,10 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto value = vorlin_control::session::encode_command_value(*decoded);
         require(value.has_value() && vorlin_json::writer::to_compact(*value) == encoded, "encoders disagree", encoded);
         Decoded<Command> again = vorlin_control::session::decode_command_text(encoded);
-        // Input types without readers yet hold nothing, so their operations cannot come back.
-        if (!vorlin_control::testing::reaches_pending(decoded->op())) {
-            require(again.has_value() && *again == *decoded, "re-encoded request differs", encoded);
-        }
+        require(again.has_value() && *again == *decoded, "re-encoded request differs", encoded);
     } else {
         require(!from_value && from_value.error().message == decoded.error().message, "roads disagree",
                 decoded.error().message);

@@ -7,6 +7,7 @@
 
 #include "vorlin_control/node_input/node_inputs.hpp"
 #include "vorlin_control/session/encode_walk.hpp"
+#include "vorlin_navigation/phases.hpp"
 
 namespace vorlin_control::session {
 
@@ -23,6 +24,7 @@ public:
     void end_object() { close(); }
     void end_array() { close(); }
     void key(std::string_view key) { key_.assign(key); }
+    void field_key(std::string_view key) { key_.assign(key); }
     void null() { put(nullptr); }
     void boolean(bool b) { put(b); }
     void unsigned_integer(std::uint64_t v) { put(v); }
@@ -66,6 +68,7 @@ public:
     explicit EmitterSink(Emitter& out) : out_(out) {}
     void begin_object() { out_.begin_object(); }
     void key(std::string_view key) { out_.key(key); }
+    void field_key(std::string_view key) { out_.key(key); }
     void end_object() { out_.end_object(); }
     void begin_array() { out_.begin_array(); }
     void end_array() { out_.end_array(); }
@@ -108,8 +111,33 @@ const vorlin_json::record::TypeDesc& parent_reference_type() {
     return describe(std::type_identity<node_input::ParentReference>{});
 }
 
+// {"state":"unknown"}, or {"state":"known","bits":N,"unknown_bits":M}: the tag first, as the
+// phases package writes it.
+EncodeStatus write_phase_set(const void* in, Emitter& out) {
+    using vorlin_navigation::phases::PhaseSet;
+    const auto& set = *static_cast<const PhaseSet*>(in);
+    out.begin_object();
+    out.key("state");
+    if (set.state == PhaseSet::State::Unknown) {
+        out.string("unknown");
+    } else {
+        out.string("known");
+        out.key("bits");
+        out.unsigned_integer(set.bits);
+        out.key("unknown_bits");
+        out.unsigned_integer(set.unknown_bits);
+    }
+    out.end_object();
+    return {};
+}
+
+const vorlin_json::record::TypeDesc& phase_set_type() {
+    return vorlin_navigation::phases::describe(std::type_identity<vorlin_navigation::phases::PhaseSet>{});
+}
+
 constexpr WritePolicy policies[] = {
     {&parent_reference_type, &write_parent_reference},
+    {&phase_set_type, &write_phase_set},
 };
 
 }  // namespace

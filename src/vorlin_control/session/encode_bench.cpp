@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "vorlin_control/input_steps/input_steps.hpp"
 #include "vorlin_control/session/command.hpp"
 #include "vorlin_control/session/decode.hpp"
 #include "vorlin_control/session/encode.hpp"
@@ -66,10 +67,52 @@ Command insert_forest(std::int64_t nodes) {
     return forest;
 }
 
-// Steps of an input recording (their form comes with the input step type).
+// A recorded stream: pointer moves with timing, presses and drags, trackpad scrolls and pinches
+// with their native phases, and now and then a key or a typed text.
 Command play_input(std::int64_t steps) {
+    namespace input_steps = vorlin_control::input_steps;
+    using vorlin_navigation::phases::PhaseSet;
     Command::PlayInput play;
     play.events.resize(static_cast<std::size_t>(steps));
+    for (std::size_t i = 0; i < play.events.size(); ++i) {
+        input_steps::InputStep& step = play.events[i];
+        const double t = static_cast<double>(i);
+        step.position = {100.5 + t * 0.25, 300.0 - t * 0.125};
+        step.at_ms = t * 8.333;
+        switch (i % 8) {
+            case 0:
+                step.mouse = input_steps::MouseAction::Down;
+                step.button = input_steps::MouseButtonName::Left;
+                step.clicks = 1;
+                break;
+            case 1:
+            case 2:
+                step.mouse = input_steps::MouseAction::Move;
+                step.button = input_steps::MouseButtonName::Left;
+                step.modifiers = "shift";
+                break;
+            case 3:
+                step.mouse = input_steps::MouseAction::Up;
+                break;
+            case 4:
+                step.scroll = std::array<double, 2>{0, -t * 0.5};
+                step.phase = input_steps::StepPhase::Began;
+                step.native_phases.emplace().contact = PhaseSet::known(1, 0);
+                break;
+            case 5:
+                step.magnify = 0.0125;
+                step.native_phases.emplace().contact = PhaseSet::known(2, 1u << 20);
+                break;
+            case 6:
+                step.key_down = "shift-a";
+                step.key_char = "A";
+                break;
+            default:
+                step.text = "h\u00e9llo";
+                step.into_text = 42 + i;
+                break;
+        }
+    }
     return play;
 }
 
@@ -171,6 +214,7 @@ BENCHMARK(encode_text_fresh<insert_forest>)->Name("encode_command_text_fresh/ins
 BENCHMARK(write_compact<insert_forest>)->Name("write_compact/insert_forest")->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(encode_value<insert_forest>)->Name("encode_command_value/insert_forest")->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(encode_text<play_input>)->Name("encode_command_text/play_input")->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(encode_text_fresh<play_input>)->Name("encode_command_text_fresh/play_input")->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(write_compact<play_input>)->Name("write_compact/play_input")->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(decode_text<play_input>)->Name("decode_command_text/play_input")->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(parse_text<play_input>)->Name("parse/play_input")->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -26,6 +26,7 @@ namespace {
 
 using vorlin_json::value::Value;
 using testing::RandomCommands;
+using vorlin_navigation::phases::PhaseSet;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -92,6 +93,17 @@ TEST(Encode, GoldenLines) {
     Command::PointerMotion motion;
     motion.position = {nan, 12};
     motion.time = inf;
+    Command::Effects effects;
+    effects.shadow.emplace().x = 2;
+    effects.shadow->color = "#000000";
+    effects.background_blur.emplace().enabled = false;
+    Command::PlayInput play;
+    play.events.resize(2);
+    play.events[0].native_phases.emplace().contact = PhaseSet::known(3, 1ull << 40);
+    play.events[0].scroll = std::array<double, 2>{0, -4.5};
+    play.events[0].held = true;
+    play.events[1].mouse = input_steps::MouseAction::Down;
+    play.events[1].text_edit.emplace();
 
     const struct {
         Command command;
@@ -125,6 +137,14 @@ TEST(Encode, GoldenLines) {
         {pointer_down_with({true, false, true}),
          R"({"op":"pointer_down","position":[3.0,4.0],"pan":false,"clicks":1,)"
          R"("modifiers":{"primary":true,"shift":false,"alternate":true}})"},
+        {effects, R"({"op":"effects","shadow":{"enabled":null,"x":2.0,"y":null,"blur":null,"spread":null,)"
+                  R"("color":"#000000","opacity":null},"blur":null,"inner_shadow":null,)"
+                  R"("background_blur":{"enabled":false,"radius":null}})"},
+        {play, R"({"op":"play_input","contract":null,"events":[{"native_phases":{"contact":{"state":"known",)"
+               R"("bits":3,"unknown_bits":1099511627776},"momentum":{"state":"unknown"}},"position":[0.0,0.0],)"
+               R"("scroll":[0.0,-4.5],"magnify":null,"phase":"changed","held":true},{"position":[0.0,0.0],)"
+               R"("scroll":null,"magnify":null,"phase":"changed","mouse":"down","text_edit":{}}],)"
+               R"("interval_ms":null,"file":null,"speed":null,"loops":null})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -189,17 +209,9 @@ TEST(Encode, ValueAndTextAgreeForEveryOperation) {
     }
 }
 
-// Operations whose fields hold input types without readers yet cannot come back; the rest must.
-std::vector<Op> round_trip_ops() {
-    std::vector<Op> ops;
-    for (std::size_t i = 0; i < op_count; ++i) {
-        if (!testing::reaches_pending(static_cast<Op>(i))) ops.push_back(static_cast<Op>(i));
-    }
-    return ops;
-}
-
 TEST(Encode, RandomOperationsComeBackEqual) {
-    const std::vector<Op> ops = round_trip_ops();
+    std::vector<Op> ops;
+    for (std::size_t i = 0; i < op_count; ++i) ops.push_back(static_cast<Op>(i));
     for (const auto seed : vorlin_foundation::test_seed::seeds({1, 2, 3, 20261217})) {
         const vorlin_foundation::test_seed::Trace trace(seed);
         for (auto optionals : {RandomCommands::Optionals::all_absent, RandomCommands::Optionals::all_present,
@@ -377,6 +389,7 @@ namespace vorlin_control {
 namespace {
 
 using vorlin_json::writer::to_compact;
+using vorlin_navigation::phases::PhaseSet;
 
 TEST(NamedEncoders, Forms) {
     paints::PaintInput solid;
@@ -418,6 +431,41 @@ TEST(NamedEncoders, Forms) {
               R"({"size":12.0,"first":true})");
     EXPECT_EQ(to_compact(session::optional_point_to_value(std::array<double, 2>{std::nan(""), 12})), "[null,12.0]");
     EXPECT_EQ(to_compact(session::optional_point_to_value(std::nullopt)), "null");
+
+    // The effect, segment, export and step inputs: the forms written inside their operations.
+    properties::BlurInput blur;
+    blur.radius = 4;
+    EXPECT_EQ(to_compact(properties::to_value(std::optional<properties::BlurInput>(blur))),
+              R"({"enabled":null,"radius":4.0})");
+    EXPECT_EQ(to_compact(properties::to_value(std::optional<properties::BlurInput>())), "null");
+    EXPECT_EQ(to_compact(properties::to_value(blur)), R"({"enabled":null,"radius":4.0})");
+
+    std::vector<text::TextSegmentInput> segments(1);
+    segments[0].text = "Hi";
+    segments[0].style.italic = true;
+    const std::string segment = to_compact(text::text_segments_to_value(segments));
+    EXPECT_TRUE(segment.starts_with(R"([{"text":"Hi","style":{"family":null,"weight":null,"italic":true,)")) << segment;
+    EXPECT_NE(segment.find(R"("italic":true)"), std::string::npos) << segment;
+    EXPECT_EQ(segment, R"([{"text":"Hi","style":)" + to_compact(text::to_value(segments[0].style)) + "}]");
+    EXPECT_EQ(to_compact(text::text_segments_to_value(std::nullopt)), "null");
+
+    std::vector<exports::ExportSettingInput> settings(1);
+    settings[0].format = "svg";
+    EXPECT_EQ(to_compact(exports::export_settings_to_value(settings)),
+              R"([{"format":"svg","size":null,"suffix":null,"text":null}])");
+    EXPECT_EQ(to_compact(exports::export_settings_to_value(std::nullopt)), "null");
+
+    std::vector<input_steps::InputStep> steps(1);
+    steps[0].magnify = std::nan("");
+    steps[0].marquee = true;
+    steps[0].native_phases.emplace().momentum = PhaseSet::known(0, 0);
+    EXPECT_EQ(to_compact(input_steps::input_steps_to_value(steps)),
+              R"([{"native_phases":{"contact":{"state":"unknown"},"momentum":{"state":"known","bits":0,)"
+              R"("unknown_bits":0}},"position":[0.0,0.0],"scroll":null,"magnify":null,"phase":"changed",)"
+              R"("marquee":true}])");
+    // The phases package writes the same form without the walk.
+    EXPECT_EQ(to_compact(vorlin_navigation::phases::to_value(*steps[0].native_phases)),
+              to_compact(session::value_of(*steps[0].native_phases)));
 
     path::PathInput path;
     path.points.resize(2);

@@ -30,6 +30,19 @@ inline void check_text([[maybe_unused]] std::string_view text) {
 #endif
 }
 
+// Keys of declared fields are plain printable ASCII without quotation marks or backslashes, so the
+// text sink writes them as they are. Checked in debug builds.
+inline void check_field_key([[maybe_unused]] std::string_view key) {
+#ifndef NDEBUG
+    for (const char c : key) {
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+            std::fputs("a declared key that JSON text must escape\n", stderr);
+            std::abort();
+        }
+    }
+#endif
+}
+
 // An Emitter over a sink, for write policies.
 template <class Sink>
 class EmitterOf final : public Emitter {
@@ -160,11 +173,14 @@ template <class Sink>
 EncodeStatus write_fields(const record::TypeDesc& type, const void* in, Sink& sink) {
     for (const record::FieldDesc& field : type.fields) {
         const void* member = field.at_const(in);
-        if (field.write == record::Write::omit_when_empty && field.kind->empty != nullptr &&
-            field.kind->empty(*field.kind, member)) {
-            continue;
+        if (field.write == record::Write::omit_when_empty && field.kind->empty != nullptr) {
+            // Containers (most omitted fields are absent optionals) asked for their size directly.
+            const bool empty = field.kind->empty == &record::detail::is_empty ? field.kind->access->size(member) == 0
+                                                                              : field.kind->empty(*field.kind, member);
+            if (empty) continue;
         }
-        sink.key(field.key);
+        check_field_key(field.key);
+        sink.field_key(field.key);
         if (auto s = write_kind(*field.kind, member, sink); !s) return s;
     }
     return {};
@@ -205,7 +221,7 @@ EncodeStatus write_type(const record::TypeDesc& type, const void* in, Sink& sink
 template <class Sink>
 EncodeStatus write_command(const Command& command, Sink& sink) {
     sink.begin_object();
-    sink.key("op");
+    sink.field_key("op");
     sink.string(op_name(command.op()));
     if (auto s = write_fields(op_type(command.op()), command.fields(), sink); !s) return s;
     sink.end_object();

@@ -42,6 +42,18 @@ Value text::paragraph_indent_to_value(const std::optional<ParagraphIndentInput>&
     return value_of_kind<k::opt<k::rec<ParagraphIndentInput>>>(indent);
 }
 
+Value text::text_segments_to_value(const std::optional<std::vector<TextSegmentInput>>& segments) {
+    return value_of_kind<k::opt<k::list<k::rec<TextSegmentInput>>>>(segments);
+}
+
+Value input_steps::input_steps_to_value(const std::vector<InputStep>& steps) {
+    return value_of_kind<k::list<k::rec<InputStep>>>(steps);
+}
+
+Value exports::export_settings_to_value(const std::optional<std::vector<ExportSettingInput>>& settings) {
+    return value_of_kind<k::opt<k::list<k::rec<ExportSettingInput>>>>(settings);
+}
+
 Value session::optional_point_to_value(const std::optional<std::array<double, 2>>& point) {
     return value_of_kind<k::opt<k::pair_f64>>(point);
 }

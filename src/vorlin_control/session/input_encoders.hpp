@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "vorlin_control/exports/export_inputs.hpp"
 #include "vorlin_control/flow/flow_inputs.hpp"
+#include "vorlin_control/input_steps/input_steps.hpp"
 #include "vorlin_control/node_input/node_inputs.hpp"
 #include "vorlin_control/paints/paints_inputs.hpp"
 #include "vorlin_control/path/path_inputs.hpp"
 #include "vorlin_control/text/text_inputs.hpp"
+#include "vorlin_control/text/text_style_inputs.hpp"
 #include "vorlin_json/value.hpp"
 
 namespace vorlin_control::path {
@@ -45,6 +48,21 @@ namespace vorlin_control::text {
 // Null when absent, else {"size", "first"}.
 vorlin_json::value::Value paragraph_indent_to_value(const std::optional<ParagraphIndentInput>& indent);
 }  // namespace vorlin_control::text
+
+namespace vorlin_control::text {
+// Null when absent, else one {"text", "style"} per segment, the style with all 28 members.
+vorlin_json::value::Value text_segments_to_value(const std::optional<std::vector<TextSegmentInput>>& segments);
+}  // namespace vorlin_control::text
+
+namespace vorlin_control::input_steps {
+// One object per step: further fields only when present, "held" and "marquee" only when true.
+vorlin_json::value::Value input_steps_to_value(const std::vector<InputStep>& steps);
+}  // namespace vorlin_control::input_steps
+
+namespace vorlin_control::exports {
+// Null when absent, else one {"format", "size", "suffix", "text"} per setting, null where absent.
+vorlin_json::value::Value export_settings_to_value(const std::optional<std::vector<ExportSettingInput>>& settings);
+}  // namespace vorlin_control::exports
 
 namespace vorlin_control::session {
 // Null when absent, else [x, y], each null when not finite.

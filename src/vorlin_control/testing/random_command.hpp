@@ -17,37 +17,12 @@
 #include "vorlin_control/session/command.hpp"
 #include "vorlin_control/session/op_table.hpp"
 #include "vorlin_json/record/kinds.hpp"
+#include "vorlin_navigation/phases.hpp"
 
 namespace vorlin_control::testing {
 
 namespace record = vorlin_json::record;
-
-// Whether a value of the kind can hold a type whose reader is not built yet.
-inline bool reaches_pending(const record::Kind& kind, int depth = 0);
-inline bool reaches_pending(const record::TypeDesc& type, int depth) {
-    if (depth > 24) return false;
-    switch (type.shape) {
-        case record::Shape::pending:
-            return true;
-        case record::Shape::record:
-            for (const record::FieldDesc& f : type.fields) {
-                if (reaches_pending(*f.kind, depth + 1)) return true;
-            }
-            return false;
-        case record::Shape::untagged:
-            for (const record::AlternativeDesc& a : type.alternatives) {
-                if (reaches_pending(*a.kind, depth + 1)) return true;
-            }
-            return false;
-        default:
-            return false;
-    }
-}
-inline bool reaches_pending(const record::Kind& kind, int depth) {
-    if (kind.tag == record::KindTag::named) return reaches_pending(kind.type(), depth);
-    return kind.inner != nullptr && reaches_pending(*kind.inner, depth);
-}
-inline bool reaches_pending(session::Op op) { return reaches_pending(session::op_type(op), 0); }
+using vorlin_navigation::phases::PhaseSet;
 
 class RandomCommands {
 public:
@@ -234,6 +209,10 @@ private:
                         case 1: parent = node_input::ParentReference::existing(integer(UINT64_MAX)); break;
                         default: parent = node_input::ParentReference::inserted(integer(UINT64_MAX)); break;
                     }
+                } else if (&type == &describe(std::type_identity<PhaseSet>{})) {
+                    auto& set = *static_cast<PhaseSet*>(out);
+                    set = coin(2) ? PhaseSet::unknown()
+                                  : PhaseSet::known(static_cast<std::uint8_t>(integer(UINT8_MAX)), integer(UINT64_MAX));
                 }
                 return;
             case record::Shape::pending:

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "vorlin_control/session/encode.hpp"
 #include "vorlin_json/record/kinds.hpp"
 
 namespace vorlin_control::text {
@@ -14,9 +15,10 @@ namespace {
 
 using vorlin_json::value::Value;
 
+// The operations' encoding walk, so that a style has one JSON form wherever it is written.
 template <class T>
 Value written(const T& v) {
-    return vorlin_json::record::write_value(describe(std::type_identity<T>{}), &v);
+    return session::value_of(v);
 }
 
 template <class K>

@@ -1,6 +1,8 @@
 // The request text writer: the encoding walk into a sink that appends compact JSON text.
 #include "vorlin_control/transport/encode_text.hpp"
 
+#include <cstring>
+
 #include "vorlin_control/session/encode_walk.hpp"
 #include "vorlin_json/writer.hpp"
 
@@ -24,6 +26,21 @@ public:
         separate();
         writer::write_string(out_, key);
         out_ += ':';
+        after_key_ = true;
+    }
+    // A declared key is a plain name (checked where the walk hands it over), so it needs no escape.
+    void field_key(std::string_view key) {
+        separate();
+        // Written from the old end: g++ 12's resize_and_overwrite may hand over more room than asked.
+        const std::size_t at = out_.size();
+        const std::size_t n = key.size();
+        out_.resize_and_overwrite(at + n + 3, [&](char* p, std::size_t) {
+            p[at] = '"';
+            std::memcpy(p + at + 1, key.data(), n);
+            p[at + n + 1] = '"';
+            p[at + n + 2] = ':';
+            return at + n + 3;
+        });
         after_key_ = true;
     }
     void null() {

@@ -209,9 +209,16 @@ Status read_untagged(const TypeDesc& type, Value& in, void* out, ReadMode mode) 
 }  // namespace
 
 std::optional<std::size_t> match_key(const TypeDesc& type, std::string_view key) {
-    for (std::size_t i = 0; i < type.fields.size(); ++i) {
-        const std::string_view k = type.fields[i].key;
-        if (k.size() == key.size() && std::memcmp(k.data(), key.data(), k.size()) == 0) return i;
+    if (key.empty()) {
+        for (std::size_t i = 0; i < type.fields.size(); ++i) {
+            if (type.fields[i].key.empty()) return i;
+        }
+    } else {
+        // Lengths and first bytes rule out most fields without a call to compare the rest.
+        for (std::size_t i = 0; i < type.fields.size(); ++i) {
+            const std::string_view k = type.fields[i].key;
+            if (k.size() == key.size() && k[0] == key[0] && std::memcmp(k.data(), key.data(), k.size()) == 0) return i;
+        }
     }
     for (const AliasDesc& alias : type.aliases) {
         if (alias.key.size() == key.size() && std::memcmp(alias.key.data(), key.data(), key.size()) == 0) {

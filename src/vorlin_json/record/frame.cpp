@@ -117,6 +117,7 @@ Decoded<Tagged> read_tagged_text(reader::Reader& reader, const TaggedType& type,
     if (first == '{') {
         if (auto r = reader.begin_object(); !r) return std::unexpected(positioned(r.error()));
         value::Object body;
+        body.reserve(16);  // most requests have fewer members: no regrowth while reading them
         bool tagged = false;
         while (true) {
             reader::ParseResult<std::optional<std::string>> key = reader.next_key();
