@@ -42,6 +42,7 @@
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_shell/composer.hpp"
 #include "vorlin_shell/connectors.hpp"
+#include "vorlin_shell/flow.hpp"
 #include "vorlin_shell/layer_names.hpp"
 #include "vorlin_shell/shelf.hpp"
 #include "vorlin_shell/storage.hpp"
@@ -145,10 +146,10 @@ struct Services {
     // not).
     model::pages::shelf::Decoder decode_stored_page;
     std::function<std::expected<void, std::string>(Model&, std::uint64_t page)> switch_page;
-    // Hooks of later work, inert until it lands: settle the flows the latest changes reached
-    // (whether anything changed), bring story links up to date, end a running text edit, drop the
-    // pen's last point (whether it did), detect overrides after a change.
-    std::function<bool(Model&, std::span<const NodeId> dragged)> settle_flows;
+    // Text: the text steps of flow settling; none when the model has no text services.
+    std::function<std::shared_ptr<flow::TextSteps>(Model&)> text_steps;
+    // Hooks of later work, inert until it lands: bring story links up to date, end a running text
+    // edit, drop the pen's last point (whether it did), detect overrides after a change.
     std::function<bool(Model&)> sync_story_links;
     std::function<void(Model&)> end_text_edit;
     std::function<bool(Model&)> pen_remove_last;
@@ -281,6 +282,10 @@ public:
     void end_follow();
     // The refresh after any scene change.
     void scene_changed();
+    // Settles flows, wrapping texts and story threads after the newest edit and folds what that
+    // changed into its undo step; whether the scene changed. A failure puts the scene back as it
+    // was before settling and shows its text as status.
+    bool settle_flows(std::span<const NodeId> touched, std::optional<std::vector<NodeId>> released = std::nullopt);
     void sync_timeline();
     void undo_move();
     void redo();
@@ -377,6 +382,8 @@ public:
     std::array<double, 3> view_settings{4.0, 0.75, 1.25};
     bool settling_hold = false;         // flows wait for the hold's release
     std::uint64_t flows_settled_at = 0;  // the editor's step count when flows were last settled
+    flow::WrapParents wrap_parents;
+    flow::ThreadsRefit threads_refit;
     std::map<NodeId, Node> follow_record;  // the layers the last follow pass changed
     ConnectorState connector_state;
 
