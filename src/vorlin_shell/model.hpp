@@ -37,6 +37,7 @@
 #include "vorlin_scene/components/components.hpp"
 #include "vorlin_scene/components/library.hpp"
 #include "vorlin_scene/components/overrides.hpp"
+#include "vorlin_scene/components/queries.hpp"
 #include "vorlin_scene/components/sources.hpp"
 #include "vorlin_scene/draw_item.hpp"
 #include "vorlin_scene/scene.hpp"
@@ -299,6 +300,23 @@ public:
     void follow_mirrored_layers();
     void apply_navigation(const Result<Navigation>& navigation, bool stop_animation);
 
+    // ---- Moving layers -------------------------------------------------------------------------------
+    // Puts the layers under `target` (none: the page's top level) from `index` on (none: at the
+    // end), in list order, each keeping its place on the page, as one undo step.
+    Result<bool> move_layers(std::span<const NodeId> layers, std::optional<NodeId> target,
+                             std::optional<std::size_t> index);
+    // Moves the selection by (dx, dy); selected flow children trade places with a flow neighbour
+    // instead.
+    Result<bool> nudge(double dx, double dy);
+    // The frame under a page point that dragged layers could be dropped into.
+    std::optional<NodeId> drop_target(Point point, std::span<const NodeId> dragged) const;
+    // The stored name of a layer, or its kind's word with its id.
+    std::string display_name(NodeId id) const;
+    // The ending of every layer edit: the refresh after a change, the error text as status.
+    Result<bool> finish_edit(Result<bool> result);
+    // What a layer is for components; none for a plain layer.
+    std::optional<vorlin_scene::components::LayerRole> component_role(NodeId id) const;
+
     // ---- Tokens ------------------------------------------------------------------------------------
     Result<bool> follow_latest(Variables& store, FollowContext& context);
     void copy_bindings(std::span<const std::pair<NodeId, NodeId>> pairs);
@@ -382,6 +400,7 @@ public:
     std::array<double, 3> view_settings{4.0, 0.75, 1.25};
     bool settling_hold = false;         // flows wait for the hold's release
     std::uint64_t flows_settled_at = 0;  // the editor's step count when flows were last settled
+    std::optional<std::uint64_t> fold_mark;  // the revision a following edit may fold into
     flow::WrapParents wrap_parents;
     flow::ThreadsRefit threads_refit;
     std::map<NodeId, Node> follow_record;  // the layers the last follow pass changed
@@ -455,6 +474,9 @@ public:
 private:
     Model() = default;
     std::optional<std::uint64_t> last_step() const;
+    // Moves the selected layers (none under a selected one, none locked) by a page offset as one
+    // undo step.
+    Result<bool> shift_selection(double dx, double dy);
     void damaged_notice();
     // Puts the hidden pages on the shelf and starts decoding the encoded ones in the background.
     void install_pages(std::vector<LoadedPage> pages, std::size_t active_at);
