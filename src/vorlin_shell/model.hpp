@@ -39,11 +39,13 @@
 #include "vorlin_scene/components/components.hpp"
 #include "vorlin_scene/components/library.hpp"
 #include "vorlin_scene/components/overrides.hpp"
+#include "vorlin_scene/components/queries.hpp"
 #include "vorlin_scene/components/sources.hpp"
 #include "vorlin_scene/draw_item.hpp"
 #include "vorlin_scene/scene.hpp"
 #include "vorlin_shell/composer.hpp"
 #include "vorlin_shell/connectors.hpp"
+#include "vorlin_shell/flow.hpp"
 #include "vorlin_shell/layer_names.hpp"
 #include "vorlin_shell/shelf.hpp"
 #include "vorlin_shell/storage.hpp"
@@ -153,10 +155,10 @@ struct Services {
     // not).
     model::pages::shelf::Decoder decode_stored_page;
     std::function<std::expected<void, std::string>(Model&, std::uint64_t page)> switch_page;
-    // Hooks of later work, inert until it lands: settle the flows the latest changes reached
-    // (whether anything changed), bring story links up to date, end a running text edit, drop the
-    // pen's last point (whether it did), detect overrides after a change.
-    std::function<bool(Model&, std::span<const NodeId> dragged)> settle_flows;
+    // Text: the text steps of flow settling; none when the model has no text services.
+    std::function<std::shared_ptr<flow::TextSteps>(Model&)> text_steps;
+    // Hooks of later work, inert until it lands: bring story links up to date, end a running text
+    // edit, drop the pen's last point (whether it did), detect overrides after a change.
     std::function<bool(Model&)> sync_story_links;
     std::function<void(Model&)> end_text_edit;
     std::function<bool(Model&)> pen_remove_last;
@@ -326,6 +328,10 @@ public:
     void end_follow();
     // The refresh after any scene change.
     void scene_changed();
+    // Settles flows, wrapping texts and story threads after the newest edit and folds what that
+    // changed into its undo step; whether the scene changed. A failure puts the scene back as it
+    // was before settling and shows its text as status.
+    bool settle_flows(std::span<const NodeId> touched, std::optional<std::vector<NodeId>> released = std::nullopt);
     void sync_timeline();
     void undo_move();
     void redo();
@@ -338,6 +344,23 @@ public:
     // Lets the bound instance layers that mirroring changed follow the variables.
     void follow_mirrored_layers();
     void apply_navigation(const Result<Navigation>& navigation, bool stop_animation);
+
+    // ---- Moving layers -------------------------------------------------------------------------------
+    // Puts the layers under `target` (none: the page's top level) from `index` on (none: at the
+    // end), in list order, each keeping its place on the page, as one undo step.
+    Result<bool> move_layers(std::span<const NodeId> layers, std::optional<NodeId> target,
+                             std::optional<std::size_t> index);
+    // Moves the selection by (dx, dy); selected flow children trade places with a flow neighbour
+    // instead.
+    Result<bool> nudge(double dx, double dy);
+    // The frame under a page point that dragged layers could be dropped into.
+    std::optional<NodeId> drop_target(Point point, std::span<const NodeId> dragged) const;
+    // The stored name of a layer, or its kind's word with its id.
+    std::string display_name(NodeId id) const;
+    // The ending of every layer edit: the refresh after a change, the error text as status.
+    Result<bool> finish_edit(Result<bool> result);
+    // What a layer is for components; none for a plain layer.
+    std::optional<vorlin_scene::components::LayerRole> component_role(NodeId id) const;
 
     // ---- Tokens ------------------------------------------------------------------------------------
     Result<bool> follow_latest(Variables& store, FollowContext& context);
@@ -475,6 +498,9 @@ public:
     std::array<double, 3> view_settings{4.0, 0.75, 1.25};
     bool settling_hold = false;         // flows wait for the hold's release
     std::uint64_t flows_settled_at = 0;  // the editor's step count when flows were last settled
+    std::optional<std::uint64_t> fold_mark;  // the revision a following edit may fold into
+    flow::WrapParents wrap_parents;
+    flow::ThreadsRefit threads_refit;
     std::map<NodeId, Node> follow_record;  // the layers the last follow pass changed
     ConnectorState connector_state;
 
@@ -568,6 +594,9 @@ public:
 private:
     Model() = default;
     std::optional<std::uint64_t> last_step() const;
+    // Moves the selected layers (none under a selected one, none locked) by a page offset as one
+    // undo step.
+    Result<bool> shift_selection(double dx, double dy);
     void damaged_notice();
     // Puts the hidden pages on the shelf and starts decoding the encoded ones in the background.
     void install_pages(std::vector<LoadedPage> pages, std::size_t active_at);

@@ -142,7 +142,7 @@ void Model::scene_changed() {
 
     if (!settling_hold && idle && step != flows_settled_at) {
         flows_settled_at = step;
-        services.settle_flows(*this, {});
+        settle_flows({});
     }
     services.sync_story_links(*this);
     redraw = replan = true;

@@ -23,9 +23,10 @@ struct Counted {
 
     Services services() const {
         Services s = inert_services();
-        s.settle_flows = [n = flows](Model&, std::span<const NodeId>) {
+        // Flow settling asks for the text steps once per settling.
+        s.text_steps = [n = flows](Model&) -> std::shared_ptr<flow::TextSteps> {
             ++*n;
-            return false;
+            return nullptr;
         };
         s.sync_story_links = [n = stories](Model&) {
             ++*n;
