@@ -16,17 +16,6 @@ using vorlin_editing::editor::Gesture;
 using vorlin_layout::auto_layout::Sizing;
 using vorlin_scene::node::NodeSpec;
 
-namespace {
-
-// What a status message calls a layer: its name, else its kind and id.
-std::string display_name(const Model& m, NodeId id) {
-    if (auto name = m.layer_name(id)) return std::string(*name);
-    const Node* node = m.scene.find(id);
-    return node ? fmt::format("{} {}", node->kind().name(), id) : fmt::format("{}", id);
-}
-
-}  // namespace
-
 void Model::down(Point position, std::uint8_t modifiers) {
     if (auto fresh = editor.check_revision(scene); !fresh) {
         status = error_text(fresh.error());
@@ -128,7 +117,7 @@ void Model::drop_layers(const DropState& target, const std::vector<NodeId>& drag
         editor.replace_selection(std::move(kept));
     }
     editor.adopt_scene(scene);
-    status = target.parent ? fmt::format("Moved into {}", display_name(*this, *target.parent))
+    status = target.parent ? fmt::format("Moved into {}", display_name(*target.parent))
                            : std::string("Moved onto the page");
 }
 
