@@ -2,47 +2,10 @@
 // allocator, no allocation of a decode of 64 bytes exceeds 1 MiB.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <optional>
 
 #include "vorlin_document/testing/decoders.hpp"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<std::size_t> largest{0};
-std::atomic<std::size_t> total{0};
-
-void* counted(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) {
-        total.fetch_add(size, std::memory_order_relaxed);
-        std::size_t seen = largest.load(std::memory_order_relaxed);
-        while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
-        }
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "vorlin_foundation/test_allocations.hpp"
 
 namespace {
 
@@ -72,14 +35,11 @@ TEST(DecoderAllocation, ASixtyFourByteInputClaimingTwoMillionRecordsAllocatesLit
     for (std::size_t d = 0; d < all.size(); ++d) {
         SCOPED_TRACE(all[d].name);
         const Bytes input = claiming(all[d], valid[d]);
-        largest = 0;
-        total = 0;
-        counting = true;
-        const Outcome got = all[d].decode(input);
-        counting = false;
-        EXPECT_TRUE(got.has_value());
-        EXPECT_LE(largest.load(), 1u << 20);
-        EXPECT_LE(total.load(), 1u << 20);
+        std::optional<Outcome> got;
+        const auto seen = vorlin_foundation::test_allocations::measure([&] { got.emplace(all[d].decode(input)); });
+        EXPECT_TRUE(got->has_value());
+        EXPECT_LE(seen.largest, 1u << 20);
+        EXPECT_LE(seen.total, 1u << 20);
     }
 }
 

@@ -3,60 +3,17 @@
 // largest counts allocates little.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "vorlin_foundation/test_allocations.hpp"
 #include "vorlin_history/codec.hpp"
 #include "vorlin_history/deflate.hpp"
 #include "vorlin_history/testing/histories.hpp"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<std::size_t> largest{0};
-
-void* counted(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) {
-        std::size_t seen = largest.load(std::memory_order_relaxed);
-        while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
-        }
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vorlin_history {
 namespace {
 
 using namespace testing;
 
-std::size_t largest_allocation(const auto& run) {
-    largest.store(0);
-    counting.store(true);
-    run();
-    counting.store(false);
-    return largest.load();
-}
+std::size_t largest_allocation(const auto& run) { return vorlin_foundation::test_allocations::measure(run).largest; }
 
 TEST(HistoryAllocation, InflationReservesAtMost64MiBBeforeOutput) {
     const Bytes small = deflate::compress(bytes_of("a few bytes"));

@@ -2,31 +2,15 @@
 #include "vorlin_scene/index.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <random>
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include "vorlin_foundation/test_allocations.hpp"
 #include "vorlin_foundation/test_seed.hpp"
-
-// Counts heap allocations while armed, to show that queries allocate nothing.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vorlin_scene::index {
 namespace {
@@ -322,16 +306,16 @@ TEST(SceneIndex, QueryAllocatesNothingOnceTheListsHaveGrown) {
         out.reserve(boxes.size());
         stack.reserve(256);
         const Rect rects[] = {box(-2000, -2000, 2000, 2000), box(0, 0, 300, 300), box(10, 10, 10, 10)};
-        allocations = 0;
-        counting = true;
-        for (int round = 0; round < 3; ++round) {
-            for (const Rect& r : rects) {
-                index.query(r, 0.0, out, stack);
-                index.query(r, 20.0, out, stack);
+        // Queries into reserved buffers allocate nothing.
+        const auto seen = vorlin_foundation::test_allocations::measure([&] {
+            for (int round = 0; round < 3; ++round) {
+                for (const Rect& r : rects) {
+                    index.query(r, 0.0, out, stack);
+                    index.query(r, 20.0, out, stack);
+                }
             }
-        }
-        counting = false;
-        EXPECT_EQ(allocations.load(), 0);
+        });
+        EXPECT_EQ(seen.count, 0u);
     }
 }
 
