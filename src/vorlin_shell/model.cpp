@@ -62,7 +62,6 @@ Services inert_services() {
     s.switch_page = [](Model&, std::uint64_t) -> std::expected<void, std::string> {
         return std::unexpected(std::string("Pages cannot be switched in this host"));
     };
-    s.text_steps = [](Model&) -> std::shared_ptr<flow::TextSteps> { return nullptr; };
     s.sync_story_links = [](Model&) { return false; };
     s.end_text_edit = [](Model&) {};
     s.pen_remove_last = [](Model&) { return false; };

@@ -155,7 +155,8 @@ struct Services {
     // not).
     model::pages::shelf::Decoder decode_stored_page;
     std::function<std::expected<void, std::string>(Model&, std::uint64_t page)> switch_page;
-    // Text: the text steps of flow settling; none when the model has no text services.
+    // Text: the text steps of flow settling. Unset, settling uses the model's own text layout
+    // (none without text services).
     std::function<std::shared_ptr<flow::TextSteps>(Model&)> text_steps;
     // Hooks of later work, inert until it lands: bring story links up to date, end a running text
     // edit, drop the pen's last point (whether it did), detect overrides after a change.
@@ -443,6 +444,9 @@ public:
     void set_text_services(text::TextServices services);
     std::optional<text::TextServices> text_services() const;
     void clear_text_layouts();
+    // The text steps settling uses: the services' hook when set, else the model's text layout;
+    // none without text services.
+    std::shared_ptr<flow::TextSteps> text_steps();
     text::LayoutAnswer lay_out_text(NodeId id) const;
     std::expected<text::SharedLayout, std::string> every_line_layout(NodeId id) const;
     std::vector<text::Exclusion> text_exclusions(NodeId id) const;

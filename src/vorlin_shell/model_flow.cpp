@@ -39,7 +39,7 @@ bool any_continued_box(const Scene& scene) {
 }  // namespace
 
 bool Model::settle_flows(std::span<const NodeId> touched, std::optional<std::vector<NodeId>> released) {
-    const std::shared_ptr<flow::TextSteps> text = services.text_steps(*this);
+    const std::shared_ptr<flow::TextSteps> text = text_steps();
 
     const std::set<flow::ParentKey> affected = wrap_parents.settle(scene);
     const bool continued = any_continued_box(scene);

@@ -103,6 +103,8 @@ void Model::set_text_services(text::TextServices services) {
 std::optional<text::TextServices> Model::text_services() const { return text_state.services; }
 
 void Model::clear_text_layouts() {
+    // Threads poured under other layouts are all refit at the next settling.
+    threads_refit.stamp.reset();
     Kept& kept = *text_state.kept;
     std::lock_guard lock(kept.layouts_mutex);
     kept.layouts.clear();
