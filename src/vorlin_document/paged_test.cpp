@@ -9,12 +9,14 @@
 
 #include "vorlin_document/pages_chunk.hpp"
 #include "vorlin_document/sha256.hpp"
+#include "vorlin_document/testing/fixtures.hpp"
 #include "vorlin_document/testing/image_files.hpp"
 #include "vorlin_document/testing/random_components.hpp"
 #include "vorlin_foundation/checksum.hpp"
 #include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_history/codec.hpp"
 #include "vorlin_history/testing/histories.hpp"
+#include "vorlin_scene/scene_testing.hpp"
 
 namespace vorlin_document::paged {
 namespace {
@@ -372,6 +374,108 @@ TEST(PagedFile, ComponentAliasesOfStoredPages) {
         const auto reread = load_paged_unverified(*rewritten);
         ASSERT_TRUE(reread);
         EXPECT_EQ(reread->first.pages[0].stored->aliases, c.aliases);
+    }
+}
+
+// Main 2 holds the instance 10 of main 20, a variant of set 30. The outer main defines text 7 and
+// boolean 8; the set defines text 1 and boolean 2.
+Page aliased_page(std::uint64_t id, vorlin_scene::components::BindingMap bindings) {
+    using namespace vorlin_scene::components;
+    using vorlin_scene::node::NodeKind;
+    using vorlin_scene::scene::testing::make_node;
+    Page p;
+    p.scene = testing::scene_of({make_node(2, std::nullopt, NodeKind::Frame, {0, 0, 100, 100}),
+                                 make_node(10, 2, NodeKind::Frame, {0, 0, 50, 50}),
+                                 make_node(30, std::nullopt, NodeKind::Frame, {200, 0, 300, 100}),
+                                 make_node(20, 30, NodeKind::Frame, {0, 0, 50, 50})});
+    std::map<NodeId, Instance> instances;
+    instances.emplace(10, Instance::create(20, 10));
+    MainMap mains{{2, {}}, {20, {{{"State", "On"}}}}};
+    SetMap sets{{30, {{"State"}}}};
+    DefinitionMap definitions;
+    definitions[2] = {{7, "Title", PropertyValue::text("Hi"), {}}, {8, "Shown", PropertyValue::boolean(true), {}}};
+    definitions[30] = {{1, "Label", PropertyValue::text("A"), {}}, {2, "Flag", PropertyValue::boolean(false), {}}};
+    p.components = Components::with_properties(Components::from_parts(std::move(mains), std::move(sets), std::move(instances)),
+                                               std::move(definitions), std::move(bindings));
+    p.name = "Aliased";
+    p.id = id;
+    return p;
+}
+
+// The alias map of layer 10.
+std::map<std::uint32_t, std::uint32_t> aliases_of(const names::Components& components) {
+    const auto* binding = components.binding(10);
+    return binding != nullptr ? binding->exposed : std::map<std::uint32_t, std::uint32_t>{};
+}
+
+// Aliases of decoded pages: written from the bindings' alias maps (ascending layer, then first id),
+// laid back into decoded pages on load and kept by stored ones; an alias the page does not admit is
+// written as held and dropped on load.
+TEST(PagedFile, ComponentAliasesOfDecodedPages) {
+    using vorlin_scene::components::Binding;
+    using vorlin_scene::components::BindingMap;
+    Binding both;
+    both.exposed = {{2, 8}, {1, 7}};
+    Binding outer;  // the outer main is no nested instance: its alias is written but not admitted
+    outer.exposed = {{1, 7}};
+    Binding unknown;
+    unknown.exposed = {{5, 7}, {1, 8}};
+    struct Case {
+        const char* name;
+        BindingMap bindings;
+        std::optional<std::string> text;  // the written "component-aliases"
+        std::map<std::uint32_t, std::uint32_t> laid;  // the alias map of layer 10 after loading
+        std::vector<page_summary::ComponentAlias> stored;
+    };
+    const Case cases[] = {
+        {"no aliases: no key", {}, std::nullopt, {}, {}},
+        {"two aliases of one binding", {{10, both}}, "[[3,10,1,7],[3,10,2,8]]", {{1, 7}, {2, 8}}, {{10, 1, 7}, {10, 2, 8}}},
+        {"layers in ascending order", {{10, both}, {2, outer}}, "[[3,2,1,7],[3,10,1,7],[3,10,2,8]]", {{1, 7}, {2, 8}},
+         {{2, 1, 7}, {10, 1, 7}, {10, 2, 8}}},
+        {"aliases the page does not admit", {{10, unknown}}, "[[3,10,1,8],[3,10,5,7]]", {}, {{10, 1, 8}, {10, 5, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::deque<Page> pages{aliased_page(3, c.bindings), aliased_page(4, {})};
+        const auto file = encode_paged(views_of(pages), 3, {});
+        ASSERT_TRUE(file) << file.error().debug_string();
+        const auto eager = decode_paged(*file);
+        ASSERT_TRUE(eager) << eager.error().debug_string();
+        EXPECT_EQ(eager->extensions.get(component_aliases_key), c.text);
+        EXPECT_TRUE(eager->notices.empty());
+        EXPECT_EQ(aliases_of(eager->pages[0].decoded->components), c.laid);
+        EXPECT_EQ(eager->pages[1].decoded->components.binding(10), nullptr);
+
+        // Lazily read with the other page current, the aliased page stays stored with its aliases,
+        // and its decode lays in the same ones.
+        const auto moved = encode_paged(views_of(pages), 4, {});
+        ASSERT_TRUE(moved);
+        const auto lazy = load_paged_unverified(*moved);
+        ASSERT_TRUE(lazy) << lazy.error().debug_string();
+        ASSERT_TRUE(lazy->first.pages[0].is_stored());
+        EXPECT_EQ(lazy->first.pages[0].stored->aliases, c.stored);
+        const auto decoded = StoredPage::decode(*lazy->first.pages[0].stored);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(aliases_of(decoded->document.components), c.laid);
+
+        // The eagerly read document written again gives the same bytes when every alias was admitted.
+        if (c.laid.size() == c.stored.size() || c.text == std::nullopt) {
+            std::deque<Page> back;
+            for (const auto& page : eager->pages) {
+                Page p;
+                p.scene = page.decoded->scene;
+                p.names = page.decoded->names;
+                p.components = page.decoded->components;
+                p.exports = page.decoded->exports;
+                p.camera = page.decoded->camera;
+                p.name = page.name;
+                p.id = page.id;
+                back.push_back(std::move(p));
+            }
+            const auto again = encode_paged(views_of(back), 3, eager->images);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(*again, *file);
+        }
     }
 }
 
