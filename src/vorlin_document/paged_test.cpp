@@ -53,11 +53,13 @@ struct Page {
     }
 };
 
-Page random_page(testing::RandomPage& random, std::uint64_t id, std::size_t nodes, bool images = false) {
+Page random_page(testing::RandomPage& random, std::uint64_t id, std::size_t nodes, bool images = false,
+                 const std::vector<std::pair<vorlin_scene::image::ImageKey, vorlin_scene::image::ImageSize>>& pool = {}) {
     Page p;
     testing::PageParts parts;
     parts.nodes = nodes;
     parts.images = images;
+    parts.image_pool = pool;
     p.scene = random.scene(parts);
     p.components = testing::random_components(random, p.scene);
     for (const auto& node : p.scene.nodes()) {
@@ -554,6 +556,122 @@ TEST(PagedFile, SeededWholeDocumentRoundTrips) {
         ASSERT_TRUE(again);
         EXPECT_EQ(*again, *file);
         EXPECT_EQ(vorlin_history::codec::blobs_compressed(), compressed);
+    }
+}
+
+// Views of every page of a read document, stored or decoded.
+std::vector<PageView> views_of(const PagedDocument& document) {
+    std::vector<PageView> views;
+    for (const auto& page : document.pages) {
+        PageView v;
+        v.name = page.name;
+        v.id = page.id;
+        if (page.stored) {
+            v.stored = page.stored;
+        } else {
+            v.scene = &page.decoded->scene;
+            v.names = &page.decoded->names;
+            v.components = &page.decoded->components;
+            v.exports = &page.decoded->exports;
+            v.camera = page.decoded->camera;
+            v.policy = page.decoded->policy;
+        }
+        views.push_back(v);
+    }
+    return views;
+}
+
+// Seeded documents whose pages fill shapes with images of the store, some of them with previews:
+// the file keeps exactly the images the pages and the history reference, each with its preview,
+// reads back equal eagerly and lazily, and is written again byte for byte.
+TEST(PagedFile, SeededRoundTripsWithImageFillsAndPreviews) {
+    using vorlin_scene::image::ImageKey;
+    using vorlin_scene::image::ImageSize;
+    for (const auto seed : test_seed::seeds({4, 5, 6})) {
+        test_seed::Trace trace(seed);
+        testing::RandomPage random(seed.value);
+        const std::uint64_t salt = seed.value + 200;
+        Stores stores = full_stores(salt);
+        image_store::ImageStore probe;
+        const ImageKey history_key = probe.insert(testing::image_files::png(6, 4, static_cast<std::uint32_t>(salt))).value()->key;
+
+        std::vector<std::pair<ImageKey, ImageSize>> pool;
+        const std::size_t image_count = 1 + random.below(6);
+        for (std::size_t i = 0; i < image_count; ++i) {
+            const auto width = static_cast<std::uint32_t>(8 + random.below(300));
+            const auto height = static_cast<std::uint32_t>(8 + random.below(300));
+            const auto asset = stores.images.insert(
+                testing::image_files::png(width, height, static_cast<std::uint32_t>(seed.value * 16 + i)));
+            ASSERT_TRUE(asset);
+            pool.push_back({(*asset)->key, {width, height}});
+            if (random.chance(50)) {
+                const auto level = static_cast<std::uint32_t>(random.below(4));
+                auto preview_bytes = testing::image_files::png(std::max(width >> level, 1u), std::max(height >> level, 1u));
+                const auto set = stores.images.set_preview(
+                    (*asset)->key, std::make_shared<const image_store::ImagePreview>(image_store::ImagePreview{
+                                       std::make_shared<const Bytes>(std::move(preview_bytes)), level}));
+                ASSERT_TRUE(set) << set.error().debug_string();
+            }
+        }
+
+        const std::size_t count = 1 + random.below(12);
+        std::deque<Page> pages;
+        std::uint64_t id = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            pages.push_back(random_page(random, id += 1 + random.below(5), 1 + random.below(40), true, pool));
+        }
+        const std::uint64_t current = pages[random.below(count)].id;
+        std::set<ImageKey> expected{history_key};
+        for (const auto& page : pages) {
+            for (const auto& key : page.view().image_keys()) expected.insert(key);
+        }
+
+        const auto file = encode_paged_stores(views_of(pages), current, stores.view());
+        ASSERT_TRUE(file) << file.error().debug_string();
+        const auto eager = decode_paged(*file);
+        ASSERT_TRUE(eager) << eager.error().debug_string();
+        const auto lazy = load_paged_unverified(*file);
+        ASSERT_TRUE(lazy) << lazy.error().debug_string();
+        for (const PagedDocument* doc : {&*eager, &lazy->first}) {
+            ASSERT_EQ(doc->pages.size(), count);
+            for (std::size_t i = 0; i < count; ++i) {
+                EXPECT_EQ(data_of(doc->pages[i]), data_of(pages[i]));
+                if (doc->pages[i].stored) {
+                    const auto decoded = StoredPage::decode(*doc->pages[i].stored);
+                    ASSERT_TRUE(decoded);
+                    EXPECT_TRUE(decoded->summary_matches);
+                }
+            }
+            std::set<ImageKey> kept;
+            for (const auto& [key, asset] : doc->images.images()) {
+                kept.insert(key);
+                const auto& original = *stores.images.images().at(key);
+                EXPECT_EQ(*asset->bytes, *original.bytes);
+                EXPECT_EQ(asset->width, original.width);
+                EXPECT_EQ(asset->height, original.height);
+            }
+            EXPECT_EQ(kept, expected);
+            std::set<ImageKey> with_preview;
+            for (const auto& [key, preview] : stores.images.previews()) {
+                if (expected.contains(key)) with_preview.insert(key);
+            }
+            std::set<ImageKey> read_previews;
+            for (const auto& [key, preview] : doc->images.previews()) {
+                read_previews.insert(key);
+                const auto& original = *stores.images.previews().at(key);
+                EXPECT_EQ(*preview->bytes, *original.bytes);
+                EXPECT_EQ(preview->level, original.level);
+            }
+            EXPECT_EQ(read_previews, with_preview);
+        }
+
+        for (const PagedDocument* doc : {&*eager, &lazy->first}) {
+            const auto again = encode_paged_stores(views_of(*doc), doc->current_page,
+                                                   {&doc->images, &doc->variables, &doc->history, &doc->library,
+                                                    &doc->extensions});
+            ASSERT_TRUE(again) << again.error().debug_string();
+            EXPECT_EQ(*again, *file);
+        }
     }
 }
 
