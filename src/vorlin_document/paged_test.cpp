@@ -7,11 +7,14 @@
 
 #include <deque>
 
+#include "vorlin_document/codec.hpp"
 #include "vorlin_document/pages_chunk.hpp"
 #include "vorlin_document/sha256.hpp"
 #include "vorlin_document/testing/fixtures.hpp"
 #include "vorlin_document/testing/image_files.hpp"
+#include "vorlin_document/testing/older_forms.hpp"
 #include "vorlin_document/testing/random_components.hpp"
+#include "vorlin_document/testing/scene_bytes.hpp"
 #include "vorlin_foundation/checksum.hpp"
 #include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_history/codec.hpp"
@@ -493,6 +496,125 @@ TEST(PagedFile, SingleDocumentFilesReadAsOnePage) {
     EXPECT_EQ(read->pages[0].id, 1u);
     EXPECT_EQ(read->current_page, 1u);
     EXPECT_TRUE(verify_paged(*named));
+}
+
+// A 40 × 30 node of this kind at the origin.
+vorlin_scene::node::Node old_node(std::uint64_t id, vorlin_scene::node::NodeProperties p = {},
+                                  std::optional<std::uint64_t> parent = std::nullopt,
+                                  vorlin_scene::node::NodeKind kind = vorlin_scene::node::NodeKind::Rectangle) {
+    return vorlin_scene::scene::testing::make_node(id, parent, kind, {0, 0, 40, 30},
+                                                   vorlin_foundation::affine::Affine::identity(), p);
+}
+
+// Files of the older single-document forms, bare and in their envelope, read through the paged entry
+// points as one decoded page "Page 1" with the scene, camera and policy the scene codec reads; damage
+// gives the scene codec's error.
+TEST(PagedFile, OlderSingleDocumentFormsReadAsOnePage) {
+    using vorlin_scene::node::NodeKind;
+    using vorlin_scene::node::NodeProperties;
+    const Camera camera = *Camera::create(10, 20, 1, 800, 600);
+    vorlin_foundation::camera::CameraPolicy narrow;
+    narrow.max_zoom = 8;
+    const auto envelope = [&](const names::Scene& scene, const vorlin_foundation::camera::CameraPolicy& policy = {}) {
+        return vorlin_document::codec::encode_document(scene, camera, policy).value();
+    };
+    NodeProperties masked;
+    masked.mask.enabled = true;
+    NodeProperties stroked;
+    stroked.style.stroke = vorlin_scene::style::Stroke{};
+    const names::Scene rects = testing::scene_of({old_node(1), old_node(5)});
+    const names::Scene group = testing::scene_of({old_node(1, {}, std::nullopt, NodeKind::Frame), old_node(2, {}, 1)});
+    const names::Scene flagged = testing::scene_of({old_node(1)}, {}, true);
+    const names::Scene mask = testing::scene_of({old_node(1, masked), old_node(2)});
+    const names::Scene styled = testing::scene_of({old_node(1, stroked), old_node(2, {}, std::nullopt, NodeKind::Ellipse)});
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string magic;  // of the body
+    };
+    const Case cases[] = {
+        {"compact body", testing::body_of(envelope(rects)), "IVORLIN1"},
+        {"envelope with its policy", envelope(rects, narrow), "IVORLIN1"},
+        {"envelope of an empty scene", envelope(names::Scene{}), "IVORLIN1"},
+        {"read-only body", testing::generation_3(0), "IVORLIN3"},
+        {"nested nodes, bare", testing::body_of(envelope(group)), "IVORLIN4"},
+        {"nested nodes, enveloped", envelope(group), "IVORLIN4"},
+        {"the option flag", testing::body_of(envelope(flagged)), "IVORLIN5"},
+        {"a mask", testing::body_of(envelope(mask)), "IVORLIN6"},
+        {"a mask, enveloped", envelope(mask, narrow), "IVORLIN6"},
+        {"styles and an ellipse", testing::body_of(envelope(styled)), "IVORLIN7"},
+        {"styles and an ellipse, enveloped", envelope(styled), "IVORLIN7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool enveloped = std::string(c.file.begin(), c.file.begin() + 8) == "IVORLIN2";
+        EXPECT_EQ(std::string(c.file.begin() + (enveloped ? 48 : 0), c.file.begin() + (enveloped ? 56 : 8)), c.magic);
+        const auto expected = vorlin_document::codec::decode_document(c.file);
+        ASSERT_TRUE(expected) << expected.error().debug_string();
+        EXPECT_FALSE(newer_generation(c.file).newer);
+        EXPECT_TRUE(verify_paged(c.file));
+
+        std::vector<std::pair<const char*, Result<PagedDocument>>> reads;
+        reads.emplace_back("decode_paged", decode_paged(c.file));
+        reads.emplace_back("load_document", load_document(c.file, false, true));
+        reads.emplace_back("load_document lazily", load_document(c.file, true, false));
+        auto or_newer = decode_paged_or_newer(c.file);
+        ASSERT_TRUE(or_newer);
+        EXPECT_EQ(or_newer->second, std::nullopt);
+        reads.emplace_back("decode_paged_or_newer", std::move(or_newer->first));
+        auto unverified = load_paged_unverified(c.file);
+        ASSERT_TRUE(unverified);
+        EXPECT_EQ(unverified->second, std::nullopt);
+        reads.emplace_back("load_paged_unverified", std::move(unverified->first));
+        for (const auto& [entry, read] : reads) {
+            SCOPED_TRACE(entry);
+            ASSERT_TRUE(read) << read.error().debug_string();
+            ASSERT_EQ(read->pages.size(), 1u);
+            const LoadedPage& page = read->pages[0];
+            EXPECT_EQ(page.name, "Page 1");
+            EXPECT_EQ(page.id, 1u);
+            EXPECT_EQ(read->current_page, 1u);
+            ASSERT_FALSE(page.is_stored());
+            EXPECT_EQ(vorlin_scene::scene::testing::table_difference(page.decoded->scene, expected->scene), std::nullopt);
+            EXPECT_EQ(page.decoded->camera, expected->camera);
+            EXPECT_EQ(page.decoded->policy, expected->policy);
+            EXPECT_TRUE(page.decoded->names.empty());
+            EXPECT_FALSE(page.decoded->components.has_properties());
+            EXPECT_TRUE(read->images.images().empty());
+            EXPECT_TRUE(read->extensions.empty());
+            EXPECT_TRUE(read->notices.empty());
+        }
+    }
+
+    struct Damage {
+        const char* name;
+        Bytes file;
+        ErrorKind kind;
+    };
+    Bytes flipped_body = testing::body_of(envelope(styled));
+    flipped_body.back() ^= 1;
+    Bytes flipped_envelope = envelope(group);
+    flipped_envelope.back() ^= 1;
+    Bytes short_envelope = envelope(rects);
+    short_envelope.resize(100);
+    Bytes short_body = testing::body_of(envelope(rects));
+    short_body.resize(40);
+    const Damage damages[] = {
+        {"a bare body's trailer", flipped_body, ErrorKind::Checksum},
+        {"an envelope's trailer", flipped_envelope, ErrorKind::Checksum},
+        {"an envelope under 128 bytes", short_envelope, ErrorKind::InvalidDocument},
+        {"a body under 72 bytes", short_body, ErrorKind::InvalidDocument},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        const auto eager = decode_paged(d.file);
+        ASSERT_FALSE(eager);
+        EXPECT_EQ(eager.error().kind(), d.kind);
+        const auto lazy = load_paged_unverified(d.file);
+        ASSERT_FALSE(lazy);
+        EXPECT_EQ(lazy.error().kind(), d.kind);
+    }
 }
 
 TEST(PagedFile, SeededWholeDocumentRoundTrips) {
