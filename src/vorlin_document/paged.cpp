@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -32,13 +33,18 @@ void append_record(Bytes& out, const Tag& tag, ByteSpan body) {
     append(out, body);
 }
 
-// The aliases the pages carry, page by page: a stored page's as it holds them. Decoded pages carry
-// none: the components state keeps no alias pairs of its bindings.
+// The aliases the pages carry, page by page: a stored page's as it holds them; a decoded page's from
+// the alias maps of its bindings, by ascending layer id and, within a binding, ascending first id.
 std::vector<ComponentAlias> page_aliases(std::span<const PageView> pages) {
     std::vector<ComponentAlias> aliases;
     for (const PageView& view : pages) {
-        if (!view.stored) continue;
-        for (const auto& a : view.stored->aliases) aliases.push_back({view.id, a.layer, a.first, a.second});
+        if (view.stored) {
+            for (const auto& a : view.stored->aliases) aliases.push_back({view.id, a.layer, a.first, a.second});
+        } else if (view.components != nullptr) {
+            for (const auto& [layer, binding] : view.components->bindings()) {
+                for (const auto& [first, second] : binding.exposed) aliases.push_back({view.id, layer, first, second});
+            }
+        }
     }
     return aliases;
 }
@@ -54,10 +60,19 @@ bool fits_images(const image_store::ImageStore& images, const std::vector<fill_c
     return true;
 }
 
-Result<names::Document> decode_one(ByteSpan data, const image_store::ImageStore& images) {
+// One page decoded, checked against the image store, and given the aliases of its id (in the order
+// of the alias text; one whose ids do not fit in 32 bits is skipped).
+Result<names::Document> decode_one(ByteSpan data, std::uint64_t page, const image_store::ImageStore& images,
+                                   std::span<const ComponentAlias> aliases) {
     auto document = names::decode_named(data);
     if (!document) return std::unexpected(document.error());
     if (!fits_images(images, fill_chunk::image_paints(document->scene))) return fail(ErrorKind::InvalidDocument);
+    constexpr std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
+    for (const ComponentAlias& a : aliases) {
+        if (a.page != page || a.first > limit || a.second > limit) continue;
+        page_summary::apply_component_alias(*document, a.layer, static_cast<std::uint32_t>(a.first),
+                                            static_cast<std::uint32_t>(a.second));
+    }
     return document;
 }
 
@@ -173,7 +188,7 @@ Result<PagedDocument> load_chunks(ByteSpan bytes, bool lazy, bool verify) {
     std::vector<std::optional<Result<names::Document>>> results(raw.size());
     const std::size_t workers = page_decode_workers(to_decode.size(), available_parallelism());
     if (workers == 0) {
-        for (const std::size_t i : to_decode) results[i] = decode_one(raw[i].data, *images);
+        for (const std::size_t i : to_decode) results[i] = decode_one(raw[i].data, raw[i].id, *images, aliases);
     } else {
         // Largest pages first, so that the last page started is a small one.
         std::stable_sort(to_decode.begin(), to_decode.end(),
@@ -184,7 +199,7 @@ Result<PagedDocument> load_chunks(ByteSpan bytes, bool lazy, bool verify) {
         const auto work = [&] {
             for (std::size_t at = cursor.fetch_add(1); at < to_decode.size(); at = cursor.fetch_add(1)) {
                 const std::size_t i = to_decode[at];
-                auto result = decode_one(raw[i].data, *images);
+                auto result = decode_one(raw[i].data, raw[i].id, *images, aliases);
                 std::lock_guard guard(lock);
                 done.emplace_back(i, std::move(result));
             }

@@ -7,14 +7,19 @@
 
 #include <deque>
 
+#include "vorlin_document/codec.hpp"
 #include "vorlin_document/pages_chunk.hpp"
 #include "vorlin_document/sha256.hpp"
+#include "vorlin_document/testing/fixtures.hpp"
 #include "vorlin_document/testing/image_files.hpp"
+#include "vorlin_document/testing/older_forms.hpp"
 #include "vorlin_document/testing/random_components.hpp"
+#include "vorlin_document/testing/scene_bytes.hpp"
 #include "vorlin_foundation/checksum.hpp"
 #include "vorlin_foundation/test_seed.hpp"
 #include "vorlin_history/codec.hpp"
 #include "vorlin_history/testing/histories.hpp"
+#include "vorlin_scene/scene_testing.hpp"
 
 namespace vorlin_document::paged {
 namespace {
@@ -51,11 +56,13 @@ struct Page {
     }
 };
 
-Page random_page(testing::RandomPage& random, std::uint64_t id, std::size_t nodes, bool images = false) {
+Page random_page(testing::RandomPage& random, std::uint64_t id, std::size_t nodes, bool images = false,
+                 const std::vector<std::pair<vorlin_scene::image::ImageKey, vorlin_scene::image::ImageSize>>& pool = {}) {
     Page p;
     testing::PageParts parts;
     parts.nodes = nodes;
     parts.images = images;
+    parts.image_pool = pool;
     p.scene = random.scene(parts);
     p.components = testing::random_components(random, p.scene);
     for (const auto& node : p.scene.nodes()) {
@@ -375,6 +382,108 @@ TEST(PagedFile, ComponentAliasesOfStoredPages) {
     }
 }
 
+// Main 2 holds the instance 10 of main 20, a variant of set 30. The outer main defines text 7 and
+// boolean 8; the set defines text 1 and boolean 2.
+Page aliased_page(std::uint64_t id, vorlin_scene::components::BindingMap bindings) {
+    using namespace vorlin_scene::components;
+    using vorlin_scene::node::NodeKind;
+    using vorlin_scene::scene::testing::make_node;
+    Page p;
+    p.scene = testing::scene_of({make_node(2, std::nullopt, NodeKind::Frame, {0, 0, 100, 100}),
+                                 make_node(10, 2, NodeKind::Frame, {0, 0, 50, 50}),
+                                 make_node(30, std::nullopt, NodeKind::Frame, {200, 0, 300, 100}),
+                                 make_node(20, 30, NodeKind::Frame, {0, 0, 50, 50})});
+    std::map<NodeId, Instance> instances;
+    instances.emplace(10, Instance::create(20, 10));
+    MainMap mains{{2, {}}, {20, {{{"State", "On"}}}}};
+    SetMap sets{{30, {{"State"}}}};
+    DefinitionMap definitions;
+    definitions[2] = {{7, "Title", PropertyValue::text("Hi"), {}}, {8, "Shown", PropertyValue::boolean(true), {}}};
+    definitions[30] = {{1, "Label", PropertyValue::text("A"), {}}, {2, "Flag", PropertyValue::boolean(false), {}}};
+    p.components = Components::with_properties(Components::from_parts(std::move(mains), std::move(sets), std::move(instances)),
+                                               std::move(definitions), std::move(bindings));
+    p.name = "Aliased";
+    p.id = id;
+    return p;
+}
+
+// The alias map of layer 10.
+std::map<std::uint32_t, std::uint32_t> aliases_of(const names::Components& components) {
+    const auto* binding = components.binding(10);
+    return binding != nullptr ? binding->exposed : std::map<std::uint32_t, std::uint32_t>{};
+}
+
+// Aliases of decoded pages: written from the bindings' alias maps (ascending layer, then first id),
+// laid back into decoded pages on load and kept by stored ones; an alias the page does not admit is
+// written as held and dropped on load.
+TEST(PagedFile, ComponentAliasesOfDecodedPages) {
+    using vorlin_scene::components::Binding;
+    using vorlin_scene::components::BindingMap;
+    Binding both;
+    both.exposed = {{2, 8}, {1, 7}};
+    Binding outer;  // the outer main is no nested instance: its alias is written but not admitted
+    outer.exposed = {{1, 7}};
+    Binding unknown;
+    unknown.exposed = {{5, 7}, {1, 8}};
+    struct Case {
+        const char* name;
+        BindingMap bindings;
+        std::optional<std::string> text;  // the written "component-aliases"
+        std::map<std::uint32_t, std::uint32_t> laid;  // the alias map of layer 10 after loading
+        std::vector<page_summary::ComponentAlias> stored;
+    };
+    const Case cases[] = {
+        {"no aliases: no key", {}, std::nullopt, {}, {}},
+        {"two aliases of one binding", {{10, both}}, "[[3,10,1,7],[3,10,2,8]]", {{1, 7}, {2, 8}}, {{10, 1, 7}, {10, 2, 8}}},
+        {"layers in ascending order", {{10, both}, {2, outer}}, "[[3,2,1,7],[3,10,1,7],[3,10,2,8]]", {{1, 7}, {2, 8}},
+         {{2, 1, 7}, {10, 1, 7}, {10, 2, 8}}},
+        {"aliases the page does not admit", {{10, unknown}}, "[[3,10,1,8],[3,10,5,7]]", {}, {{10, 1, 8}, {10, 5, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::deque<Page> pages{aliased_page(3, c.bindings), aliased_page(4, {})};
+        const auto file = encode_paged(views_of(pages), 3, {});
+        ASSERT_TRUE(file) << file.error().debug_string();
+        const auto eager = decode_paged(*file);
+        ASSERT_TRUE(eager) << eager.error().debug_string();
+        EXPECT_EQ(eager->extensions.get(component_aliases_key), c.text);
+        EXPECT_TRUE(eager->notices.empty());
+        EXPECT_EQ(aliases_of(eager->pages[0].decoded->components), c.laid);
+        EXPECT_EQ(eager->pages[1].decoded->components.binding(10), nullptr);
+
+        // Lazily read with the other page current, the aliased page stays stored with its aliases,
+        // and its decode lays in the same ones.
+        const auto moved = encode_paged(views_of(pages), 4, {});
+        ASSERT_TRUE(moved);
+        const auto lazy = load_paged_unverified(*moved);
+        ASSERT_TRUE(lazy) << lazy.error().debug_string();
+        ASSERT_TRUE(lazy->first.pages[0].is_stored());
+        EXPECT_EQ(lazy->first.pages[0].stored->aliases, c.stored);
+        const auto decoded = StoredPage::decode(*lazy->first.pages[0].stored);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(aliases_of(decoded->document.components), c.laid);
+
+        // The eagerly read document written again gives the same bytes when every alias was admitted.
+        if (c.laid.size() == c.stored.size() || c.text == std::nullopt) {
+            std::deque<Page> back;
+            for (const auto& page : eager->pages) {
+                Page p;
+                p.scene = page.decoded->scene;
+                p.names = page.decoded->names;
+                p.components = page.decoded->components;
+                p.exports = page.decoded->exports;
+                p.camera = page.decoded->camera;
+                p.name = page.name;
+                p.id = page.id;
+                back.push_back(std::move(p));
+            }
+            const auto again = encode_paged(views_of(back), 3, eager->images);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(*again, *file);
+        }
+    }
+}
+
 TEST(PagedFile, SingleDocumentFilesReadAsOnePage) {
     testing::RandomPage random(11);
     const Page p = random_page(random, 1, 10);
@@ -387,6 +496,125 @@ TEST(PagedFile, SingleDocumentFilesReadAsOnePage) {
     EXPECT_EQ(read->pages[0].id, 1u);
     EXPECT_EQ(read->current_page, 1u);
     EXPECT_TRUE(verify_paged(*named));
+}
+
+// A 40 × 30 node of this kind at the origin.
+vorlin_scene::node::Node old_node(std::uint64_t id, vorlin_scene::node::NodeProperties p = {},
+                                  std::optional<std::uint64_t> parent = std::nullopt,
+                                  vorlin_scene::node::NodeKind kind = vorlin_scene::node::NodeKind::Rectangle) {
+    return vorlin_scene::scene::testing::make_node(id, parent, kind, {0, 0, 40, 30},
+                                                   vorlin_foundation::affine::Affine::identity(), p);
+}
+
+// Files of the older single-document forms, bare and in their envelope, read through the paged entry
+// points as one decoded page "Page 1" with the scene, camera and policy the scene codec reads; damage
+// gives the scene codec's error.
+TEST(PagedFile, OlderSingleDocumentFormsReadAsOnePage) {
+    using vorlin_scene::node::NodeKind;
+    using vorlin_scene::node::NodeProperties;
+    const Camera camera = *Camera::create(10, 20, 1, 800, 600);
+    vorlin_foundation::camera::CameraPolicy narrow;
+    narrow.max_zoom = 8;
+    const auto envelope = [&](const names::Scene& scene, const vorlin_foundation::camera::CameraPolicy& policy = {}) {
+        return vorlin_document::codec::encode_document(scene, camera, policy).value();
+    };
+    NodeProperties masked;
+    masked.mask.enabled = true;
+    NodeProperties stroked;
+    stroked.style.stroke = vorlin_scene::style::Stroke{};
+    const names::Scene rects = testing::scene_of({old_node(1), old_node(5)});
+    const names::Scene group = testing::scene_of({old_node(1, {}, std::nullopt, NodeKind::Frame), old_node(2, {}, 1)});
+    const names::Scene flagged = testing::scene_of({old_node(1)}, {}, true);
+    const names::Scene mask = testing::scene_of({old_node(1, masked), old_node(2)});
+    const names::Scene styled = testing::scene_of({old_node(1, stroked), old_node(2, {}, std::nullopt, NodeKind::Ellipse)});
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string magic;  // of the body
+    };
+    const Case cases[] = {
+        {"compact body", testing::body_of(envelope(rects)), "IVORLIN1"},
+        {"envelope with its policy", envelope(rects, narrow), "IVORLIN1"},
+        {"envelope of an empty scene", envelope(names::Scene{}), "IVORLIN1"},
+        {"read-only body", testing::generation_3(0), "IVORLIN3"},
+        {"nested nodes, bare", testing::body_of(envelope(group)), "IVORLIN4"},
+        {"nested nodes, enveloped", envelope(group), "IVORLIN4"},
+        {"the option flag", testing::body_of(envelope(flagged)), "IVORLIN5"},
+        {"a mask", testing::body_of(envelope(mask)), "IVORLIN6"},
+        {"a mask, enveloped", envelope(mask, narrow), "IVORLIN6"},
+        {"styles and an ellipse", testing::body_of(envelope(styled)), "IVORLIN7"},
+        {"styles and an ellipse, enveloped", envelope(styled), "IVORLIN7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool enveloped = std::string(c.file.begin(), c.file.begin() + 8) == "IVORLIN2";
+        EXPECT_EQ(std::string(c.file.begin() + (enveloped ? 48 : 0), c.file.begin() + (enveloped ? 56 : 8)), c.magic);
+        const auto expected = vorlin_document::codec::decode_document(c.file);
+        ASSERT_TRUE(expected) << expected.error().debug_string();
+        EXPECT_FALSE(newer_generation(c.file).newer);
+        EXPECT_TRUE(verify_paged(c.file));
+
+        std::vector<std::pair<const char*, Result<PagedDocument>>> reads;
+        reads.emplace_back("decode_paged", decode_paged(c.file));
+        reads.emplace_back("load_document", load_document(c.file, false, true));
+        reads.emplace_back("load_document lazily", load_document(c.file, true, false));
+        auto or_newer = decode_paged_or_newer(c.file);
+        ASSERT_TRUE(or_newer);
+        EXPECT_EQ(or_newer->second, std::nullopt);
+        reads.emplace_back("decode_paged_or_newer", std::move(or_newer->first));
+        auto unverified = load_paged_unverified(c.file);
+        ASSERT_TRUE(unverified);
+        EXPECT_EQ(unverified->second, std::nullopt);
+        reads.emplace_back("load_paged_unverified", std::move(unverified->first));
+        for (const auto& [entry, read] : reads) {
+            SCOPED_TRACE(entry);
+            ASSERT_TRUE(read) << read.error().debug_string();
+            ASSERT_EQ(read->pages.size(), 1u);
+            const LoadedPage& page = read->pages[0];
+            EXPECT_EQ(page.name, "Page 1");
+            EXPECT_EQ(page.id, 1u);
+            EXPECT_EQ(read->current_page, 1u);
+            ASSERT_FALSE(page.is_stored());
+            EXPECT_EQ(vorlin_scene::scene::testing::table_difference(page.decoded->scene, expected->scene), std::nullopt);
+            EXPECT_EQ(page.decoded->camera, expected->camera);
+            EXPECT_EQ(page.decoded->policy, expected->policy);
+            EXPECT_TRUE(page.decoded->names.empty());
+            EXPECT_FALSE(page.decoded->components.has_properties());
+            EXPECT_TRUE(read->images.images().empty());
+            EXPECT_TRUE(read->extensions.empty());
+            EXPECT_TRUE(read->notices.empty());
+        }
+    }
+
+    struct Damage {
+        const char* name;
+        Bytes file;
+        ErrorKind kind;
+    };
+    Bytes flipped_body = testing::body_of(envelope(styled));
+    flipped_body.back() ^= 1;
+    Bytes flipped_envelope = envelope(group);
+    flipped_envelope.back() ^= 1;
+    Bytes short_envelope = envelope(rects);
+    short_envelope.resize(100);
+    Bytes short_body = testing::body_of(envelope(rects));
+    short_body.resize(40);
+    const Damage damages[] = {
+        {"a bare body's trailer", flipped_body, ErrorKind::Checksum},
+        {"an envelope's trailer", flipped_envelope, ErrorKind::Checksum},
+        {"an envelope under 128 bytes", short_envelope, ErrorKind::InvalidDocument},
+        {"a body under 72 bytes", short_body, ErrorKind::InvalidDocument},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        const auto eager = decode_paged(d.file);
+        ASSERT_FALSE(eager);
+        EXPECT_EQ(eager.error().kind(), d.kind);
+        const auto lazy = load_paged_unverified(d.file);
+        ASSERT_FALSE(lazy);
+        EXPECT_EQ(lazy.error().kind(), d.kind);
+    }
 }
 
 TEST(PagedFile, SeededWholeDocumentRoundTrips) {
@@ -450,6 +678,122 @@ TEST(PagedFile, SeededWholeDocumentRoundTrips) {
         ASSERT_TRUE(again);
         EXPECT_EQ(*again, *file);
         EXPECT_EQ(vorlin_history::codec::blobs_compressed(), compressed);
+    }
+}
+
+// Views of every page of a read document, stored or decoded.
+std::vector<PageView> views_of(const PagedDocument& document) {
+    std::vector<PageView> views;
+    for (const auto& page : document.pages) {
+        PageView v;
+        v.name = page.name;
+        v.id = page.id;
+        if (page.stored) {
+            v.stored = page.stored;
+        } else {
+            v.scene = &page.decoded->scene;
+            v.names = &page.decoded->names;
+            v.components = &page.decoded->components;
+            v.exports = &page.decoded->exports;
+            v.camera = page.decoded->camera;
+            v.policy = page.decoded->policy;
+        }
+        views.push_back(v);
+    }
+    return views;
+}
+
+// Seeded documents whose pages fill shapes with images of the store, some of them with previews:
+// the file keeps exactly the images the pages and the history reference, each with its preview,
+// reads back equal eagerly and lazily, and is written again byte for byte.
+TEST(PagedFile, SeededRoundTripsWithImageFillsAndPreviews) {
+    using vorlin_scene::image::ImageKey;
+    using vorlin_scene::image::ImageSize;
+    for (const auto seed : test_seed::seeds({4, 5, 6})) {
+        test_seed::Trace trace(seed);
+        testing::RandomPage random(seed.value);
+        const std::uint64_t salt = seed.value + 200;
+        Stores stores = full_stores(salt);
+        image_store::ImageStore probe;
+        const ImageKey history_key = probe.insert(testing::image_files::png(6, 4, static_cast<std::uint32_t>(salt))).value()->key;
+
+        std::vector<std::pair<ImageKey, ImageSize>> pool;
+        const std::size_t image_count = 1 + random.below(6);
+        for (std::size_t i = 0; i < image_count; ++i) {
+            const auto width = static_cast<std::uint32_t>(8 + random.below(300));
+            const auto height = static_cast<std::uint32_t>(8 + random.below(300));
+            const auto asset = stores.images.insert(
+                testing::image_files::png(width, height, static_cast<std::uint32_t>(seed.value * 16 + i)));
+            ASSERT_TRUE(asset);
+            pool.push_back({(*asset)->key, {width, height}});
+            if (random.chance(50)) {
+                const auto level = static_cast<std::uint32_t>(random.below(4));
+                auto preview_bytes = testing::image_files::png(std::max(width >> level, 1u), std::max(height >> level, 1u));
+                const auto set = stores.images.set_preview(
+                    (*asset)->key, std::make_shared<const image_store::ImagePreview>(image_store::ImagePreview{
+                                       std::make_shared<const Bytes>(std::move(preview_bytes)), level}));
+                ASSERT_TRUE(set) << set.error().debug_string();
+            }
+        }
+
+        const std::size_t count = 1 + random.below(12);
+        std::deque<Page> pages;
+        std::uint64_t id = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            pages.push_back(random_page(random, id += 1 + random.below(5), 1 + random.below(40), true, pool));
+        }
+        const std::uint64_t current = pages[random.below(count)].id;
+        std::set<ImageKey> expected{history_key};
+        for (const auto& page : pages) {
+            for (const auto& key : page.view().image_keys()) expected.insert(key);
+        }
+
+        const auto file = encode_paged_stores(views_of(pages), current, stores.view());
+        ASSERT_TRUE(file) << file.error().debug_string();
+        const auto eager = decode_paged(*file);
+        ASSERT_TRUE(eager) << eager.error().debug_string();
+        const auto lazy = load_paged_unverified(*file);
+        ASSERT_TRUE(lazy) << lazy.error().debug_string();
+        for (const PagedDocument* doc : {&*eager, &lazy->first}) {
+            ASSERT_EQ(doc->pages.size(), count);
+            for (std::size_t i = 0; i < count; ++i) {
+                EXPECT_EQ(data_of(doc->pages[i]), data_of(pages[i]));
+                if (doc->pages[i].stored) {
+                    const auto decoded = StoredPage::decode(*doc->pages[i].stored);
+                    ASSERT_TRUE(decoded);
+                    EXPECT_TRUE(decoded->summary_matches);
+                }
+            }
+            std::set<ImageKey> kept;
+            for (const auto& [key, asset] : doc->images.images()) {
+                kept.insert(key);
+                const auto& original = *stores.images.images().at(key);
+                EXPECT_EQ(*asset->bytes, *original.bytes);
+                EXPECT_EQ(asset->width, original.width);
+                EXPECT_EQ(asset->height, original.height);
+            }
+            EXPECT_EQ(kept, expected);
+            std::set<ImageKey> with_preview;
+            for (const auto& [key, preview] : stores.images.previews()) {
+                if (expected.contains(key)) with_preview.insert(key);
+            }
+            std::set<ImageKey> read_previews;
+            for (const auto& [key, preview] : doc->images.previews()) {
+                read_previews.insert(key);
+                const auto& original = *stores.images.previews().at(key);
+                EXPECT_EQ(*preview->bytes, *original.bytes);
+                EXPECT_EQ(preview->level, original.level);
+            }
+            EXPECT_EQ(read_previews, with_preview);
+        }
+
+        for (const PagedDocument* doc : {&*eager, &lazy->first}) {
+            const auto again = encode_paged_stores(views_of(*doc), doc->current_page,
+                                                   {&doc->images, &doc->variables, &doc->history, &doc->library,
+                                                    &doc->extensions});
+            ASSERT_TRUE(again) << again.error().debug_string();
+            EXPECT_EQ(*again, *file);
+        }
     }
 }
 

@@ -44,6 +44,9 @@ struct PageParts {
     bool images = true;
     bool paints = true;  // paint records with every member
     bool single_precision_sometimes = true;
+    // When not empty, image fills name one of these images (key and pixel size), so that a store
+    // holding them accepts the page; else their keys and sizes are random.
+    std::vector<std::pair<vorlin_scene::image::ImageKey, vorlin_scene::image::ImageSize>> image_pool;
 };
 
 class RandomPage {
@@ -315,8 +318,14 @@ private:
 
     vorlin_scene::image::ImageFill image_fill() {
         vorlin_scene::image::ImageFill f;
-        for (auto& b : f.image.bytes) b = static_cast<std::uint8_t>(below(256));
-        f.size = {static_cast<std::uint32_t>(below(5000)), static_cast<std::uint32_t>(below(5000))};
+        if (parts_.image_pool.empty()) {
+            for (auto& b : f.image.bytes) b = static_cast<std::uint8_t>(below(256));
+            f.size = {static_cast<std::uint32_t>(below(5000)), static_cast<std::uint32_t>(below(5000))};
+        } else {
+            const auto& [key, size] = parts_.image_pool[below(parts_.image_pool.size())];
+            f.image = key;
+            f.size = size;
+        }
         f.scale = vorlin_scene::image::ImageScale::from_byte(static_cast<std::uint8_t>(below(4)));
         f.tile_scale = quarter_f(0.25, 4);
         f.opacity = quarter_f(0, 1);
