@@ -14,15 +14,9 @@ constexpr NodeId named_layers = 1'000'000;
 
 Model& named_model() {
     static Model m = [] {
-        std::vector<Node> nodes;
+        const std::vector<Node> nodes = grid_page(named_layers);
         std::map<NodeId, std::string> names;
-        nodes.reserve(named_layers);
-        for (NodeId i = 0; i < named_layers; ++i) {
-            const double x = static_cast<double>(i % 1000) * 20.0;
-            const double y = static_cast<double>(i / 1000) * 20.0;
-            nodes.push_back(make_node(1 + i, std::nullopt, NodeKind::Rectangle, rect(x, y, x + 10, y + 10)));
-            names.emplace(1 + i, fmt::format("Layer {}", 1 + i));
-        }
+        for (NodeId i = 1; i <= named_layers; ++i) names.emplace(i, fmt::format("Layer {}", i));
         auto scene = Scene::from_nodes(nodes);
         if (!scene) vorlin_foundation::fatal("bench page refused");
         Model made = model(std::move(*scene), inert_services());

@@ -17,6 +17,19 @@ inline vorlin_foundation::geometry::Rect rect(double x0, double y0, double x1, d
     return *r;
 }
 
+// Rectangles 1 to `count`, each 10 by 10, on a grid of 1,000 columns 20 apart: the large flat
+// page of the benchmarks.
+inline std::vector<Node> grid_page(NodeId count) {
+    std::vector<Node> nodes;
+    nodes.reserve(count);
+    for (NodeId i = 0; i < count; ++i) {
+        const double x = static_cast<double>(i % 1000) * 20.0;
+        const double y = static_cast<double>(i / 1000) * 20.0;
+        nodes.push_back(make_node(1 + i, std::nullopt, NodeKind::Rectangle, rect(x, y, x + 10, y + 10)));
+    }
+    return nodes;
+}
+
 // Rectangles 1, 2, 3 side by side (each 100 by 100, 200 apart), then any extra nodes.
 inline Scene page(std::vector<Node> extra = {}) {
     std::vector<Node> nodes = {make_node(1, std::nullopt, NodeKind::Rectangle, rect(0, 0, 100, 100)),

@@ -13,16 +13,7 @@ using namespace testing;
 constexpr NodeId layers = 1'000'000;
 
 const std::vector<Node>& page_nodes() {
-    static const std::vector<Node> nodes = [] {
-        std::vector<Node> out;
-        out.reserve(layers);
-        for (NodeId i = 0; i < layers; ++i) {
-            const double x = static_cast<double>(i % 1000) * 20.0;
-            const double y = static_cast<double>(i / 1000) * 20.0;
-            out.push_back(make_node(1 + i, std::nullopt, NodeKind::Rectangle, rect(x, y, x + 10, y + 10)));
-        }
-        return out;
-    }();
+    static const std::vector<Node> nodes = grid_page(layers);
     return nodes;
 }
 
