@@ -243,6 +243,7 @@ void Model::record_delta(const VariablesDelta& delta, std::optional<std::uint64_
         timeline::fold_into_last_step(timeline, std::move(changes), editor.selection());
     } else {
         timeline.redo.clear();
+        timeline.page_redo.clear();
         timeline.undo.push_back(
             Stamped{timeline::ModelChangeStep{std::move(changes), editor.selection(), {}}, timeline.stamp});
     }

@@ -40,13 +40,19 @@ void Timeline::sync(const vorlin_editing::editor::Editor& editor) {
         page_redo.clear();
     }
     last_editor_count = count;
-    // The editor's history dropped its oldest steps: drop as many of the oldest editor entries.
+    // The editor's history dropped its oldest steps: drop as many of the oldest editor entries. What
+    // such a step changed beside the scene stays undoable as a model-only step of the same stamp;
+    // dropping it would let older model steps be undone and redone across it to states that never
+    // existed.
     if (editor_entries > held) {
         std::size_t excess = editor_entries - held;
-        std::erase_if(undo, [&](const Stamped& s) {
+        std::erase_if(undo, [&](Stamped& s) {
             if (excess == 0 || s.kind() != Stamped::Kind::EditorStep) return false;
             --excess;
-            return true;
+            auto& changes = std::get<std::optional<ModelChanges>>(s.payload);
+            if (!changes) return true;
+            s.payload = ModelChangeStep{std::move(*changes), {}, {}};
+            return false;
         });
         editor_entries = held;
     }
@@ -66,6 +72,10 @@ void push_rename_step(Timeline& timeline, Rename rename) {
 }
 
 void fold_into_last_step(Timeline& timeline, ModelChanges changes, std::vector<NodeId> selection) {
+    // A change folded into an older step is still a new edit: what was undone before it cannot be
+    // redone over it.
+    timeline.redo.clear();
+    timeline.page_redo.clear();
     if (!timeline.undo.empty() && timeline.undo.back().kind() == Stamped::Kind::EditorStep) {
         auto& held = std::get<std::optional<ModelChanges>>(timeline.undo.back().payload);
         if (!held) {
@@ -90,7 +100,6 @@ void fold_into_last_step(Timeline& timeline, ModelChanges changes, std::vector<N
         }
         return;
     }
-    timeline.redo.clear();
     timeline.undo.push_back(Stamped{ModelChangeStep{std::move(changes), std::move(selection), {}}, timeline.stamp});
 }
 

@@ -10,6 +10,7 @@ namespace {
 
 using namespace vorlin_shell::timeline;
 using namespace vorlin_shell::model::testing;
+using vorlin_shell::model::Components;
 
 // Moves layer 1 sideways by ten times `dx` in one recorded gesture: press inside it, drag, release.
 void move_once(vorlin_shell::model::Model& m, double dx) {
@@ -46,7 +47,9 @@ TEST(Fold, IntoTheLatestEditorStepOrAStepOfItsOwn) {
     // The pair keeps the first step's before and takes the newest after.
     EXPECT_NE(held->text_styles->second, after);
     EXPECT_EQ(held->text_styles->second, latest);
-    EXPECT_EQ(t.redo.size(), 1u);  // folding is part of the step: nothing is emptied
+    // A fold made while something waits to be redone is a new edit: the undone step cannot come back
+    // over it.
+    EXPECT_TRUE(t.redo.empty());
 
     t.undo.push_back(Stamped{Rename{{}, {}, std::nullopt, std::string("x"), 3}, 2});
     t.stamp = 5;
@@ -91,6 +94,92 @@ TEST(Sync, TheOldestEditorEntriesGoWhenTheEditorDropsItsOldestSteps) {
     EXPECT_EQ(m.editor.undo_stack().size(), 256u);
     EXPECT_EQ(m.timeline.editor_entries, 256u);
     EXPECT_EQ(m.timeline.undo.size(), 257u);  // the rename stays
+}
+
+TEST(Sync, ADroppedEditorStepLeavesItsModelSideUndoable) {
+    // A components change of its own, then one folded into an editor step that the editor later
+    // drops: the folded change stays undoable, so undoing all and redoing all gives back each state.
+    auto m = model();
+    auto components_step = [&](bool fold, const std::string& value) {
+        m.sync_timeline();
+        Components after = m.components;
+        after.mains_mut()[3] = vorlin_scene::components::MainComponent{{{"n", value}}};
+        ModelChanges changes;
+        changes.components = std::make_shared<const ComponentsDelta>(ComponentsDelta::between(m.components, after));
+        m.components = std::move(after);
+        if (fold) {
+            fold_into_last_step(m.timeline, std::move(changes), m.editor.selection());
+        } else {
+            m.timeline.undo.push_back(Stamped{ModelChangeStep{std::move(changes), {}, {}}, m.timeline.stamp});
+        }
+    };
+    auto main_3 = [&]() -> std::string {
+        const auto found = m.components.mains().find(3);
+        return found == m.components.mains().end() ? "none" : found->second.values.at("n");
+    };
+    components_step(false, "own step");
+    move_once(m, 1);
+    components_step(true, "with the move");
+    for (int i = 0; i < 256; ++i) move_once(m, i % 2 == 0 ? -1 : 1);
+    EXPECT_EQ(m.timeline.editor_entries, 256u);
+    ASSERT_GE(m.timeline.undo.size(), 2u);
+    EXPECT_EQ(m.timeline.undo[1].kind(), Stamped::Kind::ModelChange);
+
+    while (!m.timeline.undo.empty()) m.undo_move();
+    EXPECT_EQ(main_3(), "none");
+    m.redo();
+    EXPECT_EQ(main_3(), "own step");
+    m.redo();
+    EXPECT_EQ(main_3(), "with the move");
+}
+
+TEST(Redo, AChangeFoldedIntoAnOlderStepForgetsUndoneSteps) {
+    // Undo a model-only step, then fold a change into the editor step now newest: redoing the undone
+    // step would write over the folded change.
+    auto m = model();
+    move_once(m, 1);
+    auto set_main = [&](const std::string& value) {
+        m.sync_timeline();
+        Components after = m.components;
+        after.mains_mut()[1] = vorlin_scene::components::MainComponent{{{"n", value}}};
+        ModelChanges changes;
+        changes.components = std::make_shared<const ComponentsDelta>(ComponentsDelta::between(m.components, after));
+        m.components = std::move(after);
+        return changes;
+    };
+    m.timeline.undo.push_back(Stamped{ModelChangeStep{set_main("own step"), {}, {}}, m.timeline.stamp});
+    m.undo_move();
+    ASSERT_EQ(m.timeline.redo.size(), 1u);
+    fold_into_last_step(m.timeline, set_main("folded"), {});
+    EXPECT_TRUE(m.timeline.redo.empty());
+    m.redo();
+    EXPECT_EQ(m.components.mains().at(1).values.at("n"), "folded");
+}
+
+TEST(Redo, ANewModelStepForgetsUndonePageSteps) {
+    // Redo after a new step may not bring back a page change undone before it.
+    for (const bool fold : {false, true}) {
+        SCOPED_TRACE(fold ? "folded" : "own step");
+        auto m = model();
+        const std::string name = m.page_name;
+        ASSERT_TRUE(m.rename_page(1, "Renamed"));
+        m.undo_move();
+        ASSERT_EQ(m.page_name, name);
+        const auto before = m.variables;
+        ASSERT_TRUE(m.variables.create_collection("Tokens"));
+        const auto delta = vorlin_shell::model::VariablesDelta::between(before, m.variables);
+        if (fold) {
+            ModelChanges changes;
+            changes.variables = std::make_shared<const vorlin_shell::model::VariablesDelta>(delta);
+            m.sync_timeline();
+            fold_into_last_step(m.timeline, std::move(changes), {});
+        } else {
+            m.record_delta(delta, std::nullopt);
+        }
+        EXPECT_TRUE(m.timeline.page_redo.empty());
+        m.redo();
+        EXPECT_EQ(m.page_name, name);
+    }
 }
 
 }  // namespace
