@@ -185,8 +185,13 @@ TEST(VariableOperations, BindingIsOneStepAndBindingAgainOnlySaysSo) {
     Tokens t;
     t.m.editor.replace_selection({1, 2});
     const auto generation = t.m.variables_generation;
+    t.m.placement_mark = true;
+    t.m.redraw = t.m.replan = false;
     ASSERT_TRUE(t.m.bind_variable(std::nullopt, NamedField::Fill, t.brand));
     EXPECT_EQ(t.m.status, "Bound fill to Tokens/brand");
+    EXPECT_FALSE(t.m.placement_mark);  // the next placement edit is a step of its own
+    EXPECT_TRUE(t.m.redraw);
+    EXPECT_TRUE(t.m.replan);
     EXPECT_EQ(t.bound(1, NamedField::Fill), t.brand);
     EXPECT_EQ(t.bound(2, NamedField::Fill), t.brand);
     EXPECT_EQ(t.bound(3, NamedField::Fill), std::nullopt);
@@ -196,9 +201,13 @@ TEST(VariableOperations, BindingIsOneStepAndBindingAgainOnlySaysSo) {
     EXPECT_EQ(t.parked, 1);
 
     t.m.status = "elsewhere";
+    t.m.placement_mark = true;
+    t.m.redraw = t.m.replan = false;
     const Variables before = t.m.variables;
     ASSERT_TRUE(t.m.bind_variable(std::vector<NodeId>{2, 1, 2}, NamedField::Fill, t.brand));
     EXPECT_EQ(t.m.status, "Bound fill to Tokens/brand");
+    EXPECT_TRUE(t.m.placement_mark);
+    EXPECT_FALSE(t.m.redraw);
     EXPECT_EQ(t.steps(), 1u);
     EXPECT_EQ(t.m.variables_generation, generation + 1);
     EXPECT_EQ(t.parked, 1);
@@ -210,6 +219,22 @@ TEST(VariableOperations, BindingIsOneStepAndBindingAgainOnlySaysSo) {
     EXPECT_EQ(t.bound(2, NamedField::Fill), std::nullopt);
     t.m.redo();
     EXPECT_EQ(t.bound(1, NamedField::Fill), t.brand);
+}
+
+TEST(VariableOperations, AChangeAfterAnEditIsAStepOfItsOwn) {
+    Tokens t;
+    t.m.editor.replace_selection({3});
+    ASSERT_TRUE(t.m.nudge(10, 0));
+    ASSERT_EQ(t.m.editor.undo_stack().size(), 1u);
+    ASSERT_TRUE(t.m.bind_variable(std::vector<NodeId>{1}, NamedField::Fill, t.brand));
+    ASSERT_EQ(t.steps(), 2u);
+    EXPECT_EQ(t.m.timeline.undo.back().kind(), Stamped::Kind::ModelChange);
+    // One undo takes back the binding alone, the next the move.
+    t.m.undo_move();
+    EXPECT_EQ(t.bound(1, NamedField::Fill), std::nullopt);
+    EXPECT_EQ(t.m.scene.get(3)->rect.min().x, 410);
+    t.m.undo_move();
+    EXPECT_EQ(t.m.scene.get(3)->rect.min().x, 400);
 }
 
 TEST(VariableOperations, AGradientStopFieldIsNamedByItsPath) {
