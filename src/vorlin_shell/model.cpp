@@ -235,11 +235,12 @@ std::optional<std::uint64_t> Model::last_step() const {
     return editor.step_count() - 1;
 }
 
-void Model::record_delta(const VariablesDelta& delta, std::optional<std::uint64_t> step) {
+void Model::record_delta(const VariablesDelta& delta, std::optional<std::uint64_t> since) {
+    if (delta.empty()) return;
     sync_timeline();
     timeline::ModelChanges changes;
     changes.variables = std::make_shared<const VariablesDelta>(delta);
-    if (step && *step + 1 == editor.step_count()) {
+    if (since && editor.step_count() > *since) {
         timeline::fold_into_last_step(timeline, std::move(changes), editor.selection());
     } else {
         timeline.redo.clear();

@@ -51,6 +51,7 @@
 #include "vorlin_shell/storage.hpp"
 #include "vorlin_shell/text.hpp"
 #include "vorlin_shell/timeline.hpp"
+#include "vorlin_shell/variables.hpp"
 #include "vorlin_variables/model.hpp"
 #include "vorlin_variables/store.hpp"
 
@@ -367,7 +368,33 @@ public:
     Result<bool> follow_latest(Variables& store, FollowContext& context);
     void copy_bindings(std::span<const std::pair<NodeId, NodeId>> pairs);
     std::optional<FieldValue> field_value(const Node& node, Field field) const;
-    void record_delta(const VariablesDelta& delta, std::optional<std::uint64_t> step);
+    // Records a store change as one timeline step: folded into the newest step when the editor
+    // recorded a step after its count was `since`, else a model-only step of its own. An empty
+    // delta records nothing.
+    void record_delta(const VariablesDelta& delta, std::optional<std::uint64_t> since);
+
+    // ---- Variables, modes and tokens (model_variables.cpp) --------------------------------------------
+    // The layers are `ids`, or the selection when none are given. Each change of the store is one
+    // undo step, followed by the layers before the call returns; a following that fails leaves the
+    // store change installed and recorded, and its text as the status.
+    std::expected<void, std::string> bind_variable(const std::optional<std::vector<NodeId>>& ids, Field field,
+                                                   variables::Id variable);
+    // Whether any of the layers had the binding.
+    std::expected<bool, std::string> unbind_variable(const std::optional<std::vector<NodeId>>& ids, Field field);
+    // Without a mode the layers' own choice for the collection goes and they inherit it again.
+    std::expected<void, std::string> set_layer_mode(const std::optional<std::vector<NodeId>>& ids,
+                                                    variables::Id collection, std::optional<variables::Id> mode);
+    std::expected<variables::ImportReport, std::string> import_tokens(std::string_view text);
+    // The store as design tokens, indented, with one line feed at the end.
+    std::string export_tokens(std::optional<std::string_view> mode) const;
+    // The nearest explicit mode of each collection on the layer's way up the page showing.
+    std::map<variables::Id, variables::Id> modes_for(NodeId layer) const;
+    std::optional<variables::Value> variable_value_for(std::optional<NodeId> layer, variables::Id variable) const;
+    variables::NodeTokens node_tokens(NodeId layer) const;
+    // The fields that suit the layer, in field order, then its gradient stops; empty for no layer.
+    std::vector<Field> bindable_fields(NodeId layer) const;
+    // None when the selection is empty or its layers disagree.
+    std::optional<variables::SelectionBinding> selection_binding(Field field) const;
 
     // ---- Components ----------------------------------------------------------------------------
     void refresh_components();
