@@ -247,6 +247,13 @@ TEST(DecodeBytes, EagerAndLazyFromMemory) {
     EXPECT_FALSE(lazy->verifying) << "verified during the load";
     EXPECT_TRUE(lazy->document.pages[1].is_stored());
 
+    {
+        PageLazy eager("0");
+        auto whole_again = decode_loaded_bytes(bytes);
+        ASSERT_TRUE(whole_again) << whole_again.error();
+        EXPECT_FALSE(whole_again->document.pages[1].is_stored()) << "VORLIN_PAGE_LAZY=0 decodes every page";
+    }
+
     Bytes damaged = bytes;
     damaged.back() ^= 1;
     auto refused = decode_loaded_bytes(damaged);
@@ -393,6 +400,23 @@ TEST(OpenOlder, ASideFileThatIsNotUtf8IsIgnored) {
     EXPECT_TRUE(opened->document.pages[0].decoded->names.empty());
     EXPECT_TRUE(fs::exists(o.side));
     EXPECT_EQ(read(o.path), o.original) << "the older file is not rewritten";
+}
+
+TEST(OpenOlder, ARewriteThatFailsLeavesTheNamesPending) {
+    Older o;
+    write(o.side, "5\tTitle\n");
+    // The next tickets' temporary names are taken by folders, which no save can replace.
+    const std::uint64_t next = SaveTicket::take().value + 1;
+    for (std::uint64_t t = next; t < next + 8; ++t) {
+        fs::create_directory(o.f.dir / (".Plans.orrel." + std::to_string(::getpid()) + "." + std::to_string(t) + ".tmp"));
+    }
+    auto opened = open_paged(o.path);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(opened->names.kind, NamesNote::Kind::Pending);
+    EXPECT_EQ(opened->names.error, "File exists");
+    EXPECT_EQ(opened->document.pages[0].decoded->names.at(5), "Title") << "the names are in the document";
+    EXPECT_EQ(read(o.path), o.original);
+    EXPECT_TRUE(fs::exists(o.side));
 }
 
 TEST(OpenOlder, NoSideFileLeavesTheFileAlone) {
