@@ -118,6 +118,11 @@ std::expected<bool, std::string> save_model(Model& model, const Services::SaveRe
                         .stored = nullptr};
     };
     if (model.page_order.empty()) views.push_back(showing());
+    // The page showing is never left out of a write: that would drop its content from the file.
+    if (!model.page_order.empty() &&
+        std::find(model.page_order.begin(), model.page_order.end(), model.page_id) == model.page_order.end()) {
+        return std::unexpected(std::string("The page is missing"));
+    }
     for (const std::uint64_t id : model.page_order) {
         if (id == model.page_id) {
             views.push_back(showing());
