@@ -44,6 +44,8 @@ TEST(Exports, SizeTexts) {
         {"0.009x", std::nullopt},                    {"4.001x", std::nullopt},
         {"inf", std::nullopt},                       {"nan", std::nullopt},
         {"2xx", std::nullopt},                       {"100.5w", std::nullopt},
+        {"4.0001x", std::nullopt},                   {"4.0001", std::nullopt},
+        {"16385w", std::nullopt},                    {"16384W", ExportConstraint::of_width(16'384)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -219,6 +221,19 @@ TEST(Exports, ChunkReadRefusals) {
     const Bytes good = one_setting(1, 512.0f, 2, 0, 9);
     for (std::size_t length = 0; length < good.size(); ++length) {
         EXPECT_FALSE(decode_export_chunk(vorlin_foundation::bytes::ByteSpan(good).first(length))) << length;
+    }
+    // Every one-byte change is refused or reads as settings that write back as those bytes.
+    Bytes changed = good;
+    for (std::size_t at = 0; at < changed.size(); ++at) {
+        for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0x01}, std::uint8_t{0x40}, std::uint8_t{0xFF}}) {
+            changed[at] = value;
+            if (auto decoded = decode_export_chunk(changed)) {
+                auto again = encode_export_chunk(*decoded);
+                ASSERT_TRUE(again) << "byte " << at;
+                EXPECT_EQ(*again, changed) << "byte " << at << " set to " << int(value);
+            }
+            changed[at] = good[at];
+        }
     }
 }
 

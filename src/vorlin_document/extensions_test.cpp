@@ -120,4 +120,42 @@ TEST(Extensions, DecodeRefusals) {
     }
 }
 
+TEST(Extensions, LargestPayloadAndLargestCount) {
+    // One entry whose value fills the payload to exactly 16 MiB.
+    const std::string key = "big";
+    const std::size_t value_bytes = max_payload_bytes - 8 - 8 - key.size() - 8;
+    const Bytes exact = payload({{key, std::string(value_bytes, 'v')}});
+    ASSERT_EQ(exact.size(), max_payload_bytes);
+    auto read = Extensions::decode(exact);
+    ASSERT_TRUE(read) << read.error().debug_string();
+    EXPECT_EQ(read->get(key)->size(), value_bytes);
+    Bytes over = exact;
+    over.push_back(0);
+    EXPECT_EQ(Extensions::decode(over).error().kind(), ErrorKind::Capacity);
+
+    // A count far beyond the entries present fails at the first missing entry.
+    for (const std::uint64_t count : {std::uint64_t{2}, std::uint64_t{2'000'000}, ~std::uint64_t{0}}) {
+        Bytes claiming = payload({{"kit", "value"}});
+        vorlin_foundation::bytes::store(claiming.data(), count);
+        auto decoded = Extensions::decode(claiming);
+        ASSERT_FALSE(decoded) << count;
+        EXPECT_EQ(decoded.error().kind(), ErrorKind::InvalidDocument);
+    }
+}
+
+TEST(Extensions, EveryOneByteChangeGivesAnErrorOrATableThatReencodesAsRead) {
+    const Bytes good = payload({{"component-aliases", "[[1,2,3,4]]"}, {"kit", "value"}, {"note", ""}});
+    Bytes bytes = good;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0x01}, std::uint8_t{0x2F},
+                                         std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
+            bytes[at] = value;
+            if (auto decoded = Extensions::decode(bytes)) {
+                EXPECT_EQ(decoded->encode(), bytes) << "byte " << at << " set to " << int(value);
+            }
+            bytes[at] = good[at];
+        }
+    }
+}
+
 }  // namespace

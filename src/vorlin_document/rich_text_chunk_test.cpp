@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "vorlin_document/testing/fixtures.hpp"
+#include "vorlin_document/text_chunk.hpp"
 #include "vorlin_document/testing/older_forms.hpp"
 #include "vorlin_scene/scene_testing.hpp"
 
@@ -107,6 +108,71 @@ TEST(RichRecord, MergesWithoutTouchingCharactersOrPlainFields) {
 
     record.spans = {{{0, 9}, bold}};  // past the end of the content
     EXPECT_FALSE(merge_rich_record(record, plain));
+}
+
+TEST(RichRecord, RecordsAndMergesGiveEveryTextBackAndTheChunksReencodeIdentically) {
+    using vorlin_text::runs::FontFeature;
+    TextStyleLibrary library;
+    library.styles.emplace(7, definition("Heading"));
+    library.next = 8;
+
+    RunStyle featured = plain_style().run_style();
+    featured.features = {FontFeature::make("kern", 1), FontFeature::make("liga", 0)};
+    featured.weight = 700;
+    TextStyle upper = plain_style();
+    upper.case_ = vorlin_text::runs::TextCase::Upper;
+    TextStyle named = plain_style();
+    named.style_id = 7;
+    TextStyle decorated = plain_style();
+    decorated.italic = true;
+    decorated.decoration = vorlin_text::runs::TextDecoration::Underline;
+    decorated.max_lines = 3;
+    decorated.truncate = true;
+    decorated.paragraph_spacing = 6;
+    TextStyle flowing = plain_style();
+    flowing.flow.columns = 2;
+    struct Case {
+        const char* name;
+        TextValue text;
+    };
+    const std::vector<Case> cases = {
+        {"plain", text("plain")},
+        {"a span with features", text("features", plain_style(), {{{0, 4}, featured}})},
+        {"upper case", text("shout", upper)},
+        {"a named style", text("title", named)},
+        {"italic, underlined, three lines", text("note", decorated)},
+        {"two columns", text("columns", flowing)},
+    };
+    std::vector<TextValue> texts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        texts.push_back(c.text);
+        // The text record alone gives the plain part; the rich record gives the rest back.
+        vorlin_foundation::bytes::ByteWriter out;
+        vorlin_document::text_chunk::write_text_record(out, c.text);
+        const Bytes record = std::move(out).take();
+        vorlin_foundation::bytes::ByteReader in(record);
+        auto plain = vorlin_document::text_chunk::read_text_record(in);
+        ASSERT_TRUE(plain) << plain.error().debug_string();
+        const auto rich = rich_record_of(c.text);
+        auto merged = rich ? merge_rich_record(*rich, *plain) : TextResult<TextValue>(*plain);
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(*merged, c.text);
+    }
+
+    const Scene written = page(texts, library);
+    const Bytes text_bytes = vorlin_document::text_chunk::encode_text_chunk(written);
+    const Bytes rich_bytes = encode_rich_text_chunk(written);
+    auto read = vorlin_document::text_chunk::decode_text_chunks(text_bytes, ByteSpan(rich_bytes));
+    ASSERT_TRUE(read) << read.error().debug_string();
+    EXPECT_EQ(*read->table.library(), library);
+    for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(*read->table.get(k), texts[k]) << cases[k].name;
+
+    std::vector<TextValue> back;
+    for (std::size_t k = 0; k < texts.size(); ++k) back.push_back(*read->table.get(k));
+    const Scene rewritten = page(back, *read->table.library());
+    EXPECT_EQ(vorlin_document::text_chunk::encode_text_chunk(rewritten), text_bytes);
+    EXPECT_EQ(encode_rich_text_chunk(rewritten), rich_bytes);
 }
 
 TEST(RichRecord, CanonicalFeaturesKeepTheLastValueOfEachTagInTagOrder) {

@@ -45,6 +45,7 @@ constexpr Switch registry[] = {
     {"VORLIN_TEXT_PARALLEL_CHECK", "check texts laid out across threads against one by one", AnyValue,
      OncePerProcess},
     {"VORLIN_PAGE_STORIES_CHECK", "check the kept page links against a walk", AnyValue, OncePerProcess},
+    {"VORLIN_PAGE_LAZY", "0 opens documents whole instead of keeping hidden pages encoded", OnUnlessZero, EachUse},
     {"VORLIN_PAGE_LAZY_CHECK", "check hidden pages kept as read against decoding them", AnyValue, OncePerProcess},
     {"VORLIN_PAGE_CACHE_CHECK", "check reused page encodings against a fresh encoding", AnyValue, EachUse},
     {"VORLIN_DIRTY_CHECK", "check kept unsaved-content answers against comparing everything", PresentNotZero,

@@ -28,10 +28,12 @@
 #include <string_view>
 #include <vector>
 
+#include "vorlin_behavior/library.hpp"
 #include "vorlin_document/extensions.hpp"
 #include "vorlin_document/image_store.hpp"
 #include "vorlin_editing/editor.hpp"
 #include "vorlin_foundation/camera.hpp"
+#include "vorlin_history/history.hpp"
 #include "vorlin_input/contact.hpp"
 #include "vorlin_navigation/animation.hpp"
 #include "vorlin_navigation/navigation.hpp"
@@ -122,6 +124,11 @@ struct FieldValue {
 
 struct LoadedDocument;
 
+namespace saving {
+struct DocumentMark;
+struct SaveOutcome;
+}  // namespace saving
+
 // The services of other parts of the program, as the model calls them.
 struct Services {
     // Re-arranges the flow holding the dragged layers at the drag's view position.
@@ -146,6 +153,7 @@ struct Services {
         std::string path;
         std::uint64_t active_page = 0;
         bool flag = false;
+        storage::SaveTicket ticket;  // taken when the save started
     };
     std::function<std::expected<bool, std::string>(Model&, const SaveRequest&)> save_document;
     std::function<std::expected<void, std::string>(Model&, std::string_view name)> checkpoint;
@@ -244,6 +252,8 @@ struct LoadedDocument {
     std::uint32_t version_read = 0;
     bool page_summaries = true;  // the file has page summaries
     std::optional<storage::Verifying> verifying;
+    vorlin_history::History history;
+    vorlin_behavior::library::Library behaviour_library;
 };
 
 // The model's settings when it is made.
@@ -621,6 +631,43 @@ public:
     std::vector<std::uint64_t> page_order;  // page ids in document order, the page showing included
     std::optional<storage::Verifying> verifying;
     text::TextState text_state;
+
+    // ---- Saving (model_saving.cpp) ---------------------------------------------------------------
+    // The document's version history and behaviour library, written with every save.
+    vorlin_history::History history;
+    vorlin_behavior::library::Library behaviour_library;
+    // Whether the history changed since the last save; the ticket of the last completed save.
+    bool history_changed = false;
+    std::optional<std::uint64_t> last_save_ticket;
+    // Who the history names for the next entries (none: the person at the window, "you"), and the
+    // time value it stamps them with.
+    std::optional<vorlin_history::Author> author;
+    std::uint64_t history_time = 0;
+    // Counters a document mark reads: page additions, deletions, renames and moves (and their
+    // undo and redo); switches to another page; style and variable operations; operations observed
+    // for the history; completed saves that moved the baseline.
+    std::uint64_t page_changes = 0;
+    std::uint64_t page_switches = 0;
+    std::uint64_t style_edits = 0;
+    std::uint64_t observed_operations = 0;
+    std::uint64_t saved_baselines = 0;
+    // Per page (by id) the snapshot number of its parts as last saved, and the saved page list.
+    std::map<std::uint64_t, std::uint64_t> saved_page_snapshots;
+    std::vector<std::pair<std::uint64_t, std::string>> saved_page_list;
+
+    // The pages as (page id, page name) in page order.
+    std::vector<std::pair<std::uint64_t, std::string>> page_list() const;
+    // A record of the document's state, to tell later whether it moved.
+    saving::DocumentMark document_mark() const;
+    // Whether the document changed since the mark.
+    bool moved_from(const saving::DocumentMark& mark) const;
+    // Takes a background save's outcome into this live model: true when it now counts as saved;
+    // the copy's status text when the save failed. The copy comes back in the outcome for release.
+    std::expected<bool, std::string> finish_save(saving::SaveOutcome& outcome);
+    void mark_pages_saved();
+    // Writes the document under a ticket taken when the save started: 0 saved, 1 superseded by a
+    // later save of the file, 2 failed or refused.
+    int write_document(storage::SaveTicket ticket, bool flag);
 
 private:
     Model() = default;

@@ -103,6 +103,7 @@ std::expected<Model, std::string> Model::from_loaded(LoadedDocument loaded, Mode
     if (!made) return std::unexpected(error_text(made.error()));
     Model m = std::move(*made);
     m.page_id = loaded.active_page;
+    m.page_name = page.name;
     m.path = loaded.path;
     phases.mark(0);
 
@@ -129,7 +130,8 @@ std::expected<Model, std::string> Model::from_loaded(LoadedDocument loaded, Mode
     m.followed_revision = m.editor.step_count();
     phases.mark(4);
 
-    // The version history is taken by the history package when it lands.
+    m.history = std::move(loaded.history);
+    m.behaviour_library = std::move(loaded.behaviour_library);
     phases.mark(5);
 
     m.set_features(std::move(loaded.features));
@@ -174,6 +176,7 @@ std::expected<void, std::string> Model::readopt(LoadedDocument loaded) {
     auto resolved = Navigation::create(page.camera, navigation.policy);
     if (!resolved) return std::unexpected(error_text(resolved.error()));
     page_id = loaded.active_page;
+    page_name = page.name;
     install_pages(std::move(loaded.pages), position);
     register_images(std::move(loaded.images));
     scene = std::move(*page.scene);
@@ -199,7 +202,9 @@ void Model::set_features(std::vector<std::string> list) {
     features_opened = std::move(list);
 }
 
-int Model::write_document(bool flag) {
+int Model::write_document(bool flag) { return write_document(storage::SaveTicket::take(), flag); }
+
+int Model::write_document(storage::SaveTicket ticket, bool flag) {
     settle_verification(true);
     if (read_only == ReadOnly::Damaged) {
         status = damaged_text;
@@ -210,20 +215,26 @@ int Model::write_document(bool flag) {
         return 2;
     }
     const SavedMark state = saved;
+    // The checkpoint of this save is taken back when the file is not replaced.
+    const vorlin_history::History history_before = history;
     const auto fail = [&](const std::string& text) {
         saved = state;
+        history = history_before;
         status = fmt::format("Save failed: {}", text);
         return 2;
     };
     if (auto checkpoint = services.checkpoint(*this, "Saved"); !checkpoint) return fail(checkpoint.error());
-    auto written = services.save_document(*this, Services::SaveRequest{path, page_id, flag});
+    auto written = services.save_document(*this, Services::SaveRequest{path, page_id, flag, ticket});
     if (!written) return fail(written.error());
     if (*written) {
         saved = state;
+        history = history_before;
         return 1;
     }
     mark_saved();
     saved.written = flag;
+    last_save_ticket = ticket.value;
+    history_changed = false;
     status = fmt::format("Saved {}", path);
     return 0;
 }

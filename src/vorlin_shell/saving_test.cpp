@@ -1,0 +1,253 @@
+// Background saves landing in the live model: the document mark and what counts as a move, the
+// "Saved" checkpoint carried into the live history, tickets finishing out of order, superseded
+// and failed saves, and the authors of checkpoints.
+#include "vorlin_shell/saving.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "vorlin_document/testing/fixtures.hpp"
+#include "vorlin_shell/document_files.hpp"
+#include "vorlin_shell/model_testing.hpp"
+
+namespace vorlin_shell::model::saving {
+namespace {
+
+namespace fs = std::filesystem;
+using vorlin_document::pages_chunk::PageView;
+using vorlin_history::Key;
+
+Key key_of(std::uint8_t first) {
+    Key k{};
+    k[0] = first;
+    return k;
+}
+const Key saved_state = key_of(0x42);
+const Key referenced_state = key_of(0x07);
+
+// Stands in for the state encoding: the state (0x42...) references a part (0x07...).
+std::expected<void, std::string> checkpoint(Model& m, std::string_view label) {
+    m.history.store(referenced_state, vorlin_history::states::Blob{{}, std::vector<std::uint8_t>{1, 2}});
+    m.history.store(saved_state, vorlin_history::states::Blob{{referenced_state}, std::vector<std::uint8_t>{3}});
+    const auto who = m.author ? *m.author : vorlin_history::Author::person("you");
+    if (auto c = m.history.checkpoint(saved_state, who, m.history_time, label, m.page_id); !c) {
+        return std::unexpected(c.error().to_string());
+    }
+    return {};
+}
+
+struct Document {
+    fs::path dir = fs::temp_directory_path() / ("orrel_saving_test_" + std::to_string(::getpid()));
+    std::string path = (dir / "Plans.orrel").string();
+    Document() {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        vorlin_document::names::Document d;
+        d.scene = testing::page();
+        d.camera = testing::view();
+        d.names = {{1, "Card"}};
+        const PageView view{.policy = d.policy,
+                            .name = "Cover",
+                            .scene = &d.scene,
+                            .names = &d.names,
+                            .components = &d.components,
+                            .exports = &d.exports,
+                            .id = 1,
+                            .camera = d.camera,
+                            .cache = nullptr,
+                            .stored = nullptr};
+        auto bytes = vorlin_document::paged::encode_paged(std::span(&view, 1), 1, {});
+        if (!bytes) vorlin_foundation::fatal("test document refused");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
+                                                    static_cast<std::streamsize>(bytes->size()));
+    }
+    ~Document() { fs::remove_all(dir); }
+
+    Model open() const {
+        ModelSettings settings;
+        settings.services = files::file_services();
+        settings.services.checkpoint = &checkpoint;
+        auto m = Model::open(path, std::move(settings));
+        if (!m) vorlin_foundation::fatal("test model refused: " + m.error());
+        return std::move(*m);
+    }
+};
+
+// A background save started now: the live model's mark and a ticket, and a copy to write.
+struct Started {
+    DocumentMark mark;
+    storage::SaveTicket ticket;
+    Model copy;
+};
+Started start(const Document& doc, const Model& live) {
+    return Started{live.document_mark(), storage::SaveTicket::take(), doc.open()};
+}
+SaveOutcome finish_writing(Started started) {
+    const int result = started.copy.write_document(started.ticket, false);
+    return SaveOutcome{std::move(started.copy), std::move(started.mark), started.ticket,
+                       static_cast<std::uint8_t>(result)};
+}
+
+TEST(FinishSave, NothingEditedMeanwhileCountsAsSavedWithOneCheckpoint) {
+    Document doc;
+    Model live = doc.open();
+    ASSERT_TRUE(live.rename_layer(2, "Edited before"));
+    live.history_changed = true;
+    auto started = start(doc, live);
+    ASSERT_TRUE(started.copy.rename_layer(2, "Edited before"));  // the copy holds what the live model holds
+    auto outcome = finish_writing(std::move(started));
+    ASSERT_EQ(outcome.result, 0) << outcome.copy->status;
+
+    auto finished = live.finish_save(outcome);
+    ASSERT_TRUE(finished) << finished.error();
+    EXPECT_TRUE(*finished);
+    EXPECT_FALSE(live.content_unsaved());
+    EXPECT_FALSE(live.history_changed);
+    EXPECT_EQ(live.status, "Saved " + doc.path);
+    ASSERT_EQ(live.history.saved.size(), 1u);
+    EXPECT_EQ(live.history.saved.back().text, "Saved");
+    EXPECT_EQ(live.history.saved.back().author.name, "you") << "a copy without an author checkpoints as you";
+    EXPECT_TRUE(live.history.blobs.contains(saved_state));
+    EXPECT_TRUE(live.history.blobs.contains(referenced_state));
+    EXPECT_EQ(live.last_save_ticket, std::optional(outcome.ticket.value));
+    EXPECT_EQ(live.saved_page_list, live.page_list());
+}
+
+TEST(FinishSave, TheCopysAuthorNamesTheCheckpoint) {
+    Document doc;
+    Model live = doc.open();
+    auto started = start(doc, live);
+    started.copy.author = vorlin_history::Author::agent("Helper");
+    auto outcome = finish_writing(std::move(started));
+    ASSERT_TRUE(live.finish_save(outcome));
+    ASSERT_EQ(live.history.saved.size(), 1u);
+    EXPECT_EQ(live.history.saved.back().author, vorlin_history::Author::agent("Helper"));
+}
+
+// Changes made to the live model while the copy is written.
+struct Move {
+    const char* name;
+    std::function<void(Model&)> change;
+    bool moved;
+};
+
+TEST(FinishSave, WhatCountsAsAMoveDuringTheSave) {
+    const std::vector<Move> moves = {
+        {"nothing", [](Model&) {}, false},
+        {"selection only", [](Model& m) { m.select_layer(1, false); }, false},
+        {"camera only", [](Model& m) { m.pan({5, 5}); }, false},
+        {"observed operation", [](Model& m) { ++m.observed_operations; }, true},
+        {"rename", [](Model& m) { ASSERT_TRUE(m.rename_layer(1, "Other")); }, true},
+        {"unobserved scene edit", [](Model& m) { m.add_ellipse(); }, true},
+        {"variables changed", [](Model& m) { ++m.variables_generation; }, true},
+        {"page switch", [](Model& m) { ++m.page_switches; }, true},
+        {"page change", [](Model& m) { ++m.page_changes; }, true},
+        {"style edit", [](Model& m) { ++m.style_edits; }, true},
+        {"extension", [](Model& m) { ASSERT_TRUE(m.set_extension("note", std::string("x"))); }, true},
+        {"behaviour", [](Model& m) { m.behaviour_library.features.emplace_back(); }, true},
+        {"export settings", [](Model& m) { m.export_settings[1] = {}; }, true},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        Document doc;
+        Model live = doc.open();
+        // An edit the save is about to write.
+        ASSERT_TRUE(live.rename_layer(3, "Pending"));
+        auto started = start(doc, live);
+        ASSERT_TRUE(started.copy.rename_layer(3, "Pending"));
+        move.change(live);
+        EXPECT_EQ(live.moved_from(started.mark), move.moved);
+        auto outcome = finish_writing(std::move(started));
+        auto finished = live.finish_save(outcome);
+        ASSERT_TRUE(finished) << finished.error();
+        EXPECT_EQ(*finished, !move.moved);
+        EXPECT_TRUE(live.status.starts_with("Saved ")) << live.status;
+        EXPECT_EQ(live.history.saved.size(), 1u) << "the checkpoint lands either way";
+        EXPECT_EQ(live.content_unsaved(), move.moved) << "a document that moved during the save stays unsaved";
+    }
+}
+
+TEST(FinishSave, AnOlderTicketFinishingAfterANewerChangesNothing) {
+    Document doc;
+    Model live = doc.open();
+    auto third = start(doc, live);
+    auto fourth = start(doc, live);
+    ASSERT_LT(third.ticket.value, fourth.ticket.value);
+    auto outcome_4 = finish_writing(std::move(fourth));
+    auto outcome_3 = finish_writing(std::move(third));
+    EXPECT_EQ(outcome_3.result, 1) << "superseded at the file";
+    ASSERT_TRUE(live.finish_save(outcome_4));
+    live.status = "Untouched";
+    const auto checkpoints = live.history.saved.size();
+
+    // Even reported as written, the older save changes nothing, not even the status.
+    outcome_3.result = 0;
+    auto finished = live.finish_save(outcome_3);
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(*finished);
+    EXPECT_EQ(live.status, "Untouched");
+    EXPECT_EQ(live.history.saved.size(), checkpoints);
+    EXPECT_EQ(live.last_save_ticket, std::optional(outcome_4.ticket.value));
+}
+
+TEST(FinishSave, SupersededAndFailedSaves) {
+    Document doc;
+    Model live = doc.open();
+    ASSERT_TRUE(live.rename_layer(1, "Unsaved"));
+    live.status = "Before";
+
+    auto superseded = finish_writing(start(doc, live));
+    superseded.result = 1;
+    auto kept = live.finish_save(superseded);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(*kept);
+    EXPECT_EQ(live.status, "Before");
+    EXPECT_TRUE(live.history.saved.empty());
+    EXPECT_FALSE(live.last_save_ticket);
+
+    auto failed = start(doc, live);
+    failed.copy.path = "/";
+    auto outcome = finish_writing(std::move(failed));
+    ASSERT_EQ(outcome.result, 2);
+    auto refused = live.finish_save(outcome);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Save failed: missing file name");
+    EXPECT_EQ(live.status, "Save failed: missing file name");
+    EXPECT_TRUE(live.history.saved.empty());
+    EXPECT_TRUE(live.content_unsaved());
+}
+
+TEST(FinishSave, AStateTheLiveHistoryHoldsIsNotStoredAgainButItsReferencesAre) {
+    Document doc;
+    Model live = doc.open();
+    // The live history already holds the saved state under its key, with other bytes.
+    live.history.store(saved_state, vorlin_history::states::Blob{{referenced_state}, std::vector<std::uint8_t>{9}});
+    auto outcome = finish_writing(start(doc, live));
+    ASSERT_TRUE(live.finish_save(outcome));
+    EXPECT_EQ(*live.history.blobs.at(saved_state).bytes.bytes(), std::vector<std::uint8_t>{9});
+    ASSERT_TRUE(live.history.blobs.contains(referenced_state));
+    EXPECT_EQ(*live.history.blobs.at(referenced_state).bytes.bytes(), (std::vector<std::uint8_t>{1, 2}));
+}
+
+TEST(FinishSave, ACopyWithoutTheCheckpointStateAddsNoCheckpoint) {
+    Document doc;
+    Model live = doc.open();
+    auto started = start(doc, live);
+    started.copy.services.checkpoint = [](Model& m, std::string_view label) -> std::expected<void, std::string> {
+        m.history.store(saved_state, vorlin_history::states::Blob{{}, std::vector<std::uint8_t>{3}});
+        (void)m.history.checkpoint(saved_state, vorlin_history::Author::person("you"), 0, label, 1);
+        m.history.blobs.erase(saved_state);
+        return {};
+    };
+    auto outcome = finish_writing(std::move(started));
+    auto finished = live.finish_save(outcome);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(*finished) << "still saved";
+    EXPECT_TRUE(live.history.saved.empty());
+}
+
+}  // namespace
+}  // namespace vorlin_shell::model::saving
