@@ -98,6 +98,9 @@ struct PointerDrag {
     bool aspect = false;
     bool centered = false;
     bool bypass_snapping = false;
+    bool constrain = false;           // move along the dominant axis only
+    bool snap_rotation = false;       // rotate in whole steps
+    bool ignore_constraints = false;  // frames resize without their children's constraints
 };
 
 // The pending scope of the next token follow: none, everything, or a set of layers.
@@ -414,6 +417,14 @@ public:
     void up();
     // The transactional press: on a copy of the editor, which replaces it only on success.
     void down(Point position, std::uint8_t modifiers);
+    // The press as the window observes it (the same press as `pointer_down`, with its trace line).
+    void pointer_down_observed(const PointerPress& press);
+    // A press aimed at a named layer; the editor's refusal is returned and the press not finished.
+    Result<void> pointer_target(NodeId id, const PointerPress& press);
+    // One drag step (its error returned at once), released at its end when `release` is set.
+    Result<void> pointer_motion(const PointerDrag& drag, bool release);
+    // Measures the alignment guides before the first gesture needs them.
+    Result<void> prepare_alignment();
     void cancel_edit();
     void select_all();
     void select_layer(NodeId id, bool toggle);
