@@ -7,6 +7,7 @@
 
 #include "vorlin_foundation/env.hpp"
 #include "vorlin_shell/model_testing.hpp"
+#include "vorlin_shell/text_testing.hpp"
 
 namespace {
 
@@ -422,6 +423,14 @@ TEST(ComponentFrame, LabelsAndCaptures) {
     // The capture is a copy: a later rename does not reach it.
     ASSERT_TRUE(m.rename_layer(1, "Tile"));
     EXPECT_EQ(first.label(1), "Card");
+}
+
+TEST(ComponentFrame, ShaperHandleSharesTheInstalledShaper) {
+    Model m = model();
+    EXPECT_EQ(m.shaper_handle(), nullptr);
+    auto shaper = std::make_shared<vorlin_shell::model::text::testing::TestShaper>();
+    m.set_text_services(vorlin_shell::model::text::TextServices{"Sans", shaper, nullptr});
+    EXPECT_EQ(m.shaper_handle().get(), shaper.get());
 }
 
 TEST(ComponentFrame, MainPageNamesAPageWithoutEntry) {

@@ -405,6 +405,8 @@ public:
     void finish_component_edit(const Components& before, std::uint64_t generation_before,
                                std::optional<std::set<NodeId>> scope);
     std::optional<::vorlin_shell::components::LayerOwner> layer_owner(NodeId id) const;
+    // A second handle to the shaper of the installed text services, for the mirror refresh.
+    std::shared_ptr<const vorlin_text::shaping::TextShaper> shaper_handle() const;
     // The page of a main kept from another page, with that page's name.
     std::optional<std::pair<std::uint64_t, std::string>> main_page(NodeId main) const;
 

@@ -367,6 +367,10 @@ std::optional<LayerOwner> Model::layer_owner(NodeId id) const {
     return owner;
 }
 
+std::shared_ptr<const vorlin_text::shaping::TextShaper> Model::shaper_handle() const {
+    return text_state.services ? text_state.services->shaper : nullptr;
+}
+
 std::optional<std::pair<std::uint64_t, std::string>> Model::main_page(NodeId main) const {
     const auto it = library.origins.find(main);
     if (it == library.origins.end()) return std::nullopt;
