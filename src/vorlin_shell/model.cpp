@@ -66,6 +66,12 @@ Services inert_services() {
     s.end_text_edit = [](Model&) {};
     s.pen_remove_last = [](Model&) { return false; };
     s.detect_overrides = [](Model&) {};
+    s.arrange_held = [](Model&) {};
+    s.mirror_instances = [](Model&, Components&,
+                            const ::vorlin_shell::components::MirrorRequest&) -> std::expected<void, std::string> {
+        return {};
+    };
+    s.check_mirrors = [](Model&) {};
     return s;
 }
 

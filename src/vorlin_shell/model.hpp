@@ -45,6 +45,7 @@
 #include "vorlin_scene/components/sources.hpp"
 #include "vorlin_scene/draw_item.hpp"
 #include "vorlin_scene/scene.hpp"
+#include "vorlin_shell/component_frame.hpp"
 #include "vorlin_shell/composer.hpp"
 #include "vorlin_shell/connectors.hpp"
 #include "vorlin_shell/flow.hpp"
@@ -100,6 +101,9 @@ struct PointerDrag {
     bool aspect = false;
     bool centered = false;
     bool bypass_snapping = false;
+    bool constrain = false;           // move along the dominant axis only
+    bool snap_rotation = false;       // rotate in whole steps
+    bool ignore_constraints = false;  // frames resize without their children's constraints
 };
 
 // The pending scope of the next token follow: none, everything, or a set of layers.
@@ -173,6 +177,13 @@ struct Services {
     std::function<void(Model&)> end_text_edit;
     std::function<bool(Model&)> pen_remove_last;
     std::function<void(Model&)> detect_overrides;
+    // Component edits: the held text measurements and changed flows done before an edit starts;
+    // the refresh of the instances that mirror changed mains, on the given copy of the components
+    // (the failure's text); the full check of every mirror after a scoped refresh.
+    std::function<void(Model&)> arrange_held;
+    std::function<std::expected<void, std::string>(Model&, Components&, const ::vorlin_shell::components::MirrorRequest&)>
+        mirror_instances;
+    std::function<void(Model&)> check_mirrors;
     // Images: the pixels of a stored picture; empty or none when the picture is not at hand.
     std::function<std::optional<vorlin_foundation::pixels::SharedPixels>(const vorlin_scene::image::ImageKey&)>
         picture_pixels;
@@ -414,6 +425,28 @@ public:
     bool components_untouched() const;
     void widen_follow_scope(const std::optional<std::vector<NodeId>>& ids);
 
+    // ---- The component edit frame (model_component_frame.cpp) -----------------------------------
+    // The rule of one component operation applied inside the frame: refused during a gesture or on
+    // a stale or busy editor, applied to the scene and a working copy of the components, one undo
+    // step with its components change, the mirrors refreshed. The failure's text is returned and
+    // the status message then keeps its text; on success it becomes the rule's wording.
+    using ComponentRule =
+        std::function<vorlin_scene::components::ops::ComponentResult<void>(::vorlin_shell::components::ComponentEdit&)>;
+    std::expected<void, std::string> component_edit(const ComponentRule& rule);
+    // Measures the held texts and arranges the changed flows (through the services).
+    void arrange_held();
+    ::vorlin_shell::components::EditLabels capture_edit_labels() const;
+    // The layers an edit from `before` to the components may have affected; none: every instance.
+    std::optional<std::set<NodeId>> component_edit_scope(const Components& before) const;
+    // Refreshes the mirrors after an edit and records the components change with its undo step.
+    void finish_component_edit(const Components& before, std::uint64_t generation_before,
+                               std::optional<std::set<NodeId>> scope);
+    std::optional<::vorlin_shell::components::LayerOwner> layer_owner(NodeId id) const;
+    // A second handle to the shaper of the installed text services, for the mirror refresh.
+    std::shared_ptr<const vorlin_text::shaping::TextShaper> shaper_handle() const;
+    // The page of a main kept from another page, with that page's name.
+    std::optional<std::pair<std::uint64_t, std::string>> main_page(NodeId main) const;
+
     // ---- Pointer, selection, names, camera -------------------------------------------------------
     void pointer_down(const PointerPress& press);
     void pointer_drag(const PointerDrag& drag);
@@ -423,6 +456,14 @@ public:
     void up();
     // The transactional press: on a copy of the editor, which replaces it only on success.
     void down(Point position, std::uint8_t modifiers);
+    // The press as the window observes it (the same press as `pointer_down`, with its trace line).
+    void pointer_down_observed(const PointerPress& press);
+    // A press aimed at a named layer; the editor's refusal is returned and the press not finished.
+    Result<void> pointer_target(NodeId id, const PointerPress& press);
+    // One drag step (its error returned at once), released at its end when `release` is set.
+    Result<void> pointer_motion(const PointerDrag& drag, bool release);
+    // Measures the alignment guides before the first gesture needs them.
+    Result<void> prepare_alignment();
     void cancel_edit();
     void select_all();
     void select_layer(NodeId id, bool toggle);
@@ -558,6 +599,13 @@ public:
     std::uint64_t components_generation = 0;
     std::optional<vorlin_scene::ChangeStamp> change_mark;
     std::optional<FollowScope> follow_pending;
+    // Texts whose measurement waits for the next arrangement (by layer, the width it had or should
+    // have), the mark since which flows still need arranging, the open layout holds, and the text
+    // of the last failed mirror refresh.
+    std::map<NodeId, double> held_texts;
+    std::optional<vorlin_scene::ChangeStamp> layout_mark;
+    std::uint32_t layout_holds = 0;
+    std::optional<std::string> last_follow_failure;
     Variables variables;
     std::uint64_t variables_generation = 0;
     std::optional<std::uint64_t> followed_revision;

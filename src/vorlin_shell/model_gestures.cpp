@@ -1,11 +1,15 @@
-// The release of a pointer gesture, with the drop of moved layers into a parent or onto the page
-// folded into the move's undo entry, and the transactional press.
+// Pointer gestures: the press (observed, aimed at a layer, or transactional), the drag step, the
+// release with the drop of moved layers into a parent or onto the page folded into the move's
+// undo entry, and the alignment prepared before the first gesture; each with its trace line.
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fmt/format.h>
 #include <utility>
 
 #include "vorlin_editing/structure_edit.hpp"
 #include "vorlin_shell/model.hpp"
+#include "vorlin_shell/switches.hpp"
 
 namespace vorlin_shell::model {
 
@@ -15,6 +19,89 @@ using vorlin_foundation::affine::Affine;
 using vorlin_editing::editor::Gesture;
 using vorlin_layout::auto_layout::Sizing;
 using vorlin_scene::node::NodeSpec;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+void trace(const std::string& line) { std::fputs(line.c_str(), stderr); }
+
+// The editor's press under the view camera. The selection mode travels as the modifiers that
+// give it.
+vorlin_editing::editor::PointerPress editor_press(const PointerPress& press, const Camera& camera) {
+    return {press.position, camera, press.clicks, press.mode, press.pan};
+}
+
+vorlin_editing::editor::PointerModifiers modifiers_of(const PointerPress& press) {
+    return {(press.mode & 2) != 0, (press.mode & 1) != 0, false};
+}
+
+}  // namespace
+
+void Model::pointer_down_observed(const PointerPress& press) {
+    const auto start = Clock::now();
+    services.end_text_edit(*this);
+    const auto ended = Clock::now();
+    // The press runs on a clone that replaces the editor only on success, after its own
+    // stale-revision guard.
+    auto pressed = editor.start_target_gesture(scene, editor_press(press, camera), modifiers_of(press), false, 0);
+    const auto pressed_at = Clock::now();
+    finish_press(pressed ? Result<DragOutcome>(DragOutcome::Selected) : std::unexpected(pressed.error()));
+    if (switches::edit_trace()) {
+        trace(fmt::format("edit-trace down prepare {:.3f} editor {:.3f} apply {:.3f}\n", ms_between(start, ended),
+                          ms_between(ended, pressed_at), ms_between(pressed_at, Clock::now())));
+    }
+}
+
+Result<void> Model::pointer_target(NodeId id, const PointerPress& press) {
+    services.end_text_edit(*this);
+    auto pressed = editor.begin_target_pointer(scene, id, editor_press(press, camera), modifiers_of(press));
+    if (!pressed) return pressed;
+    finish_press(DragOutcome::Selected);
+    return {};
+}
+
+Result<void> Model::pointer_motion(const PointerDrag& drag, bool release) {
+    const auto start = Clock::now();
+    vorlin_editing::editor::PointerDrag step;
+    step.camera = camera;
+    step.position = drag.position;
+    step.aspect = drag.aspect;
+    step.centered = drag.centered;
+    step.constrain = drag.constrain;
+    step.snap_rotation = drag.snap_rotation;
+    step.bypass_snapping = drag.bypass_snapping;
+    step.ignore_constraints = drag.ignore_constraints;
+    auto dragged = editor.drag(scene, step);
+    if (!dragged) return std::unexpected(dragged.error());
+    const auto moved = Clock::now();
+    apply_outcome(dragged);
+    status = fmt::format("{} selected", editor.selection().size());
+    const auto applied = Clock::now();
+    services.arrange_dragged(*this, drag.position);
+    arranging = true;
+    const auto followed = Clock::now();
+    if (release) up();
+    if (switches::edit_trace()) {
+        trace(fmt::format("edit-trace motion editor {:.3f} apply {:.3f} follow {:.3f} up {:.3f}\n",
+                          ms_between(start, moved), ms_between(moved, applied), ms_between(applied, followed),
+                          ms_between(followed, Clock::now())));
+    }
+    return {};
+}
+
+Result<void> Model::prepare_alignment() {
+    const auto start = Clock::now();
+    auto prepared = editor.prepare_alignment(scene);
+    if (prepared && switches::edit_trace()) {
+        trace(fmt::format("edit-trace alignment-prepare {:.3f}\n", ms_between(start, Clock::now())));
+    }
+    return prepared;
+}
 
 void Model::down(Point position, std::uint8_t modifiers) {
     if (auto fresh = editor.check_revision(scene); !fresh) {
@@ -33,6 +120,7 @@ void Model::down(Point position, std::uint8_t modifiers) {
 }
 
 void Model::up() {
+    const auto start = Clock::now();
     const bool moving = editor.gesture().kind() == Gesture::Kind::Move;
     const std::vector<NodeId> dragged = moving ? editor.selection() : std::vector<NodeId>{};
     std::optional<DropState> taken = std::exchange(drop, std::nullopt);
@@ -45,6 +133,7 @@ void Model::up() {
     drop.reset();
     if (taken && editor.step_count() != steps && !taken->layers.empty()) drop_layers(*taken, dragged);
     scene_changed();
+    if (switches::edit_trace()) trace(fmt::format("edit-trace up {:.3f}\n", ms_between(start, Clock::now())));
 }
 
 void Model::drop_layers(const DropState& target, const std::vector<NodeId>& dragged) {

@@ -23,14 +23,7 @@ Result<DragOutcome> selected_or(const Result<void>& r) {
 
 }  // namespace
 
-void Model::pointer_down(const PointerPress& press) {
-    // The editor's press runs on a clone that replaces the editor only on success, after its own
-    // stale-revision guard. The selection mode travels as the modifiers that give it.
-    const vorlin_editing::editor::PointerPress down{press.position, camera, press.clicks, press.mode, press.pan};
-    const vorlin_editing::editor::PointerModifiers modifiers{(press.mode & 2) != 0, (press.mode & 1) != 0, false};
-    auto pressed = editor.start_target_gesture(scene, down, modifiers, false, 0);
-    finish_press(pressed ? Result<DragOutcome>(DragOutcome::Selected) : std::unexpected(pressed.error()));
-}
+void Model::pointer_down(const PointerPress& press) { pointer_down_observed(press); }
 
 void Model::finish_press(const Result<DragOutcome>& result) {
     arranging = false;
