@@ -129,7 +129,7 @@ std::expected<Model, std::string> Model::from_loaded(LoadedDocument loaded, Mode
     m.followed_revision = m.editor.step_count();
     phases.mark(4);
 
-    // The version history is taken by the history package when it lands.
+    m.history = std::move(loaded.history);
     phases.mark(5);
 
     m.set_features(std::move(loaded.features));
@@ -194,7 +194,7 @@ std::expected<void, std::string> Model::readopt(LoadedDocument loaded) {
 
 void Model::register_images(ImageStore store) { images = std::move(store); }
 
-void Model::set_features(std::vector<std::string> list) {
+void Model::set_features(std::vector<Feature> list) {
     features = list;
     features_opened = std::move(list);
 }
@@ -209,9 +209,16 @@ int Model::write_document(bool flag) {
         status = newer_text(version_found, version_read);
         return 2;
     }
+    // The save state: the mark and the history, whose "Saved" checkpoint a write that did not
+    // land takes back.
     const SavedMark state = saved;
-    const auto fail = [&](const std::string& text) {
+    const vorlin_history::History history_before = history;
+    const auto restore = [&] {
         saved = state;
+        history = history_before;
+    };
+    const auto fail = [&](const std::string& text) {
+        restore();
         status = fmt::format("Save failed: {}", text);
         return 2;
     };
@@ -219,7 +226,7 @@ int Model::write_document(bool flag) {
     auto written = services.save_document(*this, Services::SaveRequest{path, page_id, flag});
     if (!written) return fail(written.error());
     if (*written) {
-        saved = state;
+        restore();
         return 1;
     }
     mark_saved();
