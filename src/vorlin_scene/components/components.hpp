@@ -2,11 +2,11 @@
 // instances, property definitions and bindings, with the cached component index.
 //
 // A Components is a value: cheap to clone (five shared maps, the index shared), changed by
-// copy-on-write; two states holding the same shared map hold equal maps. Any number of threads may read one state at once,
-// and `index` may be called concurrently (one caller builds, the others wait and share it). Every
-// change needs exclusive access; shared maps and records are copied before the first write, and a
-// map or record is written in place only when its holder count, read with acquire ordering, says
-// that copies on other threads have let go of it.
+// copy-on-write; two states holding the same shared map hold equal maps. Any number of threads
+// may read one state at once, and `index` may be called concurrently (one caller builds, the
+// others wait and share it). Every change needs exclusive access; shared maps and records are
+// copied before the first write, and a map or record is written in place only when its holder
+// count, read with acquire ordering, says that copies on other threads have let go of it.
 #pragma once
 
 #include <functional>
