@@ -200,14 +200,14 @@ TEST(Reopen, StatusesByWhatHappenedToSideFileNames) {
             d.migration_note = "names.json unreadable";
             d.names = {{1, "From disk"}};
             (void)d.extensions.set("note", "kept");
-            d.features = {"blink"};
+            d.features = features({"blink"});
             return d;
         };
         m->reopen();
         EXPECT_EQ(m->status, c.status);
         EXPECT_EQ(m->layer_name(1), "From disk");
         EXPECT_EQ(m->extension("note"), "kept");
-        EXPECT_EQ(m->features, std::vector<std::string>{"blink"});
+        EXPECT_EQ(m->features, features({"blink"}));
         EXPECT_FALSE(m->content_unsaved());
     }
 }

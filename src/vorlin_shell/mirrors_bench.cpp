@@ -3,6 +3,8 @@
 // again, as VORLIN_COMPONENTS_SCOPED=0 asks.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "vorlin_shell/model.hpp"
 #include "vorlin_shell/model_testing.hpp"
 
@@ -39,20 +41,23 @@ void refresh_after_plain_move(benchmark::State& state, bool scoped) {
     m.scoped_components = scoped;
     double dx = 1.0;
     for (auto _ : state) {
-        state.PauseTiming();
         if (!m.scene.move_by(plain, {dx, 0})) state.SkipWithError("move refused");
         dx = -dx;
-        state.ResumeTiming();
+        // Only the refresh is timed, by hand: pausing and resuming the benchmark's timers costs a
+        // few microseconds an iteration, more than the scoped refresh itself.
+        const auto start = std::chrono::steady_clock::now();
         m.refresh_mirrors();
+        const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(m.mirror_baseline.nodes().size());
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }
 
 void BM_MirrorRefreshScoped(benchmark::State& state) { refresh_after_plain_move(state, true); }
 void BM_MirrorRefreshEveryInstance(benchmark::State& state) { refresh_after_plain_move(state, false); }
 
-BENCHMARK(BM_MirrorRefreshScoped);
-BENCHMARK(BM_MirrorRefreshEveryInstance);
+BENCHMARK(BM_MirrorRefreshScoped)->UseManualTime();
+BENCHMARK(BM_MirrorRefreshEveryInstance)->UseManualTime();
 
 }  // namespace
 }  // namespace vorlin_shell::model

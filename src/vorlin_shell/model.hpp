@@ -60,6 +60,7 @@
 
 namespace vorlin_shell::model {
 
+using vorlin_behavior::library::Feature;
 using vorlin_document::extensions::Extensions;
 using vorlin_document::image_store::ImageStore;
 using vorlin_editing::editor::DragOutcome;
@@ -253,7 +254,8 @@ struct LoadedDocument {
     timeline::ExportSettingsMap export_settings;
     ImageStore images;
     Extensions extensions;  // taken when a document opens, kept when it is adopted again
-    std::vector<std::string> features;  // the behaviour library's features, kept for the writer
+    vorlin_history::History history;   // the version history with its stored states
+    std::vector<Feature> features;      // the behaviour library's features, kept for the writer
     std::shared_ptr<const std::map<std::string, std::string>> metadata;
     enum class Migration : std::uint8_t { None, Moved, Pending };
     Migration migration = Migration::None;
@@ -550,7 +552,7 @@ public:
     // ---- Open and write -------------------------------------------------------------------------------
     std::expected<void, std::string> readopt(LoadedDocument loaded);
     int write_document(bool flag);
-    void set_features(std::vector<std::string> features);
+    void set_features(std::vector<Feature> features);
     // Takes a loaded document's images as the model's own.
     void register_images(ImageStore images);
 
@@ -628,8 +630,10 @@ public:
     std::uint32_t version_found = 0;
     std::uint32_t version_read = 0;
     bool lacks_page_summaries = false;
-    std::vector<std::string> features;
-    std::vector<std::string> features_opened;
+    // The version history kept inside the document: taken at open, written with the document.
+    vorlin_history::History history;
+    std::vector<Feature> features;
+    std::vector<Feature> features_opened;
     std::shared_ptr<const std::map<std::string, std::string>> metadata;
     std::shared_ptr<const std::map<std::string, std::string>> metadata_opened;
 
@@ -642,7 +646,7 @@ public:
         timeline::ExportSettingsMap export_settings;
         std::uint64_t stamp = 0;
         Variables variables;
-        std::vector<std::string> features;
+        std::vector<Feature> features;
         Extensions extensions;
         bool written = false;
     };

@@ -197,7 +197,7 @@ std::expected<void, std::string> Model::readopt(LoadedDocument loaded) {
 
 void Model::register_images(ImageStore store) { images = std::move(store); }
 
-void Model::set_features(std::vector<std::string> list) {
+void Model::set_features(std::vector<Feature> list) {
     features = list;
     features_opened = std::move(list);
 }
@@ -214,12 +214,16 @@ int Model::write_document(storage::SaveTicket ticket, bool flag) {
         status = newer_text(version_found, version_read);
         return 2;
     }
+    // The save state: the mark and the history, whose "Saved" checkpoint a write that did not
+    // land takes back.
     const SavedMark state = saved;
-    // The checkpoint of this save is taken back when the file is not replaced.
     const vorlin_history::History history_before = history;
-    const auto fail = [&](const std::string& text) {
+    const auto restore = [&] {
         saved = state;
         history = history_before;
+    };
+    const auto fail = [&](const std::string& text) {
+        restore();
         status = fmt::format("Save failed: {}", text);
         return 2;
     };
@@ -227,8 +231,7 @@ int Model::write_document(storage::SaveTicket ticket, bool flag) {
     auto written = services.save_document(*this, Services::SaveRequest{path, page_id, flag, ticket});
     if (!written) return fail(written.error());
     if (*written) {
-        saved = state;
-        history = history_before;
+        restore();
         return 1;
     }
     mark_saved();

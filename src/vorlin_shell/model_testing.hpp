@@ -1,6 +1,9 @@
 // Test support for the model: a small page, a camera over it and a model of it. Used by tests only.
 #pragma once
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "vorlin_editing/editor_testing.hpp"
@@ -53,6 +56,19 @@ inline Model model(Scene scene = page(), Services services = inert_services()) {
     auto m = Model::create(std::move(scene), view(), std::move(settings));
     if (!m) vorlin_foundation::fatal("test model refused");
     return std::move(*m);
+}
+
+// Behaviour features of one state each, named as given, as the behaviour library reads them.
+inline std::vector<Feature> features(std::initializer_list<std::string_view> names) {
+    std::string text = R"({"version":1,"features":[)";
+    for (std::string_view name : names) {
+        if (text.back() == '}') text += ',';
+        text += R"({"id":")" + std::string(name) + R"(","initial":"a","states":{"a":{}}})";
+    }
+    text += "]}";
+    auto library = vorlin_behavior::library::Library::decode(text);
+    if (!library) vorlin_foundation::fatal("test features refused");
+    return std::move(library->features);
 }
 
 // The view point of a world point under the model's camera.

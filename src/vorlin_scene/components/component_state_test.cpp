@@ -1,6 +1,7 @@
 // Whole-state operations: history deltas, merging and splitting, extracting, retaining,
 // validation against a scene and renumbering.
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,51 @@ TEST(ComponentsSplit, ExtractMovesEntriesAndRetainedKeepsLiveOnes) {
     EXPECT_EQ(kept.instance(20), nullptr);
     EXPECT_TRUE(kept.bindings().contains(2));
     EXPECT_FALSE(kept.bindings().contains(10));
+}
+
+TEST(ComponentsCopies, ACopySharesItsMapsUntilEitherSideChanges) {
+    // Copies share every map; each way of changing one copy must leave the other as it was, and
+    // the comparisons that take a shared map as equal must see the change.
+    struct Case {
+        const char* name;
+        std::function<void(Components&)> change;
+        bool instances_differ;
+    };
+    const Case cases[] = {
+        {"record changed", [](Components& c) { c.instance_mut(10)->scale = 2.0; }, true},
+        {"record inserted", [](Components& c) { c.insert_instance(30, Instance::create(1, 30)); }, true},
+        {"record removed", [](Components& c) { (void)c.remove_instance(20); }, true},
+        {"map changed whole", [](Components& c) { c.instances_mut().erase(10); }, true},
+        {"part split off",
+         [](Components& c) { (void)c.split_from(Components::from_parts({}, {}, {{20, Instance::create(1, 20)}})); },
+         true},
+        {"entries extracted", [](Components& c) { (void)c.extract({10}); }, true},
+        {"main changed", [](Components& c) { c.mains_mut()[1].values["Size"] = "Small"; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Components original = sample();
+        (void)original.index();
+        Components copy = original;
+        EXPECT_TRUE(same_maps(original, copy));
+        EXPECT_TRUE(original.differing_instances(copy).empty());
+        c.change(copy);
+        EXPECT_TRUE(same_maps(original, sample())) << "the original changed with its copy";
+        EXPECT_EQ(original.instances().size(), 2u);
+        EXPECT_FALSE(same_maps(original, copy));
+        EXPECT_EQ(original.differing_instances(copy).empty(), !c.instances_differ);
+    }
+
+    // Derived swaps are not part of a record's value: the original keeps its own.
+    const Components original = sample();
+    Components copy = original;
+    ASSERT_TRUE(copy.set_derived_swaps(10, {{2, 7}}));
+    EXPECT_TRUE(original.instance(10)->derived_swaps.empty());
+    EXPECT_EQ(copy.instance(10)->derived_swaps, (std::map<NodeId, NodeId>{{2, 7}}));
+    EXPECT_FALSE(copy.set_derived_swaps(99, {}));
+    EXPECT_EQ(copy.instance_mut(99), nullptr);
+    EXPECT_FALSE(copy.remove_instance(99));
+    EXPECT_TRUE(same_maps(original, copy));
 }
 
 TEST(ComponentsValidation, RulesFailInOrder) {

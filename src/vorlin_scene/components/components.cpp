@@ -13,14 +13,19 @@ const Definitions& no_definitions() {
 }  // namespace
 
 Components::Components()
-    : mains_(MainMap()), sets_(SetMap()), definitions_(DefinitionMap()), bindings_(BindingMap()) {}
+    : mains_(MainMap()),
+      sets_(SetMap()),
+      instances_(InstanceMap()),
+      definitions_(DefinitionMap()),
+      bindings_(BindingMap()) {}
 
 Components Components::from_parts(MainMap mains, SetMap sets, std::map<NodeId, Instance> instances) {
     Components state;
     state.mains_ = vorlin_foundation::cow::Shared<MainMap>(std::move(mains));
     state.sets_ = vorlin_foundation::cow::Shared<SetMap>(std::move(sets));
-    for (auto& [id, record] : instances)
-        state.instances_.emplace_hint(state.instances_.end(), id, SharedInstance(std::move(record)));
+    InstanceMap shared;
+    for (auto& [id, record] : instances) shared.emplace_hint(shared.end(), id, SharedInstance(std::move(record)));
+    state.instances_ = vorlin_foundation::cow::Shared<InstanceMap>(std::move(shared));
     return state;
 }
 
@@ -41,13 +46,13 @@ const ComponentSet* Components::set(NodeId id) const {
 }
 
 const Instance* Components::instance(NodeId id) const {
-    const auto it = instances_.find(id);
-    return it == instances_.end() ? nullptr : it->second.get();
+    const auto it = instances_->find(id);
+    return it == instances_->end() ? nullptr : it->second.get();
 }
 
 SharedInstance Components::instance_record(NodeId id) const {
-    const auto it = instances_.find(id);
-    return it == instances_.end() ? SharedInstance() : it->second;
+    const auto it = instances_->find(id);
+    return it == instances_->end() ? SharedInstance() : it->second;
 }
 
 const Definitions& Components::definitions(NodeId holder) const {
@@ -62,7 +67,7 @@ const Binding* Components::binding(NodeId layer) const {
 
 bool Components::has_properties() const {
     if (!definitions_->empty() || !bindings_->empty()) return true;
-    for (const auto& [id, record] : instances_)
+    for (const auto& [id, record] : *instances_)
         if (!record->values.empty() || !record->nested_values.empty()) return true;
     return false;
 }
@@ -83,7 +88,7 @@ std::set<NodeId> Components::referenced_ids() const {
             ids.insert(d.mains.begin(), d.mains.end());
         }
     }
-    for (const auto& [id, record] : instances_) {
+    for (const auto& [id, record] : *instances_) {
         ids.insert(id);
         ids.insert(record->main);
         for (const auto& [k, v] : record->layers) ids.insert(k), ids.insert(v);
@@ -100,19 +105,18 @@ void Components::instance_entry_mut(NodeId id) { index_cache_.before_change(id, 
 
 Instance* Components::instance_mut(NodeId id) {
     instance_entry_mut(id);
-    const auto it = instances_.find(id);
-    if (it == instances_.end()) return nullptr;
-    return &it->second.write();
+    if (!instances_->contains(id)) return nullptr;
+    return &instances_.write().find(id)->second.write();
 }
 
 InstanceMap& Components::instances_mut() {
     index_cache_.discard();
-    return instances_;
+    return instances_.write();
 }
 
 void Components::insert_instance(NodeId id, SharedInstance record) {
     instance_entry_mut(id);
-    instances_.insert_or_assign(id, std::move(record));
+    instances_.write().insert_or_assign(id, std::move(record));
 }
 
 void Components::insert_instance(NodeId id, Instance record) {
@@ -121,18 +125,18 @@ void Components::insert_instance(NodeId id, Instance record) {
 
 std::optional<Instance> Components::remove_instance(NodeId id) {
     instance_entry_mut(id);
-    const auto it = instances_.find(id);
-    if (it == instances_.end()) return std::nullopt;
+    if (!instances_->contains(id)) return std::nullopt;
+    InstanceMap& map = instances_.write();
+    const auto it = map.find(id);
     SharedInstance record = std::move(it->second);
-    instances_.erase(it);
+    map.erase(it);
     // The change hook may hold a reference for patching: moved out only when nobody else does.
     return record.take();
 }
 
 bool Components::set_derived_swaps(NodeId id, std::map<NodeId, NodeId> swaps) {
-    const auto it = instances_.find(id);
-    if (it == instances_.end()) return false;
-    it->second.write().derived_swaps = std::move(swaps);
+    if (!instances_->contains(id)) return false;
+    instances_.write().find(id)->second.write().derived_swaps = std::move(swaps);
     return true;
 }
 
@@ -142,7 +146,7 @@ DefinitionMap& Components::definitions_mut() { return definitions_.write(); }
 BindingMap& Components::bindings_mut() { return bindings_.write(); }
 
 void Components::remap_paints(const std::map<PaintId, PaintId>& map) {
-    for (auto& [id, shared] : instances_) {
+    for (auto& [id, shared] : instances_.write()) {
         Instance& record = shared.write();
         for (auto& [layer, o] : record.overrides) {
             if (!o.paint || !o.paint->has_value()) continue;

@@ -1,12 +1,12 @@
 // The components state that goes with a page's scene: main components, component sets,
 // instances, property definitions and bindings, with the cached component index.
 //
-// A Components is a value: cheap to clone (four shared maps, one reference per instance record,
-// the index shared), changed by copy-on-write. Any number of threads may read one state at once,
-// and `index` may be called concurrently (one caller builds, the others wait and share it). Every
-// change needs exclusive access; shared maps and records are copied before the first write, and a
-// map or record is written in place only when its holder count, read with acquire ordering, says
-// that copies on other threads have let go of it.
+// A Components is a value: cheap to clone (five shared maps, the index shared), changed by
+// copy-on-write; two states holding the same shared map hold equal maps. Any number of threads
+// may read one state at once, and `index` may be called concurrently (one caller builds, the
+// others wait and share it). Every change needs exclusive access; shared maps and records are
+// copied before the first write, and a map or record is written in place only when its holder
+// count, read with acquire ordering, says that copies on other threads have let go of it.
 #pragma once
 
 #include <functional>
@@ -50,7 +50,7 @@ public:
 
     const MainMap& mains() const { return *mains_; }
     const SetMap& sets() const { return *sets_; }
-    const InstanceMap& instances() const { return instances_; }
+    const InstanceMap& instances() const { return *instances_; }
     const DefinitionMap& definitions_map() const { return *definitions_; }
     const BindingMap& bindings() const { return *bindings_; }
 
@@ -66,7 +66,7 @@ public:
 
     // The index of the instances as they are now: built on first use after a change, patched
     // from the previous one when few instances changed.
-    std::shared_ptr<const ComponentIndex> index() const { return index_cache_.get(instances_); }
+    std::shared_ptr<const ComponentIndex> index() const { return index_cache_.get(*instances_); }
     const IndexCache& index_cache() const { return index_cache_; }
 
     // Definitions or bindings present, or any instance with property values or nested values.
@@ -136,7 +136,7 @@ public:
 private:
     vorlin_foundation::cow::Shared<MainMap> mains_;
     vorlin_foundation::cow::Shared<SetMap> sets_;
-    InstanceMap instances_;
+    vorlin_foundation::cow::Shared<InstanceMap> instances_;
     vorlin_foundation::cow::Shared<DefinitionMap> definitions_;
     vorlin_foundation::cow::Shared<BindingMap> bindings_;
     IndexCache index_cache_;

@@ -8,6 +8,8 @@ namespace {
 template <class T, class Equal>
 void diff(const std::map<NodeId, T>& a, const std::map<NodeId, T>& b, std::map<NodeId, Change<T>>& out,
           Equal equal) {
+    // Copy-on-write states share unchanged maps: one map object is equal to itself.
+    if (&a == &b) return;
     auto i = a.begin();
     auto j = b.begin();
     while (i != a.end() || j != b.end()) {

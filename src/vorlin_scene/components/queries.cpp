@@ -195,12 +195,13 @@ vorlin_text::error::TextResult<std::shared_ptr<const TextValue>> unscaled_text(
 
 std::set<NodeId> Components::differing_instances(const Components& other) const {
     std::set<NodeId> out;
-    auto a = instances_.begin();
-    auto b = other.instances_.begin();
-    while (a != instances_.end() || b != other.instances_.end()) {
-        if (b == other.instances_.end() || (a != instances_.end() && a->first < b->first)) {
+    if (instances_ == other.instances_) return out;  // one shared map: nothing differs
+    auto a = instances_->begin();
+    auto b = other.instances_->begin();
+    while (a != instances_->end() || b != other.instances_->end()) {
+        if (b == other.instances_->end() || (a != instances_->end() && a->first < b->first)) {
             out.insert(out.end(), (a++)->first);
-        } else if (a == instances_.end() || b->first < a->first) {
+        } else if (a == instances_->end() || b->first < a->first) {
             out.insert(out.end(), (b++)->first);
         } else {
             if (!(a->second == b->second) && !(*a->second == *b->second)) out.insert(out.end(), a->first);

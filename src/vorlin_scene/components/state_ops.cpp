@@ -106,30 +106,23 @@ bool live_frame(const scene::Scene& scene, NodeId id) {
 
 Components Components::merged(const Components& part) const {
     Components clone = *this;
-    if (!part.instances_.empty()) clone.index_cache_.discard();
+    if (!part.instances_->empty()) clone.index_cache_.discard();
     lay_over(clone.mains_, *part.mains_);
     lay_over(clone.sets_, *part.sets_);
-    for (const auto& [id, record] : part.instances_) clone.instances_.insert_or_assign(id, record);
+    lay_over(clone.instances_, *part.instances_);
     lay_over(clone.definitions_, *part.definitions_);
     lay_over(clone.bindings_, *part.bindings_);
     return clone;
 }
 
 bool Components::split_from(const Components& part) {
-    if (!part.instances_.empty()) index_cache_.discard();
+    if (!part.instances_->empty()) index_cache_.discard();
     bool answer = true;
     const auto by_value = [](const auto& a, const auto& b) { return a == b; };
     split_map(mains_, *part.mains_, answer, by_value);
     split_map(sets_, *part.sets_, answer, by_value);
-    for (const auto& [id, record] : part.instances_) {
-        const auto it = instances_.find(id);
-        if (it == instances_.end()) {
-            answer = false;
-            continue;
-        }
-        if (it->second != record && !(*it->second == *record)) answer = false;
-        instances_.erase(it);
-    }
+    split_map(instances_, *part.instances_, answer,
+              [](const SharedInstance& a, const SharedInstance& b) { return a == b || *a == *b; });
     split_map(definitions_, *part.definitions_, answer, by_value);
     split_map(bindings_, *part.bindings_, answer, by_value);
     return answer;
@@ -140,14 +133,7 @@ Components Components::extract(const std::set<NodeId>& ids) {
     Components out;
     out.mains_ = Shared<MainMap>(extract_map(mains_, ids));
     out.sets_ = Shared<SetMap>(extract_map(sets_, ids));
-    for (auto it = instances_.begin(); it != instances_.end();) {
-        if (ids.contains(it->first)) {
-            out.instances_.emplace_hint(out.instances_.end(), it->first, std::move(it->second));
-            it = instances_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    out.instances_ = Shared<InstanceMap>(extract_map(instances_, ids));
     out.definitions_ = Shared<DefinitionMap>(extract_map(definitions_, ids));
     out.bindings_ = Shared<BindingMap>(extract_map(bindings_, ids));
     return out;
@@ -161,19 +147,20 @@ Components Components::retained(const scene::Scene& scene) const {
     SetMap sets;
     for (const auto& [id, s] : *sets_)
         if (live(scene, id)) sets.emplace_hint(sets.end(), id, s);
-    for (const auto& [id, record] : instances_) {
+    InstanceMap instances;
+    for (const auto& [id, record] : *instances_) {
         if (!live(scene, id)) continue;
         const bool all_live = std::ranges::all_of(record->layers, [&](const auto& entry) {
             return entry.first == record->main || live(scene, entry.second);
         });
         if (all_live) {
-            out.instances_.emplace_hint(out.instances_.end(), id, record);
+            instances.emplace_hint(instances.end(), id, record);
             continue;
         }
         Instance pruned = *record;
         std::erase_if(pruned.layers,
                       [&](const auto& entry) { return entry.first != record->main && !live(scene, entry.second); });
-        out.instances_.emplace_hint(out.instances_.end(), id, SharedInstance(std::move(pruned)));
+        instances.emplace_hint(instances.end(), id, SharedInstance(std::move(pruned)));
     }
     DefinitionMap definitions;
     for (const auto& [id, list] : *definitions_)
@@ -183,6 +170,7 @@ Components Components::retained(const scene::Scene& scene) const {
         if (live(scene, id) && !b.is_empty()) bindings.emplace_hint(bindings.end(), id, b);
     out.mains_ = Shared<MainMap>(std::move(mains));
     out.sets_ = Shared<SetMap>(std::move(sets));
+    out.instances_ = Shared<InstanceMap>(std::move(instances));
     out.definitions_ = Shared<DefinitionMap>(std::move(definitions));
     out.bindings_ = Shared<BindingMap>(std::move(bindings));
     return out;
@@ -196,7 +184,7 @@ vorlin_foundation::Result<void> Components::validate(const scene::Scene& scene) 
     for (const auto& [id, m] : *mains_)
         if (sets_->contains(id)) return fail(ErrorKind::InvalidDocument);
     std::set<NodeId> claimed;
-    for (const auto& [id, record] : instances_) {
+    for (const auto& [id, record] : *instances_) {
         if (!live_frame(scene, id) || mains_->contains(id) || sets_->contains(id))
             return fail(ErrorKind::InvalidDocument);
         const auto root = record->layers.find(record->main);
@@ -236,7 +224,7 @@ Components Components::renumbered(const std::function<NodeId(NodeId)>& f) const 
     out.mains_ = Shared<MainMap>(renumbered_keys(*mains_, f));
     out.sets_ = Shared<SetMap>(renumbered_keys(*sets_, f));
     std::vector<std::pair<NodeId, SharedInstance>> instances;
-    for (const auto& [id, record] : instances_) {
+    for (const auto& [id, record] : *instances_) {
         Instance copy;
         copy.main = f(record->main);
         copy.size = record->size;
@@ -251,7 +239,7 @@ Components Components::renumbered(const std::function<NodeId(NodeId)>& f) const 
         copy.derived_swaps = renumbered_ids(record->derived_swaps, f);
         instances.emplace_back(f(id), SharedInstance(std::move(copy)));
     }
-    out.instances_ = rebuilt(std::move(instances));
+    out.instances_ = Shared<InstanceMap>(rebuilt(std::move(instances)));
     std::vector<std::pair<NodeId, Definitions>> definitions;
     for (const auto& [holder, list] : *definitions_) {
         Definitions copy = list;
