@@ -71,7 +71,7 @@ std::expected<LoadedDocument, std::string> loaded_document(storage::Opened opene
     loaded.variables = std::move(document.variables);
     loaded.extensions = std::move(document.extensions);
     loaded.history = std::move(document.history);
-    loaded.behaviour_library = std::move(document.library);
+    loaded.features = std::move(document.library.features);
     switch (opened.names.kind) {
         case storage::NamesNote::Kind::None: loaded.migration = LoadedDocument::Migration::None; break;
         case storage::NamesNote::Kind::Moved: loaded.migration = LoadedDocument::Migration::Moved; break;
@@ -150,8 +150,8 @@ std::expected<bool, std::string> save_model(Model& model, const Services::SaveRe
         }
         views.push_back(std::move(view));
     }
-    const storage::PagedStores stores{&model.images, &model.variables, &model.history, &model.behaviour_library,
-                                      &model.extensions};
+    const vorlin_behavior::library::Library library{model.features};
+    const storage::PagedStores stores{&model.images, &model.variables, &model.history, &library, &model.extensions};
     return storage::save_document(request.path, views, request.active_page, stores, request.ticket);
 }
 

@@ -265,8 +265,6 @@ struct LoadedDocument {
     std::uint32_t version_read = 0;
     bool page_summaries = true;  // the file has page summaries
     std::optional<storage::Verifying> verifying;
-    vorlin_history::History history;
-    vorlin_behavior::library::Library behaviour_library;
 };
 
 // The model's settings when it is made.
@@ -685,9 +683,7 @@ public:
     text::TextState text_state;
 
     // ---- Saving (model_saving.cpp) ---------------------------------------------------------------
-    // The document's version history and behaviour library, written with every save.
-    vorlin_history::History history;
-    vorlin_behavior::library::Library behaviour_library;
+    // The version history and the behaviour features above are written with every save.
     // Whether the history changed since the last save; the ticket of the last completed save.
     bool history_changed = false;
     std::optional<std::uint64_t> last_save_ticket;

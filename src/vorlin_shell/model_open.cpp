@@ -131,7 +131,6 @@ std::expected<Model, std::string> Model::from_loaded(LoadedDocument loaded, Mode
     phases.mark(4);
 
     m.history = std::move(loaded.history);
-    m.behaviour_library = std::move(loaded.behaviour_library);
     phases.mark(5);
 
     m.set_features(std::move(loaded.features));

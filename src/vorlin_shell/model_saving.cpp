@@ -44,7 +44,7 @@ saving::DocumentMark Model::document_mark() const {
     mark.navigation = navigation;
     mark.selection = editor.selection();
     mark.pages = page_list();
-    mark.behaviour = behaviour_library.features;
+    mark.behaviour = features;
     mark.components = components;
     mark.export_settings = export_settings;
     mark.names = names.names;
@@ -85,7 +85,7 @@ bool Model::moved_from(const saving::DocumentMark& mark) const {
     if (export_settings != mark.export_settings) return true;
     if (names.names != mark.names) return true;
     if (!ComponentsDelta::between(mark.components, components).is_empty()) return true;
-    if (behaviour_library.features != mark.behaviour) return true;
+    if (features != mark.behaviour) return true;
     if (!(extensions == mark.extensions)) return true;
     return false;
 }

@@ -147,7 +147,7 @@ TEST(FinishSave, WhatCountsAsAMoveDuringTheSave) {
         {"page change", [](Model& m) { ++m.page_changes; }, true},
         {"style edit", [](Model& m) { ++m.style_edits; }, true},
         {"extension", [](Model& m) { ASSERT_TRUE(m.set_extension("note", std::string("x"))); }, true},
-        {"behaviour", [](Model& m) { m.behaviour_library.features.emplace_back(); }, true},
+        {"behaviour", [](Model& m) { m.features.emplace_back(); }, true},
         {"export settings", [](Model& m) { m.export_settings[1] = {}; }, true},
     };
     for (const auto& move : moves) {
