@@ -77,6 +77,11 @@ std::uint64_t parked_next_id(const Shelved& shelved) {
     return next;
 }
 
+bool holds_components(const Components& c) {
+    return !c.mains().empty() || !c.sets().empty() || !c.instances().empty() || !c.definitions_map().empty() ||
+           !c.bindings().empty();
+}
+
 bool parked_holds(const Shelved& shelved, NodeId id) {
     if (const PageParts* parts = shelved.parts_if_decoded()) return parts->scene.find(id) != nullptr;
     if (!shelved.stored()) return false;
@@ -335,6 +340,7 @@ std::expected<void, std::string> Model::switch_to(std::uint64_t id) {
     scene = std::move(in.scene);
     out.editor = std::move(editor);
     editor = std::move(in.editor);
+    const bool left_components = holds_components(components);
     out.components = std::move(components);
     components = std::move(in.components);
     out.names = std::move(names.names);
@@ -419,7 +425,15 @@ std::expected<void, std::string> Model::switch_to(std::uint64_t id) {
     prepared_key = key;
     phases.mark("shown");
 
-    refresh_components();
+    // Between two pages without any component state there is nothing to rebuild: the library and
+    // mirrors of a page without components are empty either way.
+    if (left_components || holds_components(components)) {
+        refresh_components();
+    } else {
+        mirror_baseline = MirrorBaseline{};
+        baseline_step = editor.step_count();
+        change_mark = scene.change_stamp();
+    }
     phases.mark("library");
     redraw = true;
     replan = !plan_kept;

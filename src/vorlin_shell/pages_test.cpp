@@ -212,6 +212,24 @@ TEST(Pages, EveryPageKeepsItsOwnHistoryAndSelection) {
     EXPECT_EQ(m.scene.get(1)->rect.min().x, 0);
 }
 
+TEST(Pages, PageChangesWaitForAGestureAndSwitchingCancelsIt) {
+    Model m = with_pages({"Two"});
+    m.pointer_down({at(m, 50, 50)});
+    m.pointer_drag({at(m, 80, 80)});
+    ASSERT_NE(m.editor.gesture().kind(), vorlin_editing::editor::Gesture::Kind::Idle);
+    const auto steps = m.timeline.page_steps.size();
+    for (const auto& refused : {m.rename_page(2, "X"), m.move_page(2, 0), m.delete_page(2)}) {
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), "Finish the current gesture first");
+    }
+    EXPECT_EQ(m.timeline.page_steps.size(), steps);
+    // Showing another page cancels the drag: page 1 is parked as it was before it.
+    ASSERT_TRUE(m.switch_page(2));
+    ASSERT_TRUE(m.switch_page(1));
+    EXPECT_EQ(m.editor.gesture().kind(), vorlin_editing::editor::Gesture::Kind::Idle);
+    EXPECT_EQ(m.scene.get(1)->rect.min().x, 0);
+}
+
 TEST(Pages, APendingNoteFollowsTheNextShowingStatusOnce) {
     Model m = with_pages({"Two"});
     m.shelf.note = "a note";
