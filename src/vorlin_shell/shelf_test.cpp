@@ -260,6 +260,42 @@ TEST(Shelf, OnlyTheNewestParkedPageKeepsItsPreparedDrawing) {
     EXPECT_FALSE(parts->kept);
 }
 
+TEST(Shelf, OnEqualStampsTheLaterPageKeepsItsPreparedDrawing) {
+    using vorlin_shell::model::pages::Pages;
+    using vorlin_shell::model::pages::Slot;
+    using vorlin_shell::model::pages::shelf::PageParts;
+    using vorlin_shell::model::pages::shelf::ParkedLayouts;
+    using vorlin_shell::model::pages::shelf::Shelved;
+    struct Case {
+        std::uint64_t first_stamp;
+        std::uint64_t second_stamp;
+        bool first_keeps;
+    };
+    for (const Case c : {Case{4, 4, false}, Case{5, 4, true}, Case{3, 4, false}}) {
+        SCOPED_TRACE(c.first_stamp);
+        Pages pages;
+        for (std::uint64_t stamp : {c.first_stamp, c.second_stamp}) {
+            PageParts parts;
+            parts.kept = ParkedLayouts{};
+            parts.kept->draw_items.resize(1);
+            parts.kept->stamp = stamp;
+            parts.kept->key = 10 + pages.slots.size();
+            Slot slot;
+            slot.id = 1 + pages.slots.size();
+            slot.shelved = Shelved::decoded(slot.id, std::move(parts), {});
+            pages.slots.push_back(std::move(slot));
+        }
+        pages.forget_older_prepared(vorlin_shell::model::pages::shelf::decode_page);
+        const auto& first = *pages.slots[0].shelved->parts_if_decoded()->kept;
+        const auto& second = *pages.slots[1].shelved->parts_if_decoded()->kept;
+        EXPECT_EQ(first.holds_prepared(), c.first_keeps);
+        EXPECT_EQ(second.holds_prepared(), !c.first_keeps);
+        EXPECT_EQ(first.key, 10u);
+        EXPECT_EQ(second.key, 11u);
+        EXPECT_EQ(first.stamp, c.first_stamp);
+    }
+}
+
 TEST(Shelf, PreparedKeysStayWhileThePageAndGenerationDo) {
     Model m = opened();
     ASSERT_TRUE(m.switch_page(2));
