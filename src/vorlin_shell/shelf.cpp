@@ -321,6 +321,20 @@ bool Pages::unsaved() const {
     return answer;
 }
 
+void Pages::mark_saved() {
+    touch();
+    for (auto& slot : slots) {
+        if (!slot.shelved || slot.shelved->stored()) continue;
+        const shelf::PageParts* seen = slot.shelved->parts_if_decoded();
+        if (seen == nullptr) continue;
+        // A page without its encoding is decoded, so this takes the parts without decoding.
+        shelf::PageParts& parts = *slot.shelved->parked_mut({});
+        parts.baseline = {parts.scene.revision().value, parts.components, parts.names, parts.exports};
+    }
+    saved_pages.clear();
+    for (const auto& slot : slots) saved_pages.emplace_back(slot.id, slot.name);
+}
+
 void Pages::forget_older_prepared(const shelf::Decoder& decoder) {
     std::vector<std::pair<std::uint64_t, std::size_t>> entries;
     for (std::size_t i = 0; i < slots.size(); ++i) {

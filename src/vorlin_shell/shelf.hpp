@@ -293,6 +293,9 @@ struct Pages {
     // kept until the next touch.
     bool unsaved() const;
     bool compare_unsaved() const;
+    // After a save: every touched decoded page takes new baselines, and the page list as it is
+    // becomes the saved one.
+    void mark_saved();
     // Empties the prepared state of every parked page but the newest.
     void forget_older_prepared(const shelf::Decoder& decoder);
     // The slot index of a page id.

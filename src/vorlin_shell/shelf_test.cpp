@@ -211,6 +211,21 @@ TEST(Shelf, PageListChangesAreUnsavedUntilTheyAreUndone) {
     EXPECT_FALSE(m.content_unsaved());
 }
 
+TEST(Shelf, SavingTakesTheHiddenPagesAsTheyAre) {
+    Model m = opened();
+    m.background.reset();
+    ASSERT_TRUE(m.rename_page(3, "Back"));
+    auto* parts = m.shelf.slots[1].shelved->parked_mut(m.services.decode_stored_page);
+    parts->names[10] = "Renamed";
+    m.shelf.touch();
+    ASSERT_TRUE(m.content_unsaved());
+    m.mark_saved();
+    EXPECT_FALSE(m.content_unsaved());
+    EXPECT_EQ(m.shelf.saved_pages.back(), (std::pair<std::uint64_t, std::string>{3, "Back"}));
+    m.undo_move();  // the rename is undone after the save: unsaved again
+    EXPECT_TRUE(m.content_unsaved());
+}
+
 TEST(ShelfDeathTest, AHiddenPageChangedWithoutATouchStopsTheDirtyCheck) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
