@@ -35,7 +35,7 @@ std::expected<LoadedDocument, std::string> loaded_document(storage::Opened opene
         }
         if (!page.decoded) {
             others_stored = true;
-            out.stored = std::make_shared<StoredDocumentPage>(page.id, page.stored);
+            out.stored = page.stored;
             loaded.pages.push_back(std::move(out));
             continue;
         }
@@ -45,26 +45,11 @@ std::expected<LoadedDocument, std::string> loaded_document(storage::Opened opene
             loaded.names = std::move(d.names);
             loaded.components = std::move(d.components);
             loaded.export_settings = std::move(d.exports);
+            out.scene = std::move(d.scene);
         } else {
-            // The shelf keeps only the scene of a decoded page: its encoding carries the rest.
-            const PageView view{.policy = d.policy,
-                                .name = page.name,
-                                .scene = &d.scene,
-                                .names = &d.names,
-                                .components = &d.components,
-                                .exports = &d.exports,
-                                .id = page.id,
-                                .camera = d.camera,
-                                .cache = nullptr,
-                                .stored = nullptr};
-            auto encoded = vorlin_document::pages_chunk::encode_page_fresh(view);
-            if (!encoded) return std::unexpected(encoded.error().to_string());
-            auto stored = std::make_shared<vorlin_document::page_summary::StoredPage>();
-            stored->summary = *encoded->summary;
-            stored->bytes = encoded->data;
-            out.stored = std::make_shared<StoredDocumentPage>(page.id, std::move(stored));
+            out.parts = std::make_shared<pages::shelf::PageParts>(
+                pages::shelf::PageParts::from_page(std::move(d), EditPolicy{}, true));
         }
-        out.scene = std::move(d.scene);
         loaded.pages.push_back(std::move(out));
     }
     loaded.images = std::move(document.images);
@@ -91,23 +76,16 @@ std::expected<LoadedDocument, std::string> loaded_document(storage::Opened opene
     return loaded;
 }
 
-pages::shelf::DecodeOutcome decode_page(pages::shelf::PageKey, const std::shared_ptr<const pages::shelf::StoredPage>& stored,
-                                        const EditPolicy& policy, std::string_view) {
-    const auto* page = dynamic_cast<const StoredDocumentPage*>(stored.get());
-    if (!page || !page->page()) return std::unexpected(std::string("The page could not be read"));
-    auto decoded = vorlin_document::page_summary::StoredPage::decode(*page->page());
-    if (!decoded) return std::unexpected(decoded.error().to_string());
-    auto parts = std::make_shared<pages::shelf::PageParts>();
-    parts->scene = std::move(decoded->document.scene);
-    parts->editor = Editor(policy);
-    return parts;
-}
-
 std::expected<bool, std::string> save_model(Model& model, const Services::SaveRequest& request) {
     std::vector<PageView> views;
+    const auto& slots = model.shelf.slots;
+    // The page showing is never left out of a write: that would drop its content from the file.
+    if (!slots.empty() && !model.shelf.index_of(model.page_id)) return std::unexpected(std::string("The page is missing"));
+    const auto showing_name = model.page_name_of(model.page_id);
+    const std::string page_name = showing_name ? std::string(*showing_name) : std::string();
     const auto showing = [&] {
         return PageView{.policy = model.navigation.policy,
-                        .name = model.page_name,
+                        .name = page_name,
                         .scene = &model.scene,
                         .names = &model.names.names,
                         .components = &model.components,
@@ -117,36 +95,36 @@ std::expected<bool, std::string> save_model(Model& model, const Services::SaveRe
                         .cache = nullptr,
                         .stored = nullptr};
     };
-    if (model.page_order.empty()) views.push_back(showing());
-    // The page showing is never left out of a write: that would drop its content from the file.
-    if (!model.page_order.empty() &&
-        std::find(model.page_order.begin(), model.page_order.end(), model.page_id) == model.page_order.end()) {
-        return std::unexpected(std::string("The page is missing"));
-    }
-    for (const std::uint64_t id : model.page_order) {
-        if (id == model.page_id) {
+    if (slots.empty()) views.push_back(showing());
+    for (const auto& slot : slots) {
+        if (slot.id == model.page_id || !slot.shelved) {
+            if (slot.id != model.page_id) return std::unexpected(std::string("The page is missing"));
             views.push_back(showing());
             continue;
         }
-        const auto entry =
-            std::find_if(model.shelf.begin(), model.shelf.end(), [&](const ShelfEntry& e) { return e.id == id; });
-        if (entry == model.shelf.end()) return std::unexpected(std::string("The page is missing"));
+        const auto& shelved = *slot.shelved;
         PageView view{.policy = model.navigation.policy,
-                      .name = entry->name,
+                      .name = slot.name,
                       .scene = nullptr,
                       .names = &no_names,
                       .components = &no_components,
                       .exports = &no_exports,
-                      .id = id,
+                      .id = slot.id,
                       .camera = model.camera,
-                      .cache = nullptr,
+                      .cache = slot.cache.get(),
                       .stored = nullptr};
-        if (const auto* kept = dynamic_cast<const StoredDocumentPage*>(entry->stored.get()); kept && kept->page()) {
-            view.stored = kept->page();
-        } else if (entry->decoded && *entry->decoded) {
-            view.scene = &(**entry->decoded)->scene;
+        if (shelved.stored()) {
+            // Kept as read: written from its bytes, so it is never decoded for a save.
+            view.stored = shelved.stored();
+        } else if (const auto* parts = shelved.parts_if_decoded()) {
+            view.scene = &parts->scene;
+            view.names = &parts->names;
+            view.components = &parts->components;
+            view.exports = &parts->exports;
+            view.camera = parts->camera;
         } else {
-            return std::unexpected(entry->decoded ? entry->decoded->error() : std::string("The page could not be read"));
+            const auto& outcome = shelved.outcome();
+            return std::unexpected(outcome && !*outcome ? outcome->error() : std::string("The page could not be read"));
         }
         views.push_back(std::move(view));
     }
@@ -164,7 +142,6 @@ Services file_services() {
         return loaded_document(std::move(*opened), at);
     };
     s.save_document = &save_model;
-    s.decode_stored_page = &decode_page;
     return s;
 }
 

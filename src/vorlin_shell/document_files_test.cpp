@@ -94,7 +94,7 @@ TEST(DocumentFiles, OpensEditsSavesAndOpensAgainWithEveryPage) {
         ASSERT_TRUE(m) << m.error();
         EXPECT_EQ(m->status, "Opened");
         EXPECT_EQ(m->verifying.has_value(), lazy);
-        EXPECT_EQ(m->page_list(), (std::vector<std::pair<std::uint64_t, std::string>>{{1, "Cover"}, {2, "Back"}}));
+        EXPECT_EQ(m->page_names(), (std::vector<std::pair<std::uint64_t, std::string>>{{1, "Cover"}, {2, "Back"}}));
         EXPECT_EQ(m->layer_name(1), std::optional<std::string_view>("Card"));
 
         ASSERT_TRUE(m->rename_layer(2, "Button"));
@@ -188,7 +188,7 @@ TEST(DocumentFiles, HiddenPagesDecodeThroughTheStorage) {
     ASSERT_TRUE(loaded) << loaded.error();
     ASSERT_EQ(loaded->pages.size(), 2u);
     ASSERT_TRUE(loaded->pages[1].stored);
-    auto parts = decode_page(1, loaded->pages[1].stored, EditPolicy{}, "test");
+    auto parts = pages::shelf::decode_page(2, loaded->pages[1].stored, EditPolicy{}, "test");
     ASSERT_TRUE(parts) << parts.error();
     EXPECT_TRUE((*parts)->scene.node(10));
 }

@@ -29,7 +29,7 @@ struct State {
 };
 
 State take(const Model& m) {
-    return {m.scene, m.names.names, m.components, m.variables, m.page_name, m.export_settings};
+    return {m.scene, m.names.names, m.components, m.variables, std::string(*m.page_name_of(m.page_id)), m.export_settings};
 }
 
 // The first table in which the states differ, or none.

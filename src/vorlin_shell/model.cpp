@@ -55,13 +55,7 @@ Services inert_services() {
         return std::unexpected(std::string("Saving is not available in this host"));
     };
     s.checkpoint = [](Model&, std::string_view) -> std::expected<void, std::string> { return {}; };
-    s.decode_stored_page = [](pages::shelf::PageKey, const std::shared_ptr<const pages::shelf::StoredPage>&,
-                              const EditPolicy&, std::string_view) -> pages::shelf::DecodeOutcome {
-        return std::unexpected(std::string("The page could not be read"));
-    };
-    s.switch_page = [](Model&, std::uint64_t) -> std::expected<void, std::string> {
-        return std::unexpected(std::string("Pages cannot be switched in this host"));
-    };
+    s.decode_stored_page = pages::shelf::decode_page;
     s.sync_story_links = [](Model&) { return false; };
     s.end_text_edit = [](Model&) {};
     s.pen_remove_last = [](Model&) { return false; };
@@ -94,7 +88,13 @@ Result<Model> Model::create(Scene scene, Camera camera, ModelSettings settings) 
     m.followed_revision = m.editor.step_count();
     m.scoped_components = switches::components_scoped();
     m.path = std::move(settings.path);
-    m.page_order = {m.page_id};
+    pages::Slot first;
+    first.name = "Page 1";
+    first.id = m.page_id;
+    m.shelf.slots.push_back(std::move(first));
+    m.shelf.saved_pages = {{m.page_id, "Page 1"}};
+    m.shelf.id_floor = m.scene.next_id();
+    m.prepared_key = ++m.prepared_counter;
     // The constant contact policy is valid by construction.
     auto contacts = vorlin_input::contact::ContactSession::create(vorlin_input::contact::ContactPolicy{}, false);
     if (!contacts) vorlin_foundation::fatal("constant contact policy");
@@ -108,7 +108,7 @@ Model::~Model() {
     frame = FrameState{};
     composer.reset();
     background.reset();
-    shelf.clear();
+    shelf.slots.clear();
     verifying.reset();
 }
 

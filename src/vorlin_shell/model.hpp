@@ -165,10 +165,8 @@ struct Services {
     // Reads a document file: lazily (the checksum verified beside the model) or whole for a
     // reopen; the storage error's text on failure.
     std::function<std::expected<LoadedDocument, std::string>(std::string_view path, bool lazy)> open_document;
-    // Pages: decode a stored page into its parts; show another page (a failure text when it could
-    // not).
+    // Pages: decode a stored page into its parts (the shelf's own decoding by default).
     model::pages::shelf::Decoder decode_stored_page;
-    std::function<std::expected<void, std::string>(Model&, std::uint64_t page)> switch_page;
     // Text: the text steps of flow settling. Unset, settling uses the model's own text layout
     // (none without text services).
     std::function<std::shared_ptr<flow::TextSteps>(Model&)> text_steps;
@@ -226,15 +224,6 @@ struct FrameState {
     std::optional<Record> record;
 };
 
-// One hidden page of the page list.
-struct ShelfEntry {
-    pages::shelf::PageKey key = 0;
-    std::uint64_t id = 0;
-    std::string name;
-    std::shared_ptr<const pages::shelf::StoredPage> stored;
-    std::optional<pages::shelf::DecodeOutcome> decoded;
-};
-
 // A loaded document as the storage layer hands it over.
 struct LoadedPage {
     std::uint64_t id = 0;
@@ -242,6 +231,8 @@ struct LoadedPage {
     std::optional<Scene> scene;  // none: kept encoded
     std::shared_ptr<const pages::shelf::StoredPage> stored;
     Camera camera;
+    // A hidden page decoded whole by an eager open, with its names, components and export settings.
+    std::shared_ptr<pages::shelf::PageParts> parts;
 };
 
 struct LoadedDocument {
@@ -492,10 +483,39 @@ public:
     std::expected<void, std::string> set_extension(std::string_view key, std::optional<std::string> value);
     // Applies one export-settings change as its own timeline step.
     std::expected<void, std::string> set_export_settings(timeline::ExportSettingsChange change);
+    // ---- Pages (model_pages.cpp) ---------------------------------------------------------------
+    // Adds an empty page after the page showing and shows it; its id.
+    std::expected<std::uint64_t, std::string> add_page(std::optional<std::string_view> name);
+    std::expected<void, std::string> delete_page(std::uint64_t id);
     // Renames a page (the name follows the page-name rule) as a page step.
     std::expected<void, std::string> rename_page(std::uint64_t id, std::string_view name);
+    std::expected<void, std::string> move_page(std::uint64_t id, std::size_t index);
+    // Shows a page and names it in the status.
+    std::expected<void, std::string> switch_page(std::uint64_t id);
+    // The switching core: parks the page showing and brings the page into the live state.
+    std::expected<void, std::string> switch_to(std::uint64_t id);
+    // Removes one page, switching away from it first when it shows; its parked state and name.
+    std::expected<std::pair<pages::shelf::Shelved, std::string>, std::string> remove_page_at(std::size_t index);
     // The name of a page of the document; none for an unknown id.
     std::optional<std::string_view> page_name_of(std::uint64_t id) const;
+    // The page list in page order, read without decoding hidden pages.
+    std::vector<pages::PageInfo> page_list() const;
+    // A parked page's change mark with the layout generation; its camera for the current viewport.
+    std::optional<std::pair<vorlin_scene::ChangeStamp, std::uint64_t>> parked_state(std::uint64_t id);
+    std::optional<Camera> parked_camera(std::uint64_t id);
+    // Plans a parked page for a view without showing it; "The page could not be read" when it
+    // cannot be decoded.
+    std::expected<pages::ParkedPlan, std::string> plan_parked(std::uint64_t id, const Camera& view);
+    // Moves a parked page's prepared record out with its change mark, and gives it back.
+    std::optional<std::pair<pages::shelf::ParkedLayouts, vorlin_scene::ChangeStamp>> take_parked_layouts(
+        std::uint64_t id);
+    void adopt_parked_layouts(std::uint64_t id, std::pair<pages::shelf::ParkedLayouts, vorlin_scene::ChangeStamp> kept);
+    // One view per page in page order, for the document encoder; valid until the model changes.
+    std::vector<vorlin_document::pages_chunk::PageView> page_views() const;
+    // The page's content digest as 64 lowercase hex digits; none for an unknown page or no key.
+    std::optional<std::string> page_content_key(std::uint64_t id) const;
+    // Raises the live scene's id counter past every id used on any page.
+    void raise_id_floor();
     void mark_saved();
     bool content_unsaved() const;
     // Reads the file again into this model; reports through the status message.
@@ -619,9 +639,10 @@ public:
     Extensions extensions;
     // The document's images; shared assets, so copies of the model share the bytes.
     ImageStore images;
-    std::uint64_t page_id = 1;
-    std::string page_name = "Page 1";  // of the page showing; the others' are on the shelf
-    std::uint64_t next_page_id = 2;
+    std::uint64_t page_id = 1;  // the page showing
+    // The prepared key of the page showing, and the last key drawn.
+    std::uint64_t prepared_key = 0;
+    std::uint64_t prepared_counter = 0;
 
     std::string path;
     ReadOnly read_only = ReadOnly::Editable;
@@ -676,9 +697,8 @@ public:
     std::optional<ViewRecord> view_pending;
     // Worker handles, released in this order after the rest: composer, page list, verification.
     std::optional<composer::Composer> composer;
-    std::vector<ShelfEntry> shelf;
+    pages::Pages shelf;  // every page in order, the page showing included
     std::optional<pages::shelf::Background> background;
-    std::vector<std::uint64_t> page_order;  // page ids in document order, the page showing included
     std::optional<storage::Verifying> verifying;
     text::TextState text_state;
 
@@ -699,12 +719,11 @@ public:
     std::uint64_t style_edits = 0;
     std::uint64_t observed_operations = 0;
     std::uint64_t saved_baselines = 0;
-    // Per page (by id) the snapshot number of its parts as last saved, and the saved page list.
-    std::map<std::uint64_t, std::uint64_t> saved_page_snapshots;
+    // The page list as last saved.
     std::vector<std::pair<std::uint64_t, std::string>> saved_page_list;
 
     // The pages as (page id, page name) in page order.
-    std::vector<std::pair<std::uint64_t, std::string>> page_list() const;
+    std::vector<std::pair<std::uint64_t, std::string>> page_names() const;
     // A record of the document's state, to tell later whether it moved.
     saving::DocumentMark document_mark() const;
     // Whether the document changed since the mark.
@@ -725,7 +744,15 @@ private:
     Result<bool> shift_selection(double dx, double dy);
     void damaged_notice();
     // Puts the hidden pages on the shelf and starts decoding the encoded ones in the background.
-    void install_pages(std::vector<LoadedPage> pages, std::size_t active_at);
+    void install_pages(std::vector<LoadedPage> pages, std::size_t active_at, std::string active_name);
+    // Takes pages the background decoder delivered onto their slots.
+    void adopt_decoded(std::vector<pages::shelf::BackgroundDecoded> decoded);
+    // Keeps the background decoder off a page about to be decoded here, taking what it delivered.
+    void claim_parked(std::uint64_t id);
+    // The prepared key of a page about to be shown, copied or planned.
+    std::uint64_t settle_prepared_key(std::size_t index);
+    // Checks the ids of a page that did not match its summary, renumbering it on a collision.
+    void check_page_ids();
     std::expected<void, std::string> commit_session_value(text::TextSession state, text::TextValue value);
     std::optional<std::size_t> story_offset_at(Point pointer, bool nearest, bool* hit) const;
     // Puts the released layers under the drop's target, folded into the move's undo entry.

@@ -163,7 +163,7 @@ bool Model::content_unsaved() const {
     if (!(saved.variables == variables)) return true;
     if (saved.features != features) return true;
     if (!(saved.extensions == extensions)) return true;
-    return false;
+    return shelf.unsaved();
 }
 
 }  // namespace vorlin_shell::model

@@ -15,11 +15,7 @@ using vorlin_foundation::ErrorKind;
 
 void Model::settle_background_pages() {
     if (!background) return;
-    for (auto& decoded : background->drain()) {
-        for (auto& entry : shelf) {
-            if (entry.key == decoded.key && !entry.decoded) entry.decoded = std::move(decoded.parts);
-        }
-    }
+    adopt_decoded(background->drain());
 }
 
 void Model::damaged_notice() {

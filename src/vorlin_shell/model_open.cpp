@@ -51,8 +51,7 @@ private:
 // Takes the active page out of the list; its position, or none.
 std::optional<std::pair<std::size_t, LoadedPage>> take_active(std::vector<LoadedPage>& pages, std::uint64_t id) {
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        const std::uint64_t page_id = pages[i].scene || !pages[i].stored ? pages[i].id : pages[i].stored->page_id();
-        if (page_id != id) continue;
+        if (pages[i].id != id) continue;
         LoadedPage page = std::move(pages[i]);
         pages.erase(pages.begin() + static_cast<std::ptrdiff_t>(i));
         return std::pair{i, std::move(page)};
@@ -61,36 +60,6 @@ std::optional<std::pair<std::size_t, LoadedPage>> take_active(std::vector<Loaded
 }
 
 }  // namespace
-
-void Model::install_pages(std::vector<LoadedPage> pages, std::size_t active_at) {
-    // The page list keeps a placeholder where the active page stood: its content lives here now.
-    page_order.clear();
-    shelf.clear();
-    std::vector<pages::shelf::BackgroundRequest> requests;
-    pages::shelf::PageKey key = 0;
-    for (std::size_t i = 0; i <= pages.size(); ++i) {
-        if (i == active_at) page_order.push_back(page_id);
-        if (i == pages.size()) break;
-        LoadedPage& page = pages[i];
-        ShelfEntry entry;
-        entry.key = ++key;
-        entry.id = page.id;
-        entry.name = page.name;
-        entry.stored = page.stored;
-        if (page.scene) {
-            auto parts = std::make_shared<pages::shelf::PageParts>();
-            parts->scene = std::move(*page.scene);
-            parts->editor = Editor(editor.policy());
-            entry.decoded = pages::shelf::DecodeOutcome(std::move(parts));
-        } else if (page.stored) {
-            requests.push_back({page.stored, entry.key, editor.policy()});
-        }
-        page_order.push_back(page.id);
-        shelf.push_back(std::move(entry));
-    }
-    background.reset();
-    background = pages::shelf::Background::start(std::move(requests), services.decode_stored_page);
-}
 
 std::expected<Model, std::string> Model::from_loaded(LoadedDocument loaded, ModelSettings settings) {
     Phases phases(switches::edit_trace());
@@ -103,7 +72,6 @@ std::expected<Model, std::string> Model::from_loaded(LoadedDocument loaded, Mode
     if (!made) return std::unexpected(error_text(made.error()));
     Model m = std::move(*made);
     m.page_id = loaded.active_page;
-    m.page_name = page.name;
     m.path = loaded.path;
     phases.mark(0);
 
@@ -116,7 +84,7 @@ std::expected<Model, std::string> Model::from_loaded(LoadedDocument loaded, Mode
 
     const bool others_encoded = std::any_of(loaded.pages.begin(), loaded.pages.end(),
                                             [](const LoadedPage& p) { return !p.scene; });
-    m.install_pages(std::move(loaded.pages), position);
+    m.install_pages(std::move(loaded.pages), position, page.name);
     phases.mark(2);
 
     m.register_images(std::move(loaded.images));
@@ -175,8 +143,7 @@ std::expected<void, std::string> Model::readopt(LoadedDocument loaded) {
     auto resolved = Navigation::create(page.camera, navigation.policy);
     if (!resolved) return std::unexpected(error_text(resolved.error()));
     page_id = loaded.active_page;
-    page_name = page.name;
-    install_pages(std::move(loaded.pages), position);
+    install_pages(std::move(loaded.pages), position, page.name);
     register_images(std::move(loaded.images));
     scene = std::move(*page.scene);
     variables = std::move(loaded.variables);

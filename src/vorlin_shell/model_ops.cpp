@@ -208,6 +208,7 @@ void Model::mark_saved() {
     variables_saved = variables;
     features_opened = features;
     metadata_opened = metadata;
+    shelf.mark_saved();
 }
 
 }  // namespace vorlin_shell::model

@@ -1,15 +1,10 @@
 // Background saves landing in the live model: the document mark, the test whether the document
 // moved since one, taking a save's outcome in, and marking pages saved.
-#include <atomic>
-
 #include "vorlin_shell/saving.hpp"
 
 namespace vorlin_shell::model {
 
 namespace {
-
-// Numbers the saved snapshots of pages across the process; never destroyed (trivially).
-std::atomic<std::uint64_t> page_snapshots{1};
 
 bool same_styles(const std::shared_ptr<const timeline::TextStyleLibrary>& a,
                  const std::shared_ptr<const timeline::TextStyleLibrary>& b) {
@@ -20,21 +15,10 @@ bool same_styles(const std::shared_ptr<const timeline::TextStyleLibrary>& a,
 
 }  // namespace
 
-std::vector<std::pair<std::uint64_t, std::string>> Model::page_list() const {
+std::vector<std::pair<std::uint64_t, std::string>> Model::page_names() const {
     std::vector<std::pair<std::uint64_t, std::string>> list;
-    if (page_order.empty()) {
-        list.emplace_back(page_id, page_name);
-        return list;
-    }
-    list.reserve(page_order.size());
-    for (const std::uint64_t id : page_order) {
-        if (id == page_id) {
-            list.emplace_back(id, page_name);
-            continue;
-        }
-        const auto entry = std::find_if(shelf.begin(), shelf.end(), [&](const ShelfEntry& e) { return e.id == id; });
-        list.emplace_back(id, entry == shelf.end() ? std::string() : entry->name);
-    }
+    list.reserve(shelf.slots.size());
+    for (const auto& slot : shelf.slots) list.emplace_back(slot.id, slot.name);
     return list;
 }
 
@@ -43,7 +27,7 @@ saving::DocumentMark Model::document_mark() const {
     mark.camera = camera;
     mark.navigation = navigation;
     mark.selection = editor.selection();
-    mark.pages = page_list();
+    mark.pages = page_names();
     mark.behaviour = features;
     mark.components = components;
     mark.export_settings = export_settings;
@@ -81,7 +65,7 @@ bool Model::moved_from(const saving::DocumentMark& mark) const {
     // an edit made during a save must stay unsaved.
     if (scene.revision().value != mark.scene_revision) return true;
     if (variables_generation != mark.variables_generation) return true;
-    if (page_list() != mark.pages) return true;
+    if (page_names() != mark.pages) return true;
     if (export_settings != mark.export_settings) return true;
     if (names.names != mark.names) return true;
     if (!ComponentsDelta::between(mark.components, components).is_empty()) return true;
@@ -130,12 +114,10 @@ std::expected<bool, std::string> Model::finish_save(saving::SaveOutcome& outcome
 
 void Model::mark_pages_saved() {
     ++saved_baselines;
-    for (const ShelfEntry& entry : shelf) {
-        // Pages still holding their encoding from the file, and pages kept encoded, are as saved.
-        if (entry.stored || !entry.decoded || !*entry.decoded) continue;
-        saved_page_snapshots[entry.id] = page_snapshots.fetch_add(1);
-    }
-    saved_page_list = page_list();
+    // Hidden pages changed since the last save take new baselines; pages still kept as read are
+    // as saved already.
+    shelf.mark_saved();
+    saved_page_list = page_names();
 }
 
 }  // namespace vorlin_shell::model

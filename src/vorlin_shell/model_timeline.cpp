@@ -210,29 +210,4 @@ std::expected<void, std::string> Model::set_export_settings(timeline::ExportSett
     return {};
 }
 
-std::optional<std::string_view> Model::page_name_of(std::uint64_t id) const {
-    if (id == page_id) return std::string_view(page_name);
-    for (const auto& entry : shelf) {
-        if (entry.id == id) return std::string_view(entry.name);
-    }
-    return std::nullopt;
-}
-
-std::expected<void, std::string> Model::rename_page(std::uint64_t id, std::string_view name) {
-    auto cleaned = pages::page_name(name);
-    if (!cleaned) return std::unexpected(cleaned.error());
-    if (auto begun = begin_edit(); !begun) return begun;
-    const auto before = page_name_of(id);
-    if (!before) return std::unexpected(std::string("The page no longer exists"));
-    if (*before == *cleaned) return {};
-    auto change = std::make_shared<timeline::PageChange>();
-    change->page = id;
-    change->name_before = std::string(*before);
-    change->name_after = *cleaned;
-    const timeline::PageOp op{timeline::PageOp::Kind::Renamed, change};
-    if (auto applied = pages::apply_page_change(*this, op, false); !applied) return std::unexpected(applied.error());
-    pages::record_page_change(*this, op);
-    return {};
-}
-
 }  // namespace vorlin_shell::model

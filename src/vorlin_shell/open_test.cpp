@@ -12,6 +12,7 @@
 #include "vorlin_document/testing/image_files.hpp"
 #include "vorlin_shell/model.hpp"
 #include "vorlin_shell/model_testing.hpp"
+#include "vorlin_shell/pages_testing.hpp"
 
 namespace {
 
@@ -19,12 +20,6 @@ using namespace std::chrono_literals;
 using namespace vorlin_shell::model;
 using namespace vorlin_shell::model::testing;
 using vorlin_shell::model::pages::shelf::StoredPage;
-
-struct Stored final : StoredPage {
-    explicit Stored(std::uint64_t id) : id(id) {}
-    std::uint64_t page_id() const override { return id; }
-    std::uint64_t id;
-};
 
 LoadedPage decoded(std::uint64_t id) {
     LoadedPage p;
@@ -38,7 +33,8 @@ LoadedPage decoded(std::uint64_t id) {
 LoadedPage encoded(std::uint64_t id) {
     LoadedPage p;
     p.id = id;
-    p.stored = std::make_shared<const Stored>(id);
+    p.name = "Page " + std::to_string(id);
+    p.stored = vorlin_shell::model::pages::testing::stored_page(page(), id);
     return p;
 }
 
@@ -102,7 +98,7 @@ TEST(Open, ADocumentBecomesAnEditableModelWithItsNamesAndMessage) {
     EXPECT_EQ(m->status, "Opened");
     EXPECT_EQ(m->read_only, ReadOnly::Editable);
     EXPECT_EQ(m->layer_name(1), "Card");
-    EXPECT_EQ(m->page_order, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(m->shelf.order(), (std::vector<std::uint64_t>{1, 2}));
     EXPECT_FALSE(m->content_unsaved());
 
     auto pending = document({decoded(1)}, 1);
@@ -231,14 +227,19 @@ TEST(Open, HiddenPagesDecodeInTheBackgroundAndSettleOnAFrame) {
     };
     auto m = Model::from_loaded(document({decoded(1), encoded(2), encoded(3)}, 1), with(s));
     ASSERT_TRUE(m);
-    ASSERT_EQ(m->shelf.size(), 2u);
+    ASSERT_EQ(m->shelf.slots.size(), 3u);
+    const auto decoded_at = [&](std::size_t i) { return m->shelf.slots[i].shelved->parts_if_decoded() != nullptr; };
     for (int i = 0; i < 2000; ++i) {
         m->prepare_frame();
-        if (m->shelf[0].decoded && m->shelf[1].decoded) break;
+        if (decoded_at(1) && decoded_at(2)) break;
         std::this_thread::sleep_for(1ms);
     }
-    EXPECT_TRUE(m->shelf[0].decoded && *m->shelf[0].decoded);
-    EXPECT_TRUE(m->shelf[1].decoded && *m->shelf[1].decoded);
+    EXPECT_TRUE(decoded_at(1));
+    EXPECT_TRUE(decoded_at(2));
+    // Decoded in the background: no decode on demand, and the kept encodings are released.
+    EXPECT_TRUE(m->shelf.decode_log->ids().empty());
+    EXPECT_EQ(m->shelf.background_decoded, (std::vector<std::uint64_t>{2, 3}));
+    EXPECT_FALSE(m->shelf.slots[1].shelved->stored());
 }
 
 TEST(Open, DroppingTheModelWhileAPageDecodesReturnsAtOnce) {

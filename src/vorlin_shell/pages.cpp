@@ -1,4 +1,4 @@
-// Page steps: recording them and applying them in either direction; the page-name rule.
+// Page steps: recording them and applying them in either direction; the page-name rules.
 #include "vorlin_shell/pages.hpp"
 
 #include <fmt/format.h>
@@ -12,33 +12,6 @@ namespace vorlin_shell::model::pages {
 
 using timeline::PageChange;
 using timeline::PageOp;
-
-namespace {
-
-std::optional<std::size_t> position_of(const Model& m, std::uint64_t id) {
-    const auto it = std::find(m.page_order.begin(), m.page_order.end(), id);
-    if (it == m.page_order.end()) return std::nullopt;
-    return static_cast<std::size_t>(it - m.page_order.begin());
-}
-
-// Takes a page that is not showing out of the document, with its content.
-std::expected<std::shared_ptr<const ShelfEntry>, std::string> take_page(Model& m, std::uint64_t id) {
-    if (m.page_order.size() <= 1) return std::unexpected(std::string("A document keeps at least one page"));
-    if (id == m.page_id) {
-        // The page showing leaves only after another page shows.
-        const std::uint64_t other = m.page_order.front() == id ? m.page_order[1] : m.page_order.front();
-        if (auto switched = m.services.switch_page(m, other); !switched) return std::unexpected(switched.error());
-        if (id == m.page_id) return std::unexpected(std::string("The page no longer exists"));
-    }
-    auto it = std::find_if(m.shelf.begin(), m.shelf.end(), [&](const ShelfEntry& e) { return e.id == id; });
-    if (it == m.shelf.end()) return std::unexpected(std::string("The page no longer exists"));
-    auto taken = std::make_shared<ShelfEntry>(std::move(*it));
-    m.shelf.erase(it);
-    std::erase(m.page_order, id);
-    return taken;
-}
-
-}  // namespace
 
 std::expected<std::string, std::string> page_name(std::string_view name) {
     const std::string_view trimmed = vorlin_foundation::utf8::trim(name);
@@ -54,7 +27,17 @@ std::expected<std::string, std::string> page_name(std::string_view name) {
     return std::string(trimmed);
 }
 
+std::string default_page_name(const Pages& pages) {
+    for (std::size_t n = pages.slots.size() + 1;; ++n) {
+        std::string name = fmt::format("Page {}", n);
+        const bool taken = std::any_of(pages.slots.begin(), pages.slots.end(),
+                                       [&](const Slot& slot) { return slot.name == name; });
+        if (!taken) return name;
+    }
+}
+
 void record_page_change(Model& m, PageOp op) {
+    m.shelf.touch();
     ++m.timeline.pages_changed;
     m.sync_timeline();
     ++m.timeline.clock;
@@ -71,70 +54,66 @@ void record_page_change(Model& m, PageOp op) {
 }
 
 std::expected<PageOp, std::string> apply_page_change(Model& m, const PageOp& op, bool undo) {
+    m.shelf.touch();
     ++m.timeline.pages_changed;
     if (!op.change) return std::unexpected(std::string("The page is missing"));
     const PageChange& change = *op.change;
     switch (op.kind) {
         case PageOp::Kind::Renamed: {
-            const std::string& name = undo ? change.name_before : change.name_after;
-            if (change.page == m.page_id) {
-                m.page_name = name;
-                return op;
-            }
-            for (auto& entry : m.shelf) {
-                if (entry.id == change.page) {
-                    entry.name = name;
-                    return op;
-                }
-            }
-            return std::unexpected(std::string("The page no longer exists"));
+            const auto at = m.shelf.index_of(change.page);
+            if (!at) return std::unexpected(std::string("The page no longer exists"));
+            m.shelf.slots[*at].name = undo ? change.name_before : change.name_after;
+            return op;
         }
         case PageOp::Kind::Moved: {
             const std::size_t at = undo ? change.position_after : change.position_before;
             const std::size_t to = undo ? change.position_before : change.position_after;
-            if (at >= m.page_order.size() || m.page_order[at] != change.page) {
+            auto& slots = m.shelf.slots;
+            if (at >= slots.size() || slots[at].id != change.page) {
                 return std::unexpected(std::string("The page order changed"));
             }
-            m.page_order.erase(m.page_order.begin() + static_cast<std::ptrdiff_t>(at));
-            m.page_order.insert(m.page_order.begin() + static_cast<std::ptrdiff_t>(std::min(to, m.page_order.size())),
-                                change.page);
+            Slot moving = std::move(slots[at]);
+            slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(at));
+            slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(std::min(to, slots.size())), std::move(moving));
             return op;
         }
         case PageOp::Kind::Added:
         case PageOp::Kind::Deleted: {
             const bool remove = (op.kind == PageOp::Kind::Added) == undo;
             if (remove) {
-                if (!position_of(m, change.page)) return std::unexpected(std::string("The page no longer exists"));
+                if (!m.shelf.index_of(change.page)) return std::unexpected(std::string("The page no longer exists"));
                 if (op.kind == PageOp::Kind::Added && change.page == m.page_id && change.showing_before &&
-                    position_of(m, *change.showing_before)) {
-                    if (auto switched = m.services.switch_page(m, *change.showing_before); !switched) {
+                    m.shelf.index_of(*change.showing_before)) {
+                    if (auto switched = m.switch_to(*change.showing_before); !switched) {
                         return std::unexpected(switched.error());
                     }
                 }
-                const std::size_t position = *position_of(m, change.page);
-                auto taken = take_page(m, change.page);
+                const auto position = m.shelf.index_of(change.page);
+                if (!position) return std::unexpected(std::string("The page no longer exists"));
+                auto taken = m.remove_page_at(*position);
                 if (!taken) return std::unexpected(taken.error());
                 auto held = std::make_shared<PageChange>(change);
-                held->position_before = position;
-                held->contents = std::move(*taken);
+                held->position_before = *position;
+                held->name_before = std::move(taken->second);
+                held->contents = std::make_shared<shelf::Shelved>(std::move(taken->first));
                 return PageOp{op.kind, std::move(held)};
             }
             if (!change.contents) return std::unexpected(std::string("The page is missing"));
-            ShelfEntry entry{change.contents->key, change.contents->id, change.contents->name, nullptr,
-                             change.contents->decoded};
-            const std::size_t at = std::min(change.position_before, m.page_order.size());
-            m.page_order.insert(m.page_order.begin() + static_cast<std::ptrdiff_t>(at), entry.id);
-            m.shelf.push_back(std::move(entry));
+            Slot slot;
+            slot.shelved = std::move(*change.contents);
+            slot.name = change.name_before;
+            slot.id = change.page;
+            auto& slots = m.shelf.slots;
+            const std::size_t at = std::min(change.position_before, slots.size());
+            slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(at), std::move(slot));
             auto released = std::make_shared<PageChange>(change);
             released->contents.reset();
             PageOp kept{op.kind, std::move(released)};
-            if (auto switched = m.services.switch_page(m, change.page); !switched) {
-                return std::unexpected(switched.error());
-            }
+            if (auto switched = m.switch_to(change.page); !switched) return std::unexpected(switched.error());
             return kept;
         }
         case PageOp::Kind::LayersMoved:
-            // Moving layers between pages lands with the page operations; nothing records it yet.
+            // Moving layers between pages lands with its own operation; nothing records it yet.
             return op;
     }
     return op;

@@ -1,5 +1,5 @@
 // The model's page steps: what a page step holds, recording one, and applying one backwards or
-// forwards; and the rule page names follow. Runs on the model's thread.
+// forwards; and the rules page names follow. Runs on the model's thread.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +11,14 @@
 #include <string_view>
 
 #include "vorlin_shell/model.hpp"
+#include "vorlin_shell/shelf.hpp"
 #include "vorlin_shell/timeline.hpp"
 
 namespace vorlin_shell::timeline {
 
 struct PageChange {
     std::uint64_t page = 0;
-    // Renamed.
+    // Renamed: the names before and after; Added and Deleted: the page's name in `name_before`.
     std::string name_before;
     std::string name_after;
     // Moved: the page's position before and after; Added and Deleted: its position.
@@ -25,17 +26,26 @@ struct PageChange {
     std::size_t position_after = 0;
     // Added: the page that showed before the add.
     std::optional<std::uint64_t> showing_before;
-    // Added (after its undo) and Deleted (after it was done): the page taken out, with its content.
-    std::shared_ptr<const model::ShelfEntry> contents;
+    // Added (after its undo) and Deleted (after it was done): the page taken out, parked. Moved
+    // out when the page goes back in.
+    std::shared_ptr<model::pages::shelf::Shelved> contents;
 };
 
 }  // namespace vorlin_shell::timeline
 
 namespace vorlin_shell::model::pages {
 
+using PageOp = timeline::PageOp;
+
+// The most pages a document holds.
+inline constexpr std::size_t max_pages = 1024;
+
 // The stored form of a page name: trimmed; or "Page names cannot be empty", "Page names are a
 // single line", "Page names are at most 256 characters".
 std::expected<std::string, std::string> page_name(std::string_view name);
+
+// "Page {}" with the smallest number from the page count + 1 on that no page has.
+std::string default_page_name(const Pages& pages);
 
 // Records a page step the model has just made: it becomes the newest step, and every future step
 // is forgotten.

@@ -80,7 +80,7 @@ struct PagedHost {
             if (!refuse.empty()) return std::unexpected(refuse);
             vorlin_document::paged::PageView view;
             view.policy = m.navigation.policy;
-            view.name = m.page_name;
+            view.name = m.page_name_of(m.page_id).value_or(std::string_view());
             view.scene = &m.scene;
             view.names = &m.names.names;
             view.components = &m.components;

@@ -113,7 +113,7 @@ TEST(FinishSave, NothingEditedMeanwhileCountsAsSavedWithOneCheckpoint) {
     EXPECT_TRUE(live.history.blobs.contains(saved_state));
     EXPECT_TRUE(live.history.blobs.contains(referenced_state));
     EXPECT_EQ(live.last_save_ticket, std::optional(outcome.ticket.value));
-    EXPECT_EQ(live.saved_page_list, live.page_list());
+    EXPECT_EQ(live.saved_page_list, live.page_names());
 }
 
 TEST(FinishSave, TheCopysAuthorNamesTheCheckpoint) {

@@ -1,9 +1,162 @@
-// The background page decoder's loop and its handle.
+// The page shelf's parked pages and their decoding, the page list's unsaved check and prepared
+// state; the background page decoder's loop and its handle.
 #include "vorlin_shell/shelf.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <tuple>
+
 #include "vorlin_foundation/thread.hpp"
+#include "vorlin_scene/components/delta.hpp"
+#include "vorlin_shell/switches.hpp"
 
 namespace vorlin_shell::model::pages::shelf {
+
+void DecodeLog::append(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    ids_.push_back(id);
+}
+
+std::vector<std::uint64_t> DecodeLog::ids() const {
+    std::lock_guard lock(mutex_);
+    return ids_;
+}
+
+bool ParkedLayouts::holds_prepared() const {
+    if (planned_for || !draw_items.empty()) return true;
+    {
+        std::lock_guard lock(layouts->layouts_mutex);
+        if (!layouts->layouts.empty()) return true;
+    }
+    std::lock_guard lock(layouts->memo->mutex);
+    return !layouts->memo->entries.empty();
+}
+
+ParkedLayouts ParkedLayouts::emptied() const {
+    ParkedLayouts out;
+    out.stamp = stamp;
+    out.key = key;
+    out.generation = generation;
+    return out;
+}
+
+Components new_shelf_components() { return Components(); }
+
+PageParts PageParts::from_page(vorlin_document::names::Document page, const EditPolicy& policy,
+                               bool summary_matches) {
+    PageParts parts;
+    parts.scene = std::move(page.scene);
+    parts.editor = Editor(policy);
+    parts.editor.adopt_scene(parts.scene);
+    parts.components = std::move(page.components);
+    parts.camera = page.camera;
+    parts.names = std::move(page.names);
+    parts.exports = std::move(page.exports);
+    parts.baseline = Baseline{parts.scene.revision().value, parts.components, parts.names, parts.exports};
+    parts.ids_unchecked = !summary_matches;
+    return parts;
+}
+
+DecodeOutcome decode_page(PageKey id, const std::shared_ptr<const StoredPage>& stored, const EditPolicy& policy,
+                          std::string_view label) {
+    const bool timing = switches::edit_trace();
+    const auto started = std::chrono::steady_clock::now();
+    if (!stored) return std::unexpected(fmt::format("Page {} could not be read: {}", id, "no stored page"));
+    auto decoded = StoredPage::decode(*stored);
+    if (!decoded) return std::unexpected(fmt::format("Page {} could not be read: {}", id, decoded.error().to_string()));
+    if (switches::page_lazy_check()) {
+        namespace chunk = vorlin_document::pages_chunk;
+        const auto& doc = decoded->document;
+        chunk::PageView view;
+        view.policy = doc.policy;
+        view.name = "Page";
+        view.scene = &doc.scene;
+        view.names = &doc.names;
+        view.components = &doc.components;
+        view.exports = &doc.exports;
+        view.id = id;
+        view.camera = doc.camera;
+        auto fresh = chunk::encode_page_fresh(view);
+        view.stored = stored;
+        auto reused = chunk::encode_view(view);
+        if (!fresh || !reused || !fresh->data || !reused->data || *fresh->data != *reused->data) {
+            vorlin_foundation::fatal(
+                fmt::format("VORLIN_PAGE_LAZY_CHECK: page {} does not encode back to the bytes it was read from", id));
+        }
+    }
+    const bool matches = decoded->summary_matches;
+    auto parts = std::make_shared<PageParts>(PageParts::from_page(std::move(decoded->document), policy, matches));
+    if (timing) {
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        const std::string line =
+            fmt::format("edit-trace {} {} {:.3f} layers {}\n", label, id, ms, parts->scene.node_count());
+        std::fputs(line.c_str(), stderr);
+    }
+    return parts;
+}
+
+Shelved Shelved::stored_page(std::uint64_t id, std::shared_ptr<const StoredPage> stored, EditPolicy policy,
+                             SharedDecodeLog log) {
+    Shelved s;
+    s.id_ = id;
+    s.policy_ = std::move(policy);
+    s.log_ = std::move(log);
+    s.stored_ = std::move(stored);
+    s.check();
+    return s;
+}
+
+Shelved Shelved::decoded(std::uint64_t id, PageParts parts, EditPolicy policy) {
+    Shelved s;
+    s.id_ = id;
+    s.policy_ = std::move(policy);
+    s.log_ = std::make_shared<DecodeLog>();
+    s.parts_ = DecodeOutcome(std::make_shared<PageParts>(std::move(parts)));
+    return s;
+}
+
+void Shelved::check() const {
+    const bool decoded = parts_ && parts_->has_value() && **parts_;
+    if (!decoded && !stored_) vorlin_foundation::fatal("a page is stored or decoded");
+}
+
+const PageParts* Shelved::parts_if_decoded() const {
+    if (!parts_ || !*parts_) return nullptr;
+    return parts_->value().get();
+}
+
+const DecodeOutcome& Shelved::decoded_parts(const Decoder& decoder) {
+    if (!parts_) {
+        if (!stored_) vorlin_foundation::fatal("a page without parts is stored");
+        log_->append(id_);
+        parts_ = decoder(id_, stored_, policy_, "page-decode");
+        if (*parts_ && !**parts_) parts_ = DecodeOutcome(std::unexpected(fmt::format("Page {} could not be read", id_)));
+    }
+    return *parts_;
+}
+
+std::optional<DecodeOutcome> Shelved::set_decoded_parts(DecodeOutcome outcome) {
+    if (parts_) return outcome;
+    if (outcome && !*outcome) return outcome;
+    parts_ = std::move(outcome);
+    return std::nullopt;
+}
+
+PageParts* Shelved::parked_mut(const Decoder& decoder) {
+    const DecodeOutcome& outcome = decoded_parts(decoder);
+    if (!outcome) return nullptr;
+    stored_.reset();
+    return outcome->get();
+}
+
+void Shelved::release_encoding() {
+    if (parts_if_decoded() == nullptr) vorlin_foundation::fatal("a page not stored is decoded");
+    stored_.reset();
+}
 
 using vorlin_foundation::channel::Sender;
 
@@ -116,3 +269,86 @@ std::vector<BackgroundDecoded> Background::take_page(PageKey key) {
 }
 
 }  // namespace vorlin_shell::model::pages::shelf
+
+namespace vorlin_shell::model::pages {
+
+using vorlin_scene::components::ComponentsDelta;
+
+std::optional<std::size_t> Pages::index_of(std::uint64_t id) const {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].id == id) return i;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint64_t> Pages::order() const {
+    std::vector<std::uint64_t> out;
+    out.reserve(slots.size());
+    for (const auto& slot : slots) out.push_back(slot.id);
+    return out;
+}
+
+bool Pages::compare_unsaved() const {
+    if (slots.empty()) return !saved_pages.empty();
+    if (slots.size() != saved_pages.size()) return true;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].id != saved_pages[i].first || slots[i].name != saved_pages[i].second) return true;
+    }
+    for (const auto& slot : slots) {
+        if (!slot.shelved || slot.shelved->stored()) continue;
+        const shelf::PageParts* parts = slot.shelved->parts_if_decoded();
+        if (parts == nullptr) continue;
+        const auto& base = parts->baseline;
+        if (parts->scene.revision().value != base.revision || parts->names != base.names ||
+            parts->exports != base.exports || !ComponentsDelta::between(base.components, parts->components).is_empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Pages::unsaved() const {
+    if (unsaved_answer != 2 && unsaved_stamp == touches) {
+        const bool kept = unsaved_answer == 1;
+        if (switches::dirty_check() && compare_unsaved() != kept) {
+            vorlin_foundation::fatal("VORLIN_DIRTY_CHECK: a hidden page changed without Pages::touch");
+        }
+        return kept;
+    }
+    const bool answer = compare_unsaved();
+    unsaved_answer = answer ? 1 : 0;
+    unsaved_stamp = touches;
+    return answer;
+}
+
+void Pages::mark_saved() {
+    touch();
+    for (auto& slot : slots) {
+        if (!slot.shelved || slot.shelved->stored()) continue;
+        const shelf::PageParts* seen = slot.shelved->parts_if_decoded();
+        if (seen == nullptr) continue;
+        // A page without its encoding is decoded, so this takes the parts without decoding.
+        shelf::PageParts& parts = *slot.shelved->parked_mut({});
+        parts.baseline = {parts.scene.revision().value, parts.components, parts.names, parts.exports};
+    }
+    saved_pages.clear();
+    for (const auto& slot : slots) saved_pages.emplace_back(slot.id, slot.name);
+}
+
+void Pages::forget_older_prepared(const shelf::Decoder& decoder) {
+    std::vector<std::pair<std::uint64_t, std::size_t>> entries;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const auto& shelved = slots[i].shelved;
+        if (!shelved) continue;
+        const shelf::PageParts* parts = shelved->parts_if_decoded();
+        if (parts != nullptr && parts->kept && parts->kept->holds_prepared()) entries.emplace_back(parts->kept->stamp, i);
+    }
+    if (entries.size() < 2) return;
+    std::sort(entries.begin(), entries.end(), std::greater<>());
+    for (std::size_t e = 1; e < entries.size(); ++e) {
+        shelf::PageParts* parts = slots[entries[e].second].shelved->parked_mut(decoder);
+        parts->kept = parts->kept->emptied();
+    }
+}
+
+}  // namespace vorlin_shell::model::pages

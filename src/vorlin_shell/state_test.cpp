@@ -33,10 +33,10 @@ TEST(NewModel, IsReadyWithOnePageAndNothingToUndo) {
     EXPECT_EQ(m.status, "Ready");
     EXPECT_TRUE(m.redraw && m.replan);
     EXPECT_FALSE(m.content_unsaved());
-    EXPECT_EQ(m.page_order, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(m.shelf.order(), std::vector<std::uint64_t>{1});
     EXPECT_EQ(m.page_id, 1u);
     EXPECT_EQ(m.page_name_of(1), "Page 1");
-    EXPECT_EQ(m.next_page_id, 2u);
+    EXPECT_EQ(m.shelf.next_page_id, 2u);
     EXPECT_TRUE(m.timeline.undo.empty() && m.timeline.redo.empty());
     EXPECT_TRUE(m.timeline.page_steps.empty() && m.timeline.page_redo.empty());
     EXPECT_EQ(m.names.epoch, 0u);
@@ -223,44 +223,34 @@ TEST(Timeline, AnEditAfterUndoingAPageChangeLeavesNothingToRedo) {
 
 TEST(Timeline, PageMovesCheckTheOrderAndFailedStepsAreDropped) {
     Model m = model();
-    m.page_order = {1, 5, 6};
-    m.shelf.push_back(ShelfEntry{1, 5, "Five", nullptr, std::nullopt});
-    m.shelf.push_back(ShelfEntry{2, 6, "Six", nullptr, std::nullopt});
-    auto change = std::make_shared<vorlin_shell::timeline::PageChange>();
-    change->page = 6;
-    change->position_before = 2;
-    change->position_after = 0;
-    const vorlin_shell::timeline::PageOp op{vorlin_shell::timeline::PageOp::Kind::Moved, change};
-    ASSERT_TRUE(vorlin_shell::model::pages::apply_page_change(m, op, false));
-    vorlin_shell::model::pages::record_page_change(m, op);
-    EXPECT_EQ(m.page_order, (std::vector<std::uint64_t>{6, 1, 5}));
-    m.page_order = {1, 6, 5};  // moved elsewhere behind the timeline's back
+    ASSERT_TRUE(m.add_page(std::nullopt));
+    ASSERT_TRUE(m.add_page(std::nullopt));
+    ASSERT_EQ(m.shelf.order(), (std::vector<std::uint64_t>{1, 2, 3}));
+    ASSERT_TRUE(m.move_page(3, 0));
+    EXPECT_EQ(m.shelf.order(), (std::vector<std::uint64_t>{3, 1, 2}));
+    std::swap(m.shelf.slots[0], m.shelf.slots[1]);  // moved elsewhere behind the timeline's back
     m.undo_move();
     EXPECT_EQ(m.status, "The page order changed");
-    EXPECT_TRUE(m.timeline.page_steps.empty());
+    EXPECT_EQ(m.timeline.page_steps.size(), 2u);
     EXPECT_TRUE(m.timeline.page_redo.empty());
 }
 
 TEST(Timeline, AddedPagesComeOutAndBackAndTheLastPageStays) {
     Model m = model();
-    m.page_order = {1, 5};
-    m.shelf.push_back(ShelfEntry{1, 5, "Five", nullptr, std::nullopt});
-    auto change = std::make_shared<vorlin_shell::timeline::PageChange>();
-    change->page = 5;
-    change->position_before = 1;
-    const vorlin_shell::timeline::PageOp added{vorlin_shell::timeline::PageOp::Kind::Added, change};
-    vorlin_shell::model::pages::record_page_change(m, added);
+    ASSERT_EQ(m.add_page("Five"), 2u);
     m.undo_move();
     EXPECT_EQ(m.status, "Page change undone");
-    EXPECT_EQ(m.page_order, std::vector<std::uint64_t>{1});
-    EXPECT_TRUE(m.shelf.empty());
+    EXPECT_EQ(m.shelf.order(), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(m.page_id, 1u);
     ASSERT_EQ(m.timeline.page_redo.size(), 1u);
     EXPECT_TRUE(m.timeline.page_redo.back().second.change->contents);
-    // Redo puts it back and shows it; this host cannot switch pages, so the step reports that.
+    // Redo puts the same page back and shows it.
     m.redo();
-    EXPECT_EQ(m.page_order, (std::vector<std::uint64_t>{1, 5}));
-    EXPECT_EQ(m.page_name_of(5), "Five");
-    EXPECT_EQ(m.status, "Pages cannot be switched in this host");
+    EXPECT_EQ(m.status, "Page change redone");
+    EXPECT_EQ(m.shelf.order(), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(m.page_name_of(2), "Five");
+    EXPECT_EQ(m.page_id, 2u);
+    EXPECT_FALSE(m.timeline.page_steps.back().second.change->contents);
 
     auto only = std::make_shared<vorlin_shell::timeline::PageChange>();
     only->page = 1;

@@ -161,10 +161,10 @@ TEST(Redo, ANewModelStepForgetsUndonePageSteps) {
     for (const bool fold : {false, true}) {
         SCOPED_TRACE(fold ? "folded" : "own step");
         auto m = model();
-        const std::string name = m.page_name;
+        const std::string name(m.page_name_of(m.page_id).value_or(""));
         ASSERT_TRUE(m.rename_page(1, "Renamed"));
         m.undo_move();
-        ASSERT_EQ(m.page_name, name);
+        ASSERT_EQ(m.page_name_of(m.page_id), name);
         const auto before = m.variables;
         ASSERT_TRUE(m.variables.create_collection("Tokens"));
         const auto delta = vorlin_shell::model::VariablesDelta::between(before, m.variables);
@@ -178,7 +178,7 @@ TEST(Redo, ANewModelStepForgetsUndonePageSteps) {
         }
         EXPECT_TRUE(m.timeline.page_redo.empty());
         m.redo();
-        EXPECT_EQ(m.page_name, name);
+        EXPECT_EQ(m.page_name_of(m.page_id), name);
     }
 }
 

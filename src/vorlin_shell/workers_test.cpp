@@ -176,11 +176,12 @@ TEST(Composer, StartFailsQuietlyWhenNoThreadCanStart) {
 
 using namespace vorlin_shell::model::pages::shelf;
 
-struct Stored final : StoredPage {
-    explicit Stored(std::uint64_t id) : id(id) {}
-    std::uint64_t page_id() const override { return id; }
-    std::uint64_t id;
-};
+// A stored page whose summary carries its id, so the decoder can tell the pages apart.
+std::shared_ptr<const StoredPage> stored(std::uint64_t id) {
+    auto page = std::make_shared<StoredPage>();
+    page->summary.ids = {id};
+    return page;
+}
 
 struct DecodeLog {
     std::mutex mutex;
@@ -199,14 +200,14 @@ Decoder logging(std::shared_ptr<DecodeLog> log) {
         log->names.push_back(vorlin_foundation::thread::current_name() + "/" + std::string(label));
         log->changed.notify_all();
         log->changed.wait(lock, [&] { return log->hold != key; });
-        if (stored->page_id() == 13) return std::unexpected(std::string("VORLIN_InvalidDocument"));
+        if (stored->summary.ids.front() == 13) return std::unexpected(std::string("VORLIN_InvalidDocument"));
         return std::make_shared<PageParts>();
     };
 }
 
 std::vector<BackgroundRequest> requests(std::initializer_list<std::uint64_t> ids) {
     std::vector<BackgroundRequest> out;
-    for (auto id : ids) out.push_back({std::make_shared<const Stored>(id), id, {}});
+    for (auto id : ids) out.push_back({stored(id), id, {}});
     return out;
 }
 
