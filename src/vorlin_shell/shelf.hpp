@@ -36,6 +36,11 @@ class StoredPage {
 public:
     virtual ~StoredPage() = default;
     virtual std::uint64_t page_id() const = 0;
+    // Whether the page's summary lists the layer; a page kept without one answers false.
+    virtual bool lists_node(std::uint64_t id) const {
+        (void)id;
+        return false;
+    }
 };
 
 // The identity of a page's entry on the model's shelf.
