@@ -3,7 +3,9 @@
 // workers' gain is the ratio of the two.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include <unistd.h>
 
@@ -72,6 +74,31 @@ void BM_ExportFiles(benchmark::State& state) {
     state.counters["workers"] = static_cast<double>(workers);
     state.counters["cores"] = static_cast<double>(::sysconf(_SC_NPROCESSORS_ONLN));
 }
+
+// The same 64 pieces of work on plain threads taking them from a counter: what the machine gives
+// at this moment, to read the export's ratio against on a busy machine.
+void BM_FixedWorkAlone(benchmark::State& state) {
+    const auto workers = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        std::atomic<NodeId> next{1};
+        std::atomic<std::uint64_t> sink{0};
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < workers; ++i) {
+            threads.emplace_back([&] {
+                for (NodeId id = next++; id <= layer_count; id = next++) sink += fixed_work(id);
+            });
+        }
+        for (auto& t : threads) t.join();
+        benchmark::DoNotOptimize(sink.load());
+    }
+    state.counters["workers"] = static_cast<double>(workers);
+}
+
+BENCHMARK(BM_FixedWorkAlone)
+    ->Arg(1)
+    ->Arg(static_cast<std::int64_t>(export_workers()))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_ExportFiles)
     ->Arg(1)
