@@ -128,8 +128,23 @@ TEST(ExportPlan, EmptyTargetsAndUnknownLayersAreRefused) {
 TEST(ExportPlan, PageOfNodeLooksAtThePageShowingThenParkedPagesInOrder) {
     Model m = model_of({shape(1, NodeKind::Rectangle)});
     park_second_page(m);
+    // Page 3, decoded, answers from its scene (layer 60), not from its summary (layer 61).
+    ShelfEntry decoded;
+    decoded.key = 3;
+    decoded.id = 3;
+    decoded.name = "Third";
+    decoded.stored = std::make_shared<Listed>(3, std::set<NodeId>{61});
+    auto scene = Scene::from_nodes(std::vector<Node>{shape(60, NodeKind::Rectangle), shape(50, NodeKind::Ellipse)});
+    ASSERT_TRUE(scene);
+    decoded.decoded = pages::shelf::DecodeOutcome(
+        std::make_shared<pages::shelf::PageParts>(pages::shelf::PageParts{std::move(*scene), Editor()}));
+    m.shelf.insert(m.shelf.begin(), std::move(decoded));
+    m.page_order.push_back(3);
+
     EXPECT_EQ(m.page_of_node(1), 1u);
-    EXPECT_EQ(m.page_of_node(50), 2u);
+    EXPECT_EQ(m.page_of_node(50), 2u);  // the first page in page order that holds it
+    EXPECT_EQ(m.page_of_node(60), 3u);
+    EXPECT_EQ(m.page_of_node(61), std::nullopt);
     EXPECT_EQ(m.page_of_node(7), std::nullopt);
 }
 
