@@ -1,4 +1,4 @@
-// Export values: the default setting, clean file-name pieces and unique file names.
+// Export values: the default setting, clean file-name segments and unique file names.
 #include "vorlin_shell/exports.hpp"
 
 #include <unistd.h>
@@ -88,9 +88,9 @@ std::string sanitize_file_part(std::string_view text) {
             replaced.append(text.substr(start, at - start));
         }
     }
-    std::string_view piece = utf8::trim(replaced);
-    while (!piece.empty() && piece.front() == '.') piece.remove_prefix(1);
-    return std::string(utf8::trim(piece));
+    std::string_view segment = utf8::trim(replaced);
+    while (!segment.empty() && segment.front() == '.') segment.remove_prefix(1);
+    return std::string(utf8::trim(segment));
 }
 
 std::string UniqueNames::claim(std::string_view relative) {

@@ -1,5 +1,5 @@
 // Exports of layers to files: the request and its plan, the records of written files and of
-// progress, the export service a host installs into the model, the cleaning of file-name pieces
+// progress, the export service a host installs into the model, the cleaning of file-name segments
 // and the case-insensitive claim of unique file names, and the worker pool that runs staged files.
 //
 // Plain values and pure functions: any thread. A `StagedExport` is made on the model's thread and
@@ -158,7 +158,7 @@ ExportSetting default_setting();
 // Whether a setting can be exported: the constraint in range and the suffix a valid suffix.
 bool is_exportable(const ExportSetting& setting);
 
-// A piece of a file name made harmless: "/", ":" and "\" become "-", control characters spaces,
+// A segment of a file name made harmless: "/", ":" and "\" become "-", control characters spaces,
 // then white space is trimmed and leading full stops removed, so ".." and "." clean to nothing.
 std::string sanitize_file_part(std::string_view text);
 

@@ -75,7 +75,7 @@ void BM_ExportFiles(benchmark::State& state) {
     state.counters["cores"] = static_cast<double>(::sysconf(_SC_NPROCESSORS_ONLN));
 }
 
-// The same 64 pieces of work on plain threads taking them from a counter: what the machine gives
+// The same 64 units of work on plain threads taking them from a counter: what the machine gives
 // at this moment, to read the export's ratio against on a busy machine.
 void BM_FixedWorkAlone(benchmark::State& state) {
     const auto workers = static_cast<std::size_t>(state.range(0));

@@ -355,7 +355,7 @@ TEST(FileNames, FromNamesKindsAndTexts) {
     }
 }
 
-TEST(FileNames, CleaningPieces) {
+TEST(FileNames, CleaningSegments) {
     struct Case {
         std::string_view input;
         std::string_view output;

@@ -216,24 +216,24 @@ std::string Model::export_file_name(NodeId id, const ExportSetting& setting) con
         base = line ? std::move(*line) : fmt::format("{} {}", n->kind().label(), id);
     }
 
-    std::vector<std::string> pieces;
+    std::vector<std::string> segments;
     std::size_t start = 0;
     while (start <= base.size()) {
         std::size_t end = base.find('/', start);
         if (end == std::string::npos) end = base.size();
-        std::string piece = exports::sanitize_file_part(std::string_view(base).substr(start, end - start));
-        if (!piece.empty()) pieces.push_back(std::move(piece));
+        std::string segment = exports::sanitize_file_part(std::string_view(base).substr(start, end - start));
+        if (!segment.empty()) segments.push_back(std::move(segment));
         start = end + 1;
     }
 
     std::string path;
     std::string stem;
-    if (pieces.empty()) {
+    if (segments.empty()) {
         stem = fmt::format("Layer {}", id);
     } else {
-        stem = std::move(pieces.back());
-        pieces.pop_back();
-        for (const auto& directory : pieces) {
+        stem = std::move(segments.back());
+        segments.pop_back();
+        for (const auto& directory : segments) {
             path += directory;
             path += '/';
         }
