@@ -48,6 +48,7 @@
 #include "vorlin_shell/component_frame.hpp"
 #include "vorlin_shell/composer.hpp"
 #include "vorlin_shell/connectors.hpp"
+#include "vorlin_shell/exports.hpp"
 #include "vorlin_shell/flow.hpp"
 #include "vorlin_shell/layer_names.hpp"
 #include "vorlin_shell/shelf.hpp"
@@ -567,6 +568,26 @@ public:
     // Deletes the selected layers as one step (model_delete.cpp; `delete` is a keyword).
     std::expected<void, std::string> delete_();
 
+    // ---- Exports (model_exports.cpp, model_export_files.cpp) --------------------------------------
+    // The layers of a request with the settings each is exported with; the first problem's text.
+    std::expected<exports::ExportPlan, std::string> export_plan(const exports::ExportRequest& request) const;
+    // This page's top-level frames in reading order (rows top to bottom, each left to right),
+    // component libraries left out unless nothing else is there.
+    std::expected<std::vector<NodeId>, std::string> reading_order_frames() const;
+    std::optional<exports::PageBounds> layer_page_bounds(NodeId id) const;
+    // A main component, a component set, or a layer whose children are all one or the other.
+    bool is_component_library(NodeId id) const;
+    // The relative path that exports the layer with the setting; never climbs out of the folder.
+    std::string export_file_name(NodeId id, const exports::ExportSetting& setting) const;
+    // Writes every file of the request's plan through the export service on worker threads; the
+    // written files in plan order, or the first failure's text.
+    std::expected<std::vector<exports::ExportedFile>, std::string> export_files_with(
+        const exports::ExportRequest& request, const exports::ProgressCallback& progress);
+    // The same without a callback, reported in the status message (`export` is a keyword).
+    std::expected<std::vector<exports::ExportedFile>, std::string> export_(const exports::ExportRequest& request);
+    // The page that holds a layer: the page showing, else the first parked page in page order.
+    std::optional<std::uint64_t> page_of_node(NodeId id) const;
+
     // ---- Open and write -------------------------------------------------------------------------------
     std::expected<void, std::string> readopt(LoadedDocument loaded);
     int write_document(bool flag);
@@ -701,6 +722,8 @@ public:
     std::optional<pages::shelf::Background> background;
     std::optional<storage::Verifying> verifying;
     text::TextState text_state;
+    // The host's renderer for exports; none: exporting is not available.
+    std::shared_ptr<exports::ExportService> export_service;
 
     // ---- Saving (model_saving.cpp) ---------------------------------------------------------------
     // The version history and the behaviour features above are written with every save.
