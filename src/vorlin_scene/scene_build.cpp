@@ -26,10 +26,11 @@ bool finite_rect(const Rect& r) {
 
 bool beyond_limit(double v) { return std::fabs(v) > coordinate_limit; }
 
+// Never destroyed: detached workers (page decoding) may still build scenes while the process exits.
 template <class Table>
 std::shared_ptr<const Table> empty_table() {
-    static const std::shared_ptr<const Table> table = std::make_shared<const Table>();
-    return table;
+    static const auto* const table = new std::shared_ptr<const Table>(std::make_shared<const Table>());
+    return *table;
 }
 
 }  // namespace
