@@ -13,6 +13,7 @@
 #include "vorlin_document/codec.hpp"
 #include "vorlin_document/testing/fixtures.hpp"
 #include "vorlin_foundation/env.hpp"
+#include "vorlin_foundation/test_folder.hpp"
 #include "vorlin_shell/model_testing.hpp"
 
 namespace vorlin_shell::model::files {
@@ -23,20 +24,12 @@ using vorlin_document::names::Document;
 using vorlin_document::pages_chunk::PageView;
 using vorlin_foundation::bytes::Bytes;
 
-struct Folder {
-    fs::path dir = fs::temp_directory_path() / ("orrel_document_files_test_" + std::to_string(::getpid()));
-    Folder() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Folder() { fs::remove_all(dir); }
-    std::string file(std::string_view name) const { return (dir / name).string(); }
+using vorlin_foundation::test_folder::write_file;
+
+struct Folder : vorlin_foundation::test_folder::TestFolder {
+    Folder() : TestFolder("orrel_document_files_test") {}
 };
 
-void write(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 Document page_of(std::vector<Node> nodes) {
     Document d;
@@ -89,7 +82,7 @@ TEST(DocumentFiles, OpensEditsSavesAndOpensAgainWithEveryPage) {
         if (!lazy) vorlin_foundation::env::set_lookup(&eager);
         Folder f;
         const std::string path = f.file("Plans.orrel");
-        write(path, two_pages());
+        write_file(path, two_pages());
         auto m = Model::open(path, settings());
         ASSERT_TRUE(m) << m.error();
         EXPECT_EQ(m->status, "Opened");
@@ -119,7 +112,7 @@ TEST(DocumentFiles, OpensEditsSavesAndOpensAgainWithEveryPage) {
 TEST(DocumentFiles, ASavedDocumentKeepsItsPermissionBits) {
     Folder f;
     const std::string path = f.file("Private.orrel");
-    write(path, two_pages());
+    write_file(path, two_pages());
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     auto m = Model::open(path, settings());
     ASSERT_TRUE(m) << m.error();
@@ -136,7 +129,7 @@ TEST(DocumentFiles, AFileOfALaterVersionOpensReadOnly) {
     bytes[6] = '1';
     bytes[7] = '3';
     vorlin_document::testing::seal(bytes);
-    write(path, bytes);
+    write_file(path, bytes);
     auto m = Model::open(path, settings());
     ASSERT_TRUE(m) << m.error();
     EXPECT_EQ(m->read_only, ReadOnly::Newer);
@@ -151,7 +144,7 @@ TEST(DocumentFiles, ADamagedFileOpensAndBecomesReadOnlyOnceVerified) {
     const std::string path = f.file("Damaged.orrel");
     Bytes bytes = two_pages();
     bytes.back() ^= 0x11;
-    write(path, bytes);
+    write_file(path, bytes);
     auto m = Model::open(path, settings());
     ASSERT_TRUE(m) << m.error();
     m->settle_verification(true);
@@ -170,7 +163,7 @@ TEST(DocumentFiles, AnOlderFileWithASideFileShowsTheMove) {
     const Document d = page_of({testing::make_node(5, std::nullopt, NodeKind::Rectangle, testing::rect(0, 0, 9, 9))});
     auto bytes = vorlin_document::codec::encode_document(d.scene, d.camera, d.policy);
     ASSERT_TRUE(bytes);
-    write(path, *bytes);
+    write_file(path, *bytes);
     std::ofstream(f.file("Old.orrel.names")) << "5\tTitle\n";
     auto m = Model::open(path, settings());
     ASSERT_TRUE(m) << m.error();
@@ -181,7 +174,7 @@ TEST(DocumentFiles, AnOlderFileWithASideFileShowsTheMove) {
 TEST(DocumentFiles, HiddenPagesDecodeThroughTheStorage) {
     Folder f;
     const std::string path = f.file("Plans.orrel");
-    write(path, two_pages());
+    write_file(path, two_pages());
     auto opened = storage::open_loaded(path);
     ASSERT_TRUE(opened) << opened.error();
     auto loaded = loaded_document(std::move(*opened), path);

@@ -12,6 +12,7 @@
 
 #include "vorlin_shell/export_jobs.hpp"
 #include "vorlin_shell/exports.hpp"
+#include "vorlin_shell/exports_testing.hpp"
 #include "vorlin_shell/model.hpp"
 #include "vorlin_shell/model_testing.hpp"
 
@@ -25,7 +26,7 @@ using vorlin_shell::model::testing::rect;
 
 // Renders a layer as the text "node:label" and reports its id as width, the label's length as
 // height. Layers in `refused` fail at once; layers in `failing` fail in their staged job.
-struct FakeService final : ExportService {
+struct FakeService final : exports::testing::StagingService {
     std::set<NodeId> refused;
     std::set<NodeId> failing;
     std::atomic<int> staged{0};
@@ -41,17 +42,6 @@ struct FakeService final : ExportService {
             const std::string text = fmt::format("{}:{}", node, label);
             return RenderedExport{{text.begin(), text.end()}, static_cast<double>(node), static_cast<double>(label.size())};
         });
-    }
-    std::expected<RenderedExport, std::string> render(const Model&, NodeId, const ExportSetting&) override {
-        return std::unexpected(std::string("not used"));
-    }
-    std::expected<RenderedExport, std::string> render_pdf_pages(const Model&, std::span<const NodeId>,
-                                                                const ExportSetting&) override {
-        return std::unexpected(std::string("not used"));
-    }
-    std::expected<RgbaImage, std::string> render_view_rgba(const Model&, const vorlin_foundation::camera::Camera&,
-                                                           std::optional<std::array<std::uint8_t, 4>>, float) override {
-        return std::unexpected(std::string("not used"));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "vorlin_shell/exports.hpp"
+#include "vorlin_shell/exports_testing.hpp"
 #include "vorlin_shell/model.hpp"
 #include "vorlin_shell/model_testing.hpp"
 
@@ -32,7 +33,7 @@ std::uint64_t fixed_work(std::uint64_t seed) {
     return x;
 }
 
-struct WorkingService final : ExportService {
+struct WorkingService final : exports::testing::StagingService {
     std::expected<StagedExport, std::string> render_staged(const Model&, NodeId node, const ExportSetting&) override {
         return StagedExport([node]() -> std::expected<RenderedExport, std::string> {
             const std::uint64_t x = fixed_work(node);
@@ -40,17 +41,6 @@ struct WorkingService final : ExportService {
             for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(x >> (i % 8 * 8));
             return RenderedExport{std::move(bytes), 1.0, 1.0};
         });
-    }
-    std::expected<RenderedExport, std::string> render(const Model&, NodeId, const ExportSetting&) override {
-        return std::unexpected(std::string("not used"));
-    }
-    std::expected<RenderedExport, std::string> render_pdf_pages(const Model&, std::span<const NodeId>,
-                                                                const ExportSetting&) override {
-        return std::unexpected(std::string("not used"));
-    }
-    std::expected<RgbaImage, std::string> render_view_rgba(const Model&, const vorlin_foundation::camera::Camera&,
-                                                           std::optional<std::array<std::uint8_t, 4>>, float) override {
-        return std::unexpected(std::string("not used"));
     }
 };
 

@@ -13,6 +13,7 @@
 #include "vorlin_document/names.hpp"
 #include "vorlin_document/testing/fixtures.hpp"
 #include "vorlin_foundation/env.hpp"
+#include "vorlin_foundation/test_folder.hpp"
 #include "vorlin_foundation/thread.hpp"
 #include "vorlin_shell/legacy_names.hpp"
 
@@ -26,23 +27,12 @@ using vorlin_foundation::bytes::Bytes;
 using vorlin_scene::node::Node;
 using vorlin_scene::node::NodeSpec;
 
-struct Folder {
-    fs::path dir = fs::temp_directory_path() / ("orrel_storage_test_" + std::to_string(::getpid()));
-    Folder() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Folder() { fs::remove_all(dir); }
-    std::string file(std::string_view name) const { return (dir / name).string(); }
+using vorlin_foundation::test_folder::write_file;
+
+struct Folder : vorlin_foundation::test_folder::TestFolder {
+    Folder() : TestFolder("orrel_storage_test") {}
 };
 
-void write(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-void write(const std::string& path, std::string_view text) {
-    write(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
 Bytes read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -124,7 +114,7 @@ TEST(ReadFile, FormsBySize) {
         SCOPED_TRACE(c.name);
         Bytes content(c.size);
         for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 7);
-        write(f.file("file"), content);
+        write_file(f.file("file"), content);
         auto bytes = read_file(f.file("file"));
         ASSERT_TRUE(bytes) << bytes.error();
         EXPECT_EQ(bytes->form(), c.form);
@@ -152,7 +142,7 @@ TEST(ReadFile, RefusesAFileAboveTheLimitBeforeReadingIt) {
 TEST(OpenLoaded, LazyUnlessTheSwitchIsExactlyZero) {
     Folder f;
     const std::string path = f.file("Plans.orrel");
-    write(path, two_pages());
+    write_file(path, two_pages());
     struct Case {
         const char* name;
         std::optional<std::string> value;
@@ -185,7 +175,7 @@ TEST(OpenLoaded, AFileOfALaterVersionOpensLazilyWithTheNote) {
     bytes[6] = '1';
     bytes[7] = '3';
     vorlin_document::testing::seal(bytes);
-    write(path, bytes);
+    write_file(path, bytes);
     auto opened = open_loaded(path);
     ASSERT_TRUE(opened) << opened.error();
     ASSERT_TRUE(opened->verifying);
@@ -200,7 +190,7 @@ TEST(OpenLoaded, ADamagedChecksumOpensAndFailsVerification) {
     const std::string path = f.file("Damaged.orrel");
     Bytes bytes = two_pages();
     bytes.back() ^= 0x5a;
-    write(path, bytes);
+    write_file(path, bytes);
     auto opened = open_loaded(path);
     ASSERT_TRUE(opened) << opened.error();
     ASSERT_TRUE(opened->verifying);
@@ -216,7 +206,7 @@ TEST(OpenLoaded, ADamagedChecksumOpensAndFailsVerification) {
 
 TEST(OpenLoaded, AnEmptyFileFailsInTheOlderFormatDecoder) {
     Folder f;
-    write(f.file("Empty.orrel"), std::string_view());
+    write_file(f.file("Empty.orrel"), std::string_view());
     auto opened = open_loaded(f.file("Empty.orrel"));
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), "VORLIN_InvalidDocument");
@@ -354,14 +344,14 @@ struct Older {
         auto bytes = vorlin_document::codec::encode_document(d.scene, d.camera, d.policy);
         if (!bytes) vorlin_foundation::fatal("test document refused");
         original = *bytes;
-        write(path, original);
+        write_file(path, original);
     }
 };
 
 TEST(OpenOlder, SideFileNamesMoveInAndTheFileBecomesPaged) {
     Older o;
     const std::string long_name(257, 'x');
-    write(o.side, "+5\tTitle\n-5\tX\n7\t  Name  \n7\t" + long_name + "\n");
+    write_file(o.side, "+5\tTitle\n-5\tX\n7\t  Name  \n7\t" + long_name + "\n");
     auto opened = open_loaded(o.path);
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_EQ(opened->names.kind, NamesNote::Kind::Moved);
@@ -383,7 +373,7 @@ TEST(OpenOlder, SideFileNamesMoveInAndTheFileBecomesPaged) {
 
 TEST(OpenOlder, AnEmptySideFileStillRewritesTheFile) {
     Older o;
-    write(o.side, std::string_view());
+    write_file(o.side, std::string_view());
     auto opened = open_paged(o.path);
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_EQ(opened->names.kind, NamesNote::Kind::Moved);
@@ -393,7 +383,7 @@ TEST(OpenOlder, AnEmptySideFileStillRewritesTheFile) {
 
 TEST(OpenOlder, ASideFileThatIsNotUtf8IsIgnored) {
     Older o;
-    write(o.side, "5\tTi\xfftle\n");
+    write_file(o.side, "5\tTi\xfftle\n");
     auto opened = open_paged(o.path);
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_EQ(opened->names.kind, NamesNote::Kind::None);
@@ -404,7 +394,7 @@ TEST(OpenOlder, ASideFileThatIsNotUtf8IsIgnored) {
 
 TEST(OpenOlder, ARewriteThatFailsLeavesTheNamesPending) {
     Older o;
-    write(o.side, "5\tTitle\n");
+    write_file(o.side, "5\tTitle\n");
     // The next tickets' temporary names are taken by folders, which no save can replace.
     const std::uint64_t next = SaveTicket::take().value + 1;
     for (std::uint64_t t = next; t < next + 8; ++t) {
@@ -434,8 +424,8 @@ TEST(OpenOlder, TheNamedContainerKeepsItsNamesInside) {
     d.names = {{5, "Inside"}};
     auto bytes = vorlin_document::names::encode_named_with_exports(d.scene, d.camera, d.policy, d.names, d.components);
     ASSERT_TRUE(bytes);
-    write(path, *bytes);
-    write(f.file("Named.orrel.names"), "5\tOutside\n");
+    write_file(path, *bytes);
+    write_file(f.file("Named.orrel.names"), "5\tOutside\n");
     auto opened = open_paged(path);
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_EQ(opened->names.kind, NamesNote::Kind::None);
@@ -446,7 +436,7 @@ TEST(OpenOlder, TheNamedContainerKeepsItsNamesInside) {
 TEST(SaveDocument, WritesAFileThatOpensAgainAndRemovesTheSideFile) {
     Folder f;
     const std::string path = f.file("Saved.orrel");
-    write(f.file("Saved.orrel.names"), "1\tOld\n");
+    write_file(f.file("Saved.orrel.names"), "1\tOld\n");
     Document d = page_of({1, 2});
     d.names = {{2, "Second"}};
     const std::vector<PageView> views{view_of(d, 1, "Only")};
@@ -465,7 +455,7 @@ TEST(SaveDocument, WritesAFileThatOpensAgainAndRemovesTheSideFile) {
     EXPECT_FALSE(fs::exists(f.file("Saved.orrel.names")));
     const Bytes written = read(path);
 
-    write(f.file("Saved.orrel.names"), "1\tOld\n");
+    write_file(f.file("Saved.orrel.names"), "1\tOld\n");
     auto superseded = save_document(path, views, 1, stores, earlier);
     ASSERT_TRUE(superseded) << superseded.error();
     EXPECT_TRUE(*superseded);

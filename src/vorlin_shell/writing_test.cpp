@@ -14,6 +14,7 @@
 
 #include "vorlin_foundation/bytes.hpp"
 #include "vorlin_foundation/checksum.hpp"
+#include "vorlin_foundation/test_folder.hpp"
 #include "vorlin_foundation/test_seed.hpp"
 
 namespace vorlin_shell::storage {
@@ -23,17 +24,9 @@ namespace fs = std::filesystem;
 namespace test_seed = vorlin_foundation::test_seed;
 using Bytes = std::vector<std::uint8_t>;
 
-struct Folder {
-    fs::path dir;
+struct Folder : vorlin_foundation::test_folder::TestFolder {
     // A memory file system where there is one: a kill tests the rename, not the disk's flush.
-    explicit Folder(bool in_memory = false)
-        : dir((in_memory && fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-              ("orrel_writing_test_" + std::to_string(::getpid()))) {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Folder() { fs::remove_all(dir); }
-    std::string file(std::string_view name) const { return (dir / name).string(); }
+    explicit Folder(bool in_memory = false) : TestFolder("orrel_writing_test", in_memory) {}
 };
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
