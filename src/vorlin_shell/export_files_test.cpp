@@ -26,7 +26,7 @@ using vorlin_shell::model::testing::rect;
 
 // Renders a layer as the text "node:label" and reports its id as width, the label's length as
 // height. Layers in `refused` fail at once; layers in `failing` fail in their staged job.
-struct FakeService final : exports::testing::StagingService {
+struct FakeService final : vorlin_shell::model::testing::StagingExportService {
     std::set<NodeId> refused;
     std::set<NodeId> failing;
     std::atomic<int> staged{0};

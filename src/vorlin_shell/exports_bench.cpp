@@ -33,7 +33,7 @@ std::uint64_t fixed_work(std::uint64_t seed) {
     return x;
 }
 
-struct WorkingService final : exports::testing::StagingService {
+struct WorkingService final : testing::StagingExportService {
     std::expected<StagedExport, std::string> render_staged(const Model&, NodeId node, const ExportSetting&) override {
         return StagedExport([node]() -> std::expected<RenderedExport, std::string> {
             const std::uint64_t x = fixed_work(node);

@@ -2,13 +2,22 @@
 // used by the tests and benchmarks that derive from it.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "vorlin_shell/exports.hpp"
 
-namespace vorlin_shell::model::exports::testing {
+namespace vorlin_shell::model::testing {
 
-struct StagingService : ExportService {
+using exports::ExportSetting;
+using exports::NodeId;
+using exports::RenderedExport;
+using exports::RgbaImage;
+
+struct StagingExportService : exports::ExportService {
     std::expected<RenderedExport, std::string> render(const Model&, NodeId, const ExportSetting&) override {
         return std::unexpected(std::string("not used"));
     }
@@ -22,4 +31,4 @@ struct StagingService : ExportService {
     }
 };
 
-}  // namespace vorlin_shell::model::exports::testing
+}  // namespace vorlin_shell::model::testing
