@@ -197,6 +197,35 @@ TEST(SavedHistory, ADocumentSavedWithVersionsAndItsLogReopensWithThem) {
     EXPECT_FALSE(again->content_unsaved());
 }
 
+TEST(SavedHistory, ReopeningTakesTheHistoryAndFeaturesTheFileHasNow) {
+    PagedHost host;
+    Model m = host.opened(made_history());
+    ASSERT_EQ(m.write_document(false), 0) << m.status;
+
+    // Someone else opens the same file, names a version, changes the features and saves.
+    auto other = Model::open(host.file.string(), host.settings());
+    ASSERT_TRUE(other) << other.error();
+    const Key back = store_state(other->history, "back cover state");
+    ASSERT_TRUE(other->history.name_version("Back", "the other side", back, Author::agent("helper"), 50'000, 1));
+    other->features = features({"tap"});
+    ASSERT_EQ(other->write_document(false), 0) << other->status;
+    ASSERT_NE(other->history.versions, m.history.versions);
+
+    m.reopen();
+    EXPECT_EQ(m.status, "Reopened from disk");
+    EXPECT_EQ(m.history.operations, other->history.operations);
+    EXPECT_EQ(m.history.saved, other->history.saved);
+    EXPECT_EQ(m.history.versions, other->history.versions);
+    const auto key = m.history.resolve("Back");
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(m.history.blobs.contains(*key));
+    EXPECT_EQ(*m.history.blobs.at(*key).bytes.bytes(), bytes_of("back cover state"));
+    EXPECT_EQ(m.features, features({"tap"}));
+    EXPECT_EQ(m.features_opened, m.features);
+    EXPECT_FALSE(m.history_changed);
+    EXPECT_FALSE(m.content_unsaved());
+}
+
 TEST(SavedHistory, AWriteThatDoesNotLandTakesItsCheckpointBack) {
     struct Case {
         const char* name;
