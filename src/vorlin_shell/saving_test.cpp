@@ -220,6 +220,32 @@ TEST(FinishSave, PageStepsDuringTheSaveLeaveTheDocumentUnsaved) {
     }
 }
 
+TEST(FinishSave, ATextStyleStepUndoneAndRedoneDuringTheSaveLeavesTheDocumentUnsaved) {
+    Document doc;
+    Model live = doc.open();
+    // A style library step the save is about to write.
+    live.sync_timeline();
+    const auto before = live.text_styles;
+    const auto after = std::make_shared<const vorlin_shell::timeline::TextStyleLibrary>();
+    vorlin_shell::timeline::ModelChanges changes;
+    changes.text_styles = std::pair(before, after);
+    live.text_styles = after;
+    live.timeline.redo.clear();
+    live.timeline.undo.push_back(vorlin_shell::timeline::Stamped{
+        vorlin_shell::timeline::ModelChangeStep{std::move(changes), live.editor.selection(), {}}, live.timeline.stamp});
+    auto started = start(doc, live);
+
+    live.undo_move();
+    EXPECT_EQ(live.text_styles, before);
+    live.redo();
+    EXPECT_EQ(live.text_styles, after) << "the library showing is the one the save started with";
+    EXPECT_TRUE(live.moved_from(started.mark));
+    auto outcome = finish_writing(std::move(started));
+    auto finished = live.finish_save(outcome);
+    ASSERT_TRUE(finished) << finished.error();
+    EXPECT_FALSE(*finished);
+}
+
 TEST(FinishSave, AnOlderTicketFinishingAfterANewerChangesNothing) {
     Document doc;
     Model live = doc.open();
