@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -224,6 +225,42 @@ TEST(SavedHistory, ReopeningTakesTheHistoryAndFeaturesTheFileHasNow) {
     EXPECT_EQ(m.features_opened, m.features);
     EXPECT_FALSE(m.history_changed);
     EXPECT_FALSE(m.content_unsaved());
+}
+
+TEST(SavedHistory, ObservedOperationsCountDistinctEditsAndLogThem) {
+    PagedHost host;
+    Model m = host.opened(History{});
+    const Author helper = Author::agent("helper");
+    struct Step {
+        const char* name;
+        std::function<void(Model&)> change;
+        std::uint8_t kind;
+        std::optional<std::string> message;
+        std::uint64_t edits;        // the count of observed operations after the step
+        std::size_t entries;        // the history's log entries after the step
+    };
+    const std::vector<Step> steps = {
+        {"first observation only sets the baseline", [](Model& m) { m.add_ellipse(); }, 0, "ignored", 0, 0},
+        {"a scene edit", [](Model& m) { m.add_ellipse(); }, 0, "added an ellipse", 1, 1},
+        {"nothing changed", [](Model&) {}, 0, "looked around", 1, 1},
+        {"a page rename", [](Model& m) { ASSERT_TRUE(m.rename_page(1, "Renamed")); }, 0, "renamed the page", 2, 2},
+        {"a reset starts a new run", [](Model& m) { m.add_ellipse(); }, 4, "ignored", 2, 2},
+        {"an edit after the reset", [](Model& m) { m.add_ellipse(); }, 0, "added another", 3, 3},
+    };
+    std::uint64_t time = 100;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(m);
+        m.observe_operation(helper, step.kind, step.message, ++time);
+        EXPECT_EQ(m.observed_operations, step.edits);
+        ASSERT_EQ(m.history.operations.size(), step.entries);
+        EXPECT_EQ(m.author, std::optional(helper));
+        EXPECT_EQ(m.history_time, time);
+    }
+    EXPECT_EQ(m.history.operations[0].text, "added an ellipse");
+    EXPECT_EQ(m.history.operations[0].author, helper);
+    EXPECT_EQ(m.history.operations[1].text, "renamed the page");
+    EXPECT_EQ(m.history.operations[2].text, "added another");
 }
 
 TEST(SavedHistory, AWriteThatDoesNotLandTakesItsCheckpointBack) {
