@@ -192,7 +192,10 @@ Result<bool> Model::undo_step() {
                 touched_components = true;
             }
             restore_variables(changes->variables, true);
-            if (changes->text_styles) text_styles = changes->text_styles->first;
+            if (changes->text_styles) {
+                text_styles = changes->text_styles->first;
+                ++style_edits;
+            }
         }
         timeline.redo.push_back(std::move(entry));
     }

@@ -742,6 +742,16 @@ public:
     std::uint64_t style_edits = 0;
     std::uint64_t observed_operations = 0;
     std::uint64_t saved_baselines = 0;
+    // Where the document stood at the last observed operation: the page showing, the scene's
+    // revision, the page-change count and the style edit count; none starts a new run.
+    using ObservedPosition = std::array<std::uint64_t, 4>;
+    std::optional<ObservedPosition> observed_position;
+    // Set by the command layer: the history keeps its newest entry open for the same author.
+    bool continuing = false;
+    // Records an operation the host ran in the history; `observed_operations` counts the distinct
+    // edits among them. Kind 4 (or the first call) only sets the baseline.
+    void observe_operation(const vorlin_history::Author& who, std::uint8_t kind, std::optional<std::string> message,
+                           std::uint64_t time);
     // The page list as last saved.
     std::vector<std::pair<std::uint64_t, std::string>> saved_page_list;
 

@@ -48,6 +48,7 @@ void Model::reopen() {
         return;
     }
     auto features_read = std::move(loaded->features);
+    auto history_read = std::move(loaded->history);
     auto extensions_read = std::move(loaded->extensions);
     const auto migration = loaded->migration;
     const std::string note = loaded->migration_note;
@@ -60,6 +61,10 @@ void Model::reopen() {
         status = fmt::format("Open failed: {}", adopted.error());
         return;
     }
+    // The file's history and features replace the model's: whoever changed the file on disk may
+    // have saved versions or features of their own.
+    history = std::move(history_read);
+    history_changed = false;
     set_features(std::move(features_read));
     extensions = std::move(extensions_read);
     mark_saved();

@@ -381,6 +381,7 @@ std::expected<void, std::string> Model::switch_to(std::uint64_t id) {
     const EditPolicy old_policy = out.editor.policy();
     shelf.slots[*old_at].shelved = Shelved::decoded(page_id, std::move(out), old_policy);
     page_id = id;
+    ++page_switches;
     ++shelf.shown_serial;
     shelf.forget_older_prepared(services.decode_stored_page);
 

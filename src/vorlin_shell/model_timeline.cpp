@@ -121,7 +121,10 @@ void Model::redo() {
                 touched_components = true;
             }
             restore_variables(changes->variables, false);
-            if (changes->text_styles) text_styles = changes->text_styles->second;
+            if (changes->text_styles) {
+                text_styles = changes->text_styles->second;
+                ++style_edits;
+            }
         }
         timeline.undo.push_back(std::move(entry));
         ++timeline.editor_entries;
@@ -166,7 +169,10 @@ void Model::step_change(bool undo) {
     if (undo) step.selection_after = selection;
     const timeline::ModelChanges& changes = step.changes;
     if (changes.components) changes.components->apply(components, undo);
-    if (changes.text_styles) text_styles = undo ? changes.text_styles->first : changes.text_styles->second;
+    if (changes.text_styles) {
+        text_styles = undo ? changes.text_styles->first : changes.text_styles->second;
+        ++style_edits;
+    }
     restore_variables(changes.variables, undo);
     if (undo) {
         for (auto it = changes.renames.rbegin(); it != changes.renames.rend(); ++it) names.write(it->layer, it->name_before);

@@ -39,6 +39,7 @@ std::string default_page_name(const Pages& pages) {
 void record_page_change(Model& m, PageOp op) {
     m.shelf.touch();
     ++m.timeline.pages_changed;
+    ++m.page_changes;
     m.sync_timeline();
     ++m.timeline.clock;
     const std::uint64_t sequence = m.timeline.clock;
@@ -56,6 +57,7 @@ void record_page_change(Model& m, PageOp op) {
 std::expected<PageOp, std::string> apply_page_change(Model& m, const PageOp& op, bool undo) {
     m.shelf.touch();
     ++m.timeline.pages_changed;
+    ++m.page_changes;
     if (!op.change) return std::unexpected(std::string("The page is missing"));
     const PageChange& change = *op.change;
     switch (op.kind) {

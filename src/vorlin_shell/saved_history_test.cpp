@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -195,6 +196,71 @@ TEST(SavedHistory, ADocumentSavedWithVersionsAndItsLogReopensWithThem) {
     EXPECT_EQ(again->features, features({"blink", "hover"}));
     EXPECT_EQ(again->layer_name(2), "Renamed");
     EXPECT_FALSE(again->content_unsaved());
+}
+
+TEST(SavedHistory, ReopeningTakesTheHistoryAndFeaturesTheFileHasNow) {
+    PagedHost host;
+    Model m = host.opened(made_history());
+    ASSERT_EQ(m.write_document(false), 0) << m.status;
+
+    // Someone else opens the same file, names a version, changes the features and saves.
+    auto other = Model::open(host.file.string(), host.settings());
+    ASSERT_TRUE(other) << other.error();
+    const Key back = store_state(other->history, "back cover state");
+    ASSERT_TRUE(other->history.name_version("Back", "the other side", back, Author::agent("helper"), 50'000, 1));
+    other->features = features({"tap"});
+    ASSERT_EQ(other->write_document(false), 0) << other->status;
+    ASSERT_NE(other->history.versions, m.history.versions);
+
+    m.reopen();
+    EXPECT_EQ(m.status, "Reopened from disk");
+    EXPECT_EQ(m.history.operations, other->history.operations);
+    EXPECT_EQ(m.history.saved, other->history.saved);
+    EXPECT_EQ(m.history.versions, other->history.versions);
+    const auto key = m.history.resolve("Back");
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(m.history.blobs.contains(*key));
+    EXPECT_EQ(*m.history.blobs.at(*key).bytes.bytes(), bytes_of("back cover state"));
+    EXPECT_EQ(m.features, features({"tap"}));
+    EXPECT_EQ(m.features_opened, m.features);
+    EXPECT_FALSE(m.history_changed);
+    EXPECT_FALSE(m.content_unsaved());
+}
+
+TEST(SavedHistory, ObservedOperationsCountDistinctEditsAndLogThem) {
+    PagedHost host;
+    Model m = host.opened(History{});
+    const Author helper = Author::agent("helper");
+    struct Step {
+        const char* name;
+        std::function<void(Model&)> change;
+        std::uint8_t kind;
+        std::optional<std::string> message;
+        std::uint64_t edits;        // the count of observed operations after the step
+        std::size_t entries;        // the history's log entries after the step
+    };
+    const std::vector<Step> steps = {
+        {"first observation only sets the baseline", [](Model& m) { m.add_ellipse(); }, 0, "ignored", 0, 0},
+        {"a scene edit", [](Model& m) { m.add_ellipse(); }, 0, "added an ellipse", 1, 1},
+        {"nothing changed", [](Model&) {}, 0, "looked around", 1, 1},
+        {"a page rename", [](Model& m) { ASSERT_TRUE(m.rename_page(1, "Renamed")); }, 0, "renamed the page", 2, 2},
+        {"a reset starts a new run", [](Model& m) { m.add_ellipse(); }, 4, "ignored", 2, 2},
+        {"an edit after the reset", [](Model& m) { m.add_ellipse(); }, 0, "added another", 3, 3},
+    };
+    std::uint64_t time = 100;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(m);
+        m.observe_operation(helper, step.kind, step.message, ++time);
+        EXPECT_EQ(m.observed_operations, step.edits);
+        ASSERT_EQ(m.history.operations.size(), step.entries);
+        EXPECT_EQ(m.author, std::optional(helper));
+        EXPECT_EQ(m.history_time, time);
+    }
+    EXPECT_EQ(m.history.operations[0].text, "added an ellipse");
+    EXPECT_EQ(m.history.operations[0].author, helper);
+    EXPECT_EQ(m.history.operations[1].text, "renamed the page");
+    EXPECT_EQ(m.history.operations[2].text, "added another");
 }
 
 TEST(SavedHistory, AWriteThatDoesNotLandTakesItsCheckpointBack) {

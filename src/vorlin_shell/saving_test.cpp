@@ -170,6 +170,82 @@ TEST(FinishSave, WhatCountsAsAMoveDuringTheSave) {
     }
 }
 
+// Page steps taken while the copy is written. Each leaves the page list and the page showing as
+// they were when the save started, so only the step itself tells that the document moved.
+TEST(FinishSave, PageStepsDuringTheSaveLeaveTheDocumentUnsaved) {
+    struct PageMove {
+        const char* name;
+        std::function<void(Model&, std::uint64_t)> change;
+    };
+    const std::vector<PageMove> moves = {
+        {"page added", [](Model& m, std::uint64_t) { ASSERT_TRUE(m.add_page("Extra")); }},
+        {"renamed and renamed back",
+         [](Model& m, std::uint64_t back) {
+             ASSERT_TRUE(m.rename_page(back, "Other"));
+             ASSERT_TRUE(m.rename_page(back, "Back cover"));
+         }},
+        {"rename undone and redone",
+         [](Model& m, std::uint64_t) {
+             m.undo_move();
+             m.redo();
+         }},
+        {"switched away and back",
+         [](Model& m, std::uint64_t back) {
+             ASSERT_TRUE(m.switch_page(1));
+             ASSERT_TRUE(m.switch_page(back));
+         }},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        Document doc;
+        Model live = doc.open();
+        // Page steps the save is about to write.
+        const auto back = live.add_page("Back");
+        ASSERT_TRUE(back) << back.error();
+        ASSERT_TRUE(live.rename_page(*back, "Back cover"));
+        auto started = start(doc, live);
+        const auto pages = live.page_names();
+        const auto showing = live.page_id;
+        move.change(live, *back);
+        if (std::string_view(move.name) != "page added") {
+            EXPECT_EQ(live.page_names(), pages);
+            EXPECT_EQ(live.page_id, showing);
+        }
+        EXPECT_TRUE(live.moved_from(started.mark));
+        auto outcome = finish_writing(std::move(started));
+        auto finished = live.finish_save(outcome);
+        ASSERT_TRUE(finished) << finished.error();
+        EXPECT_FALSE(*finished);
+        EXPECT_TRUE(live.content_unsaved()) << "a document whose pages moved during the save stays unsaved";
+    }
+}
+
+TEST(FinishSave, ATextStyleStepUndoneAndRedoneDuringTheSaveLeavesTheDocumentUnsaved) {
+    Document doc;
+    Model live = doc.open();
+    // A style library step the save is about to write.
+    live.sync_timeline();
+    const auto before = live.text_styles;
+    const auto after = std::make_shared<const vorlin_shell::timeline::TextStyleLibrary>();
+    vorlin_shell::timeline::ModelChanges changes;
+    changes.text_styles = std::pair(before, after);
+    live.text_styles = after;
+    live.timeline.redo.clear();
+    live.timeline.undo.push_back(vorlin_shell::timeline::Stamped{
+        vorlin_shell::timeline::ModelChangeStep{std::move(changes), live.editor.selection(), {}}, live.timeline.stamp});
+    auto started = start(doc, live);
+
+    live.undo_move();
+    EXPECT_EQ(live.text_styles, before);
+    live.redo();
+    EXPECT_EQ(live.text_styles, after) << "the library showing is the one the save started with";
+    EXPECT_TRUE(live.moved_from(started.mark));
+    auto outcome = finish_writing(std::move(started));
+    auto finished = live.finish_save(outcome);
+    ASSERT_TRUE(finished) << finished.error();
+    EXPECT_FALSE(*finished);
+}
+
 TEST(FinishSave, AnOlderTicketFinishingAfterANewerChangesNothing) {
     Document doc;
     Model live = doc.open();
