@@ -3,19 +3,7 @@
 
 #include <algorithm>
 
-#include "vorlin_document/page_view.hpp"
-
 namespace vorlin_shell::model::files {
-
-namespace {
-
-using vorlin_document::pages_chunk::PageView;
-
-const vorlin_document::names::LayerNames no_names;
-const Components no_components;
-const timeline::ExportSettingsMap no_exports;
-
-}  // namespace
 
 std::expected<LoadedDocument, std::string> loaded_document(storage::Opened opened, std::string path) {
     auto& document = opened.document;
@@ -77,57 +65,9 @@ std::expected<LoadedDocument, std::string> loaded_document(storage::Opened opene
 }
 
 std::expected<bool, std::string> save_model(Model& model, const Services::SaveRequest& request) {
-    std::vector<PageView> views;
-    const auto& slots = model.shelf.slots;
     // The page showing is never left out of a write: that would drop its content from the file.
-    if (!slots.empty() && !model.shelf.index_of(model.page_id)) return std::unexpected(std::string("The page is missing"));
-    const auto showing_name = model.page_name_of(model.page_id);
-    const std::string page_name = showing_name ? std::string(*showing_name) : std::string();
-    const auto showing = [&] {
-        return PageView{.policy = model.navigation.policy,
-                        .name = page_name,
-                        .scene = &model.scene,
-                        .names = &model.names.names,
-                        .components = &model.components,
-                        .exports = &model.export_settings,
-                        .id = model.page_id,
-                        .camera = model.camera,
-                        .cache = nullptr,
-                        .stored = nullptr};
-    };
-    if (slots.empty()) views.push_back(showing());
-    for (const auto& slot : slots) {
-        if (slot.id == model.page_id || !slot.shelved) {
-            if (slot.id != model.page_id) return std::unexpected(std::string("The page is missing"));
-            views.push_back(showing());
-            continue;
-        }
-        const auto& shelved = *slot.shelved;
-        PageView view{.policy = model.navigation.policy,
-                      .name = slot.name,
-                      .scene = nullptr,
-                      .names = &no_names,
-                      .components = &no_components,
-                      .exports = &no_exports,
-                      .id = slot.id,
-                      .camera = model.camera,
-                      .cache = slot.cache.get(),
-                      .stored = nullptr};
-        if (shelved.stored()) {
-            // Kept as read: written from its bytes, so it is never decoded for a save.
-            view.stored = shelved.stored();
-        } else if (const auto* parts = shelved.parts_if_decoded()) {
-            view.scene = &parts->scene;
-            view.names = &parts->names;
-            view.components = &parts->components;
-            view.exports = &parts->exports;
-            view.camera = parts->camera;
-        } else {
-            const auto& outcome = shelved.outcome();
-            return std::unexpected(outcome && !*outcome ? outcome->error() : std::string("The page could not be read"));
-        }
-        views.push_back(std::move(view));
-    }
+    if (!model.shelf.index_of(model.page_id)) return std::unexpected(std::string("The page is missing"));
+    const auto views = model.page_views();
     const vorlin_behavior::library::Library library{model.features};
     const storage::PagedStores stores{&model.images, &model.variables, &model.history, &library, &model.extensions};
     return storage::save_document(request.path, views, request.active_page, stores, request.ticket);

@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 #include <unistd.h>
 
+#include "vorlin_document/paged.hpp"
 #include "vorlin_shell/export_jobs.hpp"
 #include "vorlin_shell/exports.hpp"
 #include "vorlin_shell/exports_testing.hpp"
@@ -286,6 +287,25 @@ TEST_F(ExportFiles, WritingAFile) {
         EXPECT_EQ(denied.error(), closed + ": Permission denied");
         fs::permissions(root_ / "closed", fs::perms::owner_all);
     }
+}
+
+TEST(ExportSnapshot, EncodesEveryPageWithTheStoresAndNoHistory) {
+    Model m = vorlin_shell::model::testing::model();
+    const std::uint64_t first = m.page_id;
+    auto second = m.add_page(std::string_view("Second"));
+    ASSERT_TRUE(second) << second.error();
+    ASSERT_TRUE(m.variables.create_collection("Tokens"));
+    auto bytes = ExportSnapshot(m).bytes();
+    ASSERT_TRUE(bytes) << bytes.error();
+    auto decoded = vorlin_document::paged::decode_paged(*bytes);
+    ASSERT_TRUE(decoded) << decoded.error().to_string();
+    ASSERT_EQ(decoded->pages.size(), 2u);
+    EXPECT_EQ(decoded->pages[0].id, first);
+    EXPECT_EQ(decoded->pages[1].name, "Second");
+    EXPECT_EQ(decoded->current_page, m.page_id);
+    EXPECT_TRUE(decoded->variables == m.variables);
+    EXPECT_TRUE(decoded->history.operations.empty());
+    EXPECT_TRUE(decoded->history.saved.empty());
 }
 
 }  // namespace

@@ -131,6 +131,18 @@ struct RgbaImage {
     std::uint32_t height = 0;
 };
 
+// A read-only view of one model, used to encode the document for the snapshot viewer.
+class ExportSnapshot {
+public:
+    explicit ExportSnapshot(const Model& model) : model_(model) {}
+    // The document as paged-container bytes: its pages, images, variables and extensions, with an
+    // empty history and no component aliases; or the error's display text.
+    std::expected<std::vector<std::uint8_t>, std::string> bytes() const;
+
+private:
+    const Model& model_;
+};
+
 // The rendering back end a host installs into the model; the model holds at most one, shared.
 // Every operation runs on the thread that owns the model passed in.
 class ExportService {
