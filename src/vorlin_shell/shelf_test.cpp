@@ -40,15 +40,20 @@ LoadedPage kept_as_read(std::uint64_t id, std::shared_ptr<const vorlin_document:
     return p;
 }
 
-// Page 1 showing (rectangles 1 to 3); pages 2 and 3 kept as read, with 4 and 5 layers.
-Model opened(Services services = inert_services()) {
-    LoadedDocument doc;
+// Page 1 as the page showing: rectangles 1 to 3.
+LoadedPage showing_page() {
     LoadedPage first;
     first.id = 1;
     first.name = "Page 1";
     first.scene = page();
     first.camera = view();
-    doc.pages.push_back(std::move(first));
+    return first;
+}
+
+// Page 1 showing (rectangles 1 to 3); pages 2 and 3 kept as read, with 4 and 5 layers.
+Model opened(Services services = inert_services()) {
+    LoadedDocument doc;
+    doc.pages.push_back(showing_page());
     doc.pages.push_back(kept_as_read(2, stored_page(rectangles(10, 4), 2)));
     doc.pages.push_back(kept_as_read(3, stored_page(rectangles(20, 5), 3)));
     doc.active_page = 1;
@@ -146,12 +151,7 @@ TEST(Shelf, DecodingOnDemandTwiceDecodesOnce) {
 
 TEST(Shelf, AnUnreadablePageKeepsItsBytes) {
     LoadedDocument doc;
-    LoadedPage first;
-    first.id = 1;
-    first.name = "Page 1";
-    first.scene = page();
-    first.camera = view();
-    doc.pages.push_back(std::move(first));
+    doc.pages.push_back(showing_page());
     const auto broken = unreadable_page(40, 2);
     doc.pages.push_back(kept_as_read(2, broken));
     doc.active_page = 1;
@@ -389,12 +389,7 @@ TEST(Shelf, PlanningAParkedPageLeavesTheLiveStateAsItWas) {
 
 TEST(Shelf, AnUnreadablePageCannotBePlanned) {
     LoadedDocument doc;
-    LoadedPage first;
-    first.id = 1;
-    first.name = "Page 1";
-    first.scene = page();
-    first.camera = view();
-    doc.pages.push_back(std::move(first));
+    doc.pages.push_back(showing_page());
     doc.pages.push_back(kept_as_read(2, unreadable_page(40, 2)));
     doc.active_page = 1;
     auto m = Model::from_loaded(std::move(doc), {});
