@@ -48,6 +48,8 @@ constexpr Switch registry[] = {
     {"VORLIN_PAGE_LAZY", "0 opens documents whole instead of keeping hidden pages encoded", OnUnlessZero, EachUse},
     {"VORLIN_PAGE_LAZY_CHECK", "check hidden pages kept as read against decoding them", AnyValue, OncePerProcess},
     {"VORLIN_PAGE_CACHE_CHECK", "check reused page encodings against a fresh encoding", AnyValue, EachUse},
+    {"VORLIN_PAGE_KEEP_CHECK", "check a page shown again with its kept plan against planning it afresh", AnyValue,
+     OncePerProcess},
     {"VORLIN_DIRTY_CHECK", "check kept unsaved-content answers against comparing everything", PresentNotZero,
      OncePerProcess},
     {"VORLIN_PLAN_REUSE", "0 plans every item instead of reusing plans", OnUnlessZero, OncePerProcess},

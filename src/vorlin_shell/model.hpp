@@ -411,6 +411,12 @@ public:
 
     // ---- Components ----------------------------------------------------------------------------
     void refresh_components();
+    // Builds the library from the page showing and the parked pages that define components; an
+    // empty library and a status saying why when that fails.
+    void rebuild_other_pages_library();
+    // The parked pages that define components, in page order, decoding those whose summary says
+    // so; valid until the page list changes.
+    std::vector<vorlin_scene::components::Doc> component_pages();
     void adopt_components(Components components);
     bool recompute_derived();
     void refresh_mirrors();
@@ -786,6 +792,8 @@ private:
     std::uint64_t settle_prepared_key(std::size_t index);
     // Checks the ids of a page that did not match its summary, renumbering it on a collision.
     void check_page_ids();
+    // Stops the process when the page just shown does not plan again to the plan it kept.
+    void check_kept_plan();
     std::expected<void, std::string> commit_session_value(text::TextSession state, text::TextValue value);
     std::optional<std::size_t> story_offset_at(Point pointer, bool nearest, bool* hit) const;
     // Puts the released layers under the drop's target, folded into the move's undo entry.

@@ -25,10 +25,11 @@ void Model::widen_follow_scope(const std::optional<std::vector<NodeId>>& ids) {
     follow_pending->layers.clear();
 }
 
-void Model::refresh_components() {
+void Model::rebuild_other_pages_library() {
     using vorlin_scene::components::Doc;
-    const Doc page{&scene, &components, &names.names, page_id};
-    const std::span<const Doc> pages(&page, 1);
+    // The page showing first: a layer an earlier page gives is not taken again.
+    std::vector<Doc> pages{Doc{&scene, &components, &names.names, page_id}};
+    for (const Doc& parked : component_pages()) pages.push_back(parked);
     auto built = services.build_library ? services.build_library(pages) : Library::build(pages);
     if (!built) {
         library = Library::empty();
@@ -36,6 +37,10 @@ void Model::refresh_components() {
     } else {
         library = std::move(*built);
     }
+}
+
+void Model::refresh_components() {
+    rebuild_other_pages_library();
     ++components_generation;
     widen_follow_scope(std::nullopt);
     recompute_derived();

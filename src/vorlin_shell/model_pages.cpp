@@ -425,6 +425,7 @@ std::expected<void, std::string> Model::switch_to(std::uint64_t id) {
     }
     prepared_key = key;
     phases.mark("shown");
+    if (plan_kept && switches::page_keep_check()) check_kept_plan();
 
     // Between two pages without any component state there is nothing to rebuild: the library and
     // mirrors of a page without components are empty either way.
@@ -441,6 +442,32 @@ std::expected<void, std::string> Model::switch_to(std::uint64_t id) {
     phases.mark("follow");
     phases.print();
     return {};
+}
+
+namespace {
+
+std::string plan_text(const std::vector<vorlin_scene::scene::DrawItem>& items) {
+    std::string text;
+    for (const auto& item : items) {
+        text += item.debug_string();
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+void Model::check_kept_plan() {
+    const std::string kept = plan_text(frame.items);
+    clear_text_layouts();
+    if (auto planned = services.plan_frame(*this); !planned) {
+        vorlin_foundation::fatal(
+            fmt::format("VORLIN_PAGE_KEEP_CHECK: planning page {} again failed: {}", page_id, planned.error()));
+    }
+    if (plan_text(frame.items) != kept) {
+        vorlin_foundation::fatal(
+            fmt::format("VORLIN_PAGE_KEEP_CHECK: page {} was given back a plan it does not make again", page_id));
+    }
 }
 
 // ---- Ids of a page that did not match its summary ------------------------------------------------
@@ -605,16 +632,10 @@ std::expected<pages::ParkedPlan, std::string> Model::plan_parked(std::uint64_t i
     pages::ParkedPlan plan;
     if (planned) {
         plan.items = frame.items;
-        bool complete = true;
-        if (scene.paints().any_continues()) {
-            for (const Node& node : scene.nodes()) {
-                const auto text = node.kind().text_id();
-                if (!text) continue;
-                const auto record = scene.node_paint(node.id());
-                if (record && record->continues && scene.find(*record->continues) == nullptr) complete = false;
-            }
-        }
-        plan.complete = complete;
+        // A story that goes on elsewhere, or comes from elsewhere, is not whole on this page.
+        plan.complete = pages::shelf::page_story_links(scene).empty() &&
+                        std::none_of(text_state.continued_elsewhere.begin(), text_state.continued_elsewhere.end(),
+                                     [&](NodeId box) { return scene.find(box) != nullptr; });
         plan.bounds = scene.bounds();
         plan.reach = scene.visual_reach();
         plan.scene = std::make_shared<const Scene>(clone_scene(scene));
@@ -631,6 +652,27 @@ std::expected<pages::ParkedPlan, std::string> Model::plan_parked(std::uint64_t i
     shelf.forget_older_prepared(services.decode_stored_page);
     if (!planned) return std::unexpected(planned.error());
     return plan;
+}
+
+std::vector<vorlin_scene::components::Doc> Model::component_pages() {
+    std::vector<vorlin_scene::components::Doc> pages;
+    for (Slot& slot : shelf.slots) {
+        if (!slot.shelved) continue;
+        const PageParts* parts = slot.shelved->parts_if_decoded();
+        if (parts == nullptr) {
+            // Not decoded yet: its summary says whether it defines components; a failed decode
+            // is not tried again.
+            const auto& stored = slot.shelved->stored();
+            if (slot.shelved->outcome() || !stored || !stored->summary.library) continue;
+            claim_parked(slot.id);
+            const auto& outcome = slot.shelved->decoded_parts(services.decode_stored_page);
+            if (!outcome) continue;
+            parts = outcome->get();
+        }
+        if (!pages::shelf::holds_library(*parts)) continue;
+        pages.push_back({&parts->scene, &parts->components, &parts->names, slot.id});
+    }
+    return pages;
 }
 
 std::optional<std::pair<ParkedLayouts, ChangeStamp>> Model::take_parked_layouts(std::uint64_t id) {

@@ -13,8 +13,8 @@ using vorlin_document::page_summary::StoredPage;
 
 // The page encoded as the writer would keep it.
 inline std::shared_ptr<const StoredPage> stored_page(const vorlin_scene::scene::Scene& scene, std::uint64_t id,
-                                                     const shelf::LayerNames& names = {}) {
-    static const vorlin_scene::components::Components no_components;
+                                                     const shelf::LayerNames& names = {},
+                                                     const vorlin_scene::components::Components& components = {}) {
     static const shelf::ExportMap no_exports;
     auto camera = vorlin_foundation::camera::Camera::create(0, 0, 1, 1000, 600);
     if (!camera) vorlin_foundation::fatal("test camera refused");
@@ -22,7 +22,7 @@ inline std::shared_ptr<const StoredPage> stored_page(const vorlin_scene::scene::
     view.name = "Page";
     view.scene = &scene;
     view.names = &names;
-    view.components = &no_components;
+    view.components = &components;
     view.exports = &no_exports;
     view.id = id;
     view.camera = *camera;

@@ -46,6 +46,27 @@ ParkedLayouts ParkedLayouts::emptied() const {
 
 Components new_shelf_components() { return Components(); }
 
+bool holds_library(const PageParts& parts) {
+    const auto on_page = [&](const auto& records) {
+        return std::any_of(records.begin(), records.end(),
+                           [&](const auto& entry) { return parts.scene.find(entry.first) != nullptr; });
+    };
+    return on_page(parts.components.mains()) || on_page(parts.components.sets());
+}
+
+std::vector<std::pair<vorlin_scene::node::NodeId, vorlin_scene::node::NodeId>> page_story_links(
+    const vorlin_scene::scene::Scene& scene) {
+    std::vector<std::pair<vorlin_scene::node::NodeId, vorlin_scene::node::NodeId>> links;
+    if (!scene.paints().any_continues()) return links;
+    for (const auto& node : scene.nodes()) {
+        const auto record = scene.node_paint(node.id());
+        if (record && record->continues && scene.find(*record->continues) == nullptr) {
+            links.emplace_back(*record->continues, node.id());
+        }
+    }
+    return links;
+}
+
 PageParts PageParts::from_page(vorlin_document::names::Document page, const EditPolicy& policy,
                                bool summary_matches) {
     PageParts parts;

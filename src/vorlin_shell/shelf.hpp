@@ -125,6 +125,15 @@ struct PageParts {
     static PageParts from_page(vorlin_document::names::Document page, const EditPolicy& policy, bool summary_matches);
 };
 
+// Whether a decoded page holds main components or component sets of its own, which the library of
+// components on other pages gathers.
+bool holds_library(const PageParts& parts);
+
+// Every layer of a page whose text continues a box that is not a live layer of the same page, as
+// (that box, the layer), in node storage order.
+std::vector<std::pair<vorlin_scene::node::NodeId, vorlin_scene::node::NodeId>> page_story_links(
+    const vorlin_scene::scene::Scene& scene);
+
 // A fresh component state with four empty shared maps.
 Components new_shelf_components();
 

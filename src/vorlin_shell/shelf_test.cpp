@@ -12,6 +12,7 @@
 #include "vorlin_shell/model_testing.hpp"
 #include "vorlin_shell/pages.hpp"
 #include "vorlin_shell/pages_testing.hpp"
+#include "vorlin_shell/text_testing.hpp"
 
 namespace {
 
@@ -241,6 +242,73 @@ TEST(ShelfDeathTest, AHiddenPageChangedWithoutATouchStopsTheDirtyCheck) {
         "VORLIN_DIRTY_CHECK: a hidden page changed without Pages::touch");
 }
 
+// A planner that gives every layer an item coloured by `shade`.
+Services planning_with(const std::uint32_t* shade, bool* fail = nullptr) {
+    Services s = inert_services();
+    s.plan_frame = [shade, fail](Model& m) -> std::expected<void, std::string> {
+        if (fail && *fail) return std::unexpected(std::string("no room to plan"));
+        m.frame.items.clear();
+        for (const Node& node : m.scene.nodes()) {
+            vorlin_scene::scene::DrawItem item;
+            item.id = node.id();
+            item.color = *shade;
+            m.frame.items.push_back(item);
+        }
+        return {};
+    };
+    return s;
+}
+
+TEST(ShelfDeathTest, TheKeepCheckPassesAPlanThatPlansAgainAlike) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("VORLIN_PAGE_KEEP_CHECK", "1", 1);
+            const std::uint32_t shade = 7;
+            Model m = opened(planning_with(&shade));
+            frame(m);
+            if (!m.switch_page(2)) std::exit(1);
+            frame(m);
+            for (int round = 0; round < 2; ++round) {
+                if (!m.switch_page(1) || m.frame.items.size() != 3) std::exit(1);
+                frame(m);
+                if (!m.switch_page(2) || m.frame.items.size() != 4) std::exit(1);
+                frame(m);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ShelfDeathTest, TheKeepCheckStopsOnAPlanThatDoesNotPlanAgainAlike) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            setenv("VORLIN_PAGE_KEEP_CHECK", "1", 1);
+            std::uint32_t shade = 7;
+            Model m = opened(planning_with(&shade));
+            frame(m);
+            (void)m.switch_page(2);
+            frame(m);
+            shade = 8;  // the planner now makes another plan of the same page
+            (void)m.switch_page(1);
+        },
+        "VORLIN_PAGE_KEEP_CHECK: page 1 was given back a plan it does not make again");
+    EXPECT_DEATH(
+        {
+            setenv("VORLIN_PAGE_KEEP_CHECK", "1", 1);
+            const std::uint32_t shade = 7;
+            bool fail = false;
+            Model m = opened(planning_with(&shade, &fail));
+            frame(m);
+            (void)m.switch_page(2);
+            frame(m);
+            fail = true;
+            (void)m.switch_page(1);
+        },
+        "VORLIN_PAGE_KEEP_CHECK: planning page 1 again failed: no room to plan");
+}
+
 TEST(Shelf, OnlyTheNewestParkedPageKeepsItsPreparedDrawing) {
     Services s = inert_services();
     s.plan_frame = [](Model& m) -> std::expected<void, std::string> {
@@ -398,6 +466,82 @@ TEST(Shelf, AnUnreadablePageCannotBePlanned) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "The page could not be read");
     EXPECT_TRUE(m->shelf.slots[1].shelved->stored());
+}
+
+TEST(Shelf, StoryLinksAreTheLayersContinuingABoxOffThePage) {
+    namespace tt = vorlin_shell::model::text::testing;
+    using vorlin_shell::model::pages::shelf::page_story_links;
+    const auto box = rect(0, 0, 50, 20);
+    // 31 continues 40 (elsewhere), 32 continues 31 (here), 33 stands alone, 34 continues 41 (elsewhere).
+    tt::Page built;
+    built.text(31, std::nullopt, tt::value("a"), box, vorlin_foundation::affine::Affine::identity(), built.painted(tt::continuing(40)));
+    built.text(32, std::nullopt, tt::value("b"), box, vorlin_foundation::affine::Affine::identity(), built.painted(tt::continuing(31)));
+    built.text(33, std::nullopt, tt::value("c"), box);
+    built.text(34, std::nullopt, tt::value("d"), box, vorlin_foundation::affine::Affine::identity(), built.painted(tt::continuing(41)));
+    const Scene page = built.build();
+    using Links = std::vector<std::pair<NodeId, NodeId>>;
+    EXPECT_EQ(page_story_links(page), (Links{{40, 31}, {41, 34}}));
+    EXPECT_TRUE(page_story_links(rectangles(1, 3)).empty());
+
+    // A page whose story comes from elsewhere is not planned as complete.
+    LoadedDocument doc;
+    doc.pages.push_back(showing_page());
+    doc.pages.push_back(kept_as_read(2, stored_page(page, 2)));
+    doc.active_page = 1;
+    const std::uint32_t shade = 7;
+    ModelSettings settings;
+    settings.services = planning_with(&shade);
+    auto m = Model::from_loaded(std::move(doc), std::move(settings));
+    ASSERT_TRUE(m);
+    auto plan = m->plan_parked(2, view());
+    ASSERT_TRUE(plan) << plan.error();
+    EXPECT_FALSE(plan->complete);
+}
+
+// A frame at 50 that is a main component, on a page of its own.
+std::shared_ptr<const vorlin_document::page_summary::StoredPage> component_page(std::uint64_t id) {
+    std::vector<Node> nodes = {make_node(50, std::nullopt, NodeKind::Frame, rect(0, 0, 40, 40))};
+    auto scene = Scene::from_nodes(nodes);
+    if (!scene) vorlin_foundation::fatal("test page refused");
+    const auto components = vorlin_scene::components::Components::from_parts(
+        {{50, vorlin_scene::components::MainComponent{}}}, {}, {});
+    return stored_page(*scene, id, {{50, "Button"}}, components);
+}
+
+TEST(Shelf, TheLibraryGathersComponentsFromParkedPagesThatDefineThem) {
+    LoadedDocument doc;
+    doc.pages.push_back(showing_page());
+    doc.pages.push_back(kept_as_read(2, stored_page(rectangles(10, 4), 2)));
+    doc.pages.push_back(kept_as_read(3, component_page(3)));
+    doc.active_page = 1;
+    auto opened_doc = Model::from_loaded(std::move(doc), {});
+    ASSERT_TRUE(opened_doc);
+    Model& m = *opened_doc;
+    m.background.reset();
+    ASSERT_TRUE(m.shelf.slots[2].shelved->stored()->summary.library);
+    // Opening built the library from every page: the component page was decoded for it.
+    EXPECT_TRUE(m.shelf.slots[2].shelved->parts_if_decoded());
+    EXPECT_EQ(m.library.origins, (std::map<NodeId, std::uint64_t>{{50, 3}}));
+    EXPECT_EQ(m.library.names.at(50), "Button");
+    // A page whose summary defines no components is not decoded for the library.
+    const auto log = m.shelf.decode_log->ids();
+    EXPECT_EQ(std::count(log.begin(), log.end(), 2u), 0);
+    const auto pages = m.component_pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].key, 3u);
+
+    // Showing the component page and coming back keeps it in the library; so does a page change.
+    ASSERT_TRUE(m.switch_page(3));
+    EXPECT_EQ(m.library.origins.at(50), 3u);
+    ASSERT_TRUE(m.switch_page(1));
+    EXPECT_EQ(m.library.origins.at(50), 3u);
+    ASSERT_TRUE(m.rename_page(2, "Other"));
+    EXPECT_EQ(m.library.origins.at(50), 3u);
+    // Deleting the component page takes its components out of the library; undo brings them back.
+    ASSERT_TRUE(m.delete_page(3));
+    EXPECT_TRUE(m.library.origins.empty());
+    m.undo_move();
+    EXPECT_EQ(m.library.origins.at(50), 3u);
 }
 
 TEST(Shelf, ThePlanKeyMixesRevisionAndPreparedKey) {
