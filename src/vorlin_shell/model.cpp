@@ -60,6 +60,9 @@ Services inert_services() {
     s.end_text_edit = [](Model&) {};
     s.pen_remove_last = [](Model&) { return false; };
     s.detect_overrides = [](Model&) {};
+    s.pen_finish = [](Model&) -> std::optional<std::string> { return std::nullopt; };
+    s.end_path_edit = [](Model&) {};
+    s.follow_shown_page = [](Model&) {};
     s.arrange_held = [](Model&) {};
     s.mirror_instances = [](Model&, Components&,
                             const ::vorlin_shell::components::MirrorRequest&) -> std::expected<void, std::string> {

@@ -172,11 +172,16 @@ struct Services {
     // (none without text services).
     std::function<std::shared_ptr<flow::TextSteps>(Model&)> text_steps;
     // Hooks of later work, inert until it lands: bring story links up to date, end a running text
-    // edit, drop the pen's last point (whether it did), detect overrides after a change.
+    // edit, drop the pen's last point (whether it did), detect overrides after a change; finish the
+    // pen's path (the status it leaves, if any) and the point editing before a page switch, and let
+    // the page just shown follow variable changes made while it was parked.
     std::function<bool(Model&)> sync_story_links;
     std::function<void(Model&)> end_text_edit;
     std::function<bool(Model&)> pen_remove_last;
     std::function<void(Model&)> detect_overrides;
+    std::function<std::optional<std::string>(Model&)> pen_finish;
+    std::function<void(Model&)> end_path_edit;
+    std::function<void(Model&)> follow_shown_page;
     // Component edits: the held text measurements and changed flows done before an edit starts;
     // the refresh of the instances that mirror changed mains, on the given copy of the components
     // (the failure's text); the full check of every mirror after a scoped refresh.

@@ -331,6 +331,8 @@ std::expected<void, std::string> Model::switch_to(std::uint64_t id) {
     PhaseClock phases(switches::edit_trace());
     // Finish what is in progress on the page showing.
     end_text_edit();
+    if (auto message = services.pen_finish(*this)) status = std::move(*message);
+    services.end_path_edit(*this);
     if (editor.gesture().kind() != Gesture::Kind::Idle) apply_outcome(editor.cancel(scene));
     sync_timeline();
 
@@ -439,6 +441,7 @@ std::expected<void, std::string> Model::switch_to(std::uint64_t id) {
     phases.mark("library");
     redraw = true;
     replan = !plan_kept;
+    if (editor.gesture().kind() == Gesture::Kind::Idle) services.follow_shown_page(*this);
     phases.mark("follow");
     phases.print();
     return {};

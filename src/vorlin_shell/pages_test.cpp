@@ -230,6 +230,23 @@ TEST(Pages, PageChangesWaitForAGestureAndSwitchingCancelsIt) {
     EXPECT_EQ(m.scene.get(1)->rect.min().x, 0);
 }
 
+TEST(Pages, SwitchingFinishesThePenAndPointEditingFirstAndFollowsOnThePageShown) {
+    std::vector<std::string> calls;
+    Services s = inert_services();
+    s.pen_finish = [&calls](Model& m) -> std::optional<std::string> {
+        calls.push_back("pen on " + std::to_string(m.page_id));
+        return std::string("Path added");
+    };
+    s.end_path_edit = [&calls](Model& m) { calls.push_back("points on " + std::to_string(m.page_id)); };
+    s.follow_shown_page = [&calls](Model& m) { calls.push_back("follow on " + std::to_string(m.page_id)); };
+    Model m = model(page(), std::move(s));
+    ASSERT_TRUE(m.add_page("Two"));
+    calls.clear();
+    ASSERT_TRUE(m.switch_page(1));
+    EXPECT_EQ(calls, (std::vector<std::string>{"pen on 2", "points on 2", "follow on 1"}));
+    EXPECT_EQ(m.status, "Showing Page 1");
+}
+
 TEST(Pages, APendingNoteFollowsTheNextShowingStatusOnce) {
     Model m = with_pages({"Two"});
     m.shelf.note = "a note";
