@@ -363,6 +363,27 @@ TEST(Fork, PageCopies) {
     }
 }
 
+TEST(Fork, APageCopyUndoesOnlyItsOwnSteps) {
+    Model live = opened();
+    live.select_layer(1, false);
+    ASSERT_TRUE(live.nudge(1, 0));
+    ASSERT_TRUE(live.rename_layer(1, "Before the copy"));
+    auto copy = live.page_copy(1);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->editor.undo_stack().empty());
+    copy->undo_move();
+    EXPECT_EQ(left_of(*copy, 1), 1.0);
+    EXPECT_EQ(copy->layer_name(1), std::optional<std::string_view>("Before the copy"));
+    ASSERT_TRUE(copy->nudge(0, 4));
+    copy->undo_move();
+    EXPECT_EQ(top_of(*copy, 1), 0.0);
+    copy->redo();
+    EXPECT_EQ(top_of(*copy, 1), 4.0);
+    EXPECT_EQ(left_of(*copy, 1), 1.0);
+    // The source keeps its history.
+    EXPECT_EQ(live.editor.undo_stack().size(), 1u);
+}
+
 TEST(Fork, APageCopyStaysUsable) {
     Model live = opened();
     auto copy = live.page_copy(3);

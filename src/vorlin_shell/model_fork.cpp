@@ -199,7 +199,7 @@ std::optional<Model> Model::page_copy(std::uint64_t id) const {
     for (const Slot& slot : shelf.slots) {
         if (slot.id == page_id || slot.id == id) copy.shelf.slots.push_back(copy_slot(slot));
     }
-    // No timelines: the counters say the editor's steps so far have no entries.
+    // No timelines: the editor's steps so far have no entries.
     copy.timeline.last_editor_count = editor.step_count();
     copy.timeline.clock = timeline.clock;
     copy.timeline.stamp = timeline.stamp;
@@ -207,6 +207,9 @@ std::optional<Model> Model::page_copy(std::uint64_t id) const {
     copy.timeline.pages_changed = timeline.pages_changed;
     copy.timeline.unlimited = timeline.unlimited;
     copy_common(*this, copy);
+    // The editor's steps are the scene half of the step timeline: without the model half an undo
+    // would take back only the scene and leave nothing to redo.
+    copy.editor.drop_history();
     arrange_held_flows(copy);
     return copy;
 }
