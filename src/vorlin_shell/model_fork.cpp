@@ -62,11 +62,9 @@ bool has_linked_stories(const Model& m) {
     return false;
 }
 
-}  // namespace
-
 // Everything but the pages and the two timelines, which the two kinds of copy take differently.
 // Parts the copy takes fresh are left as a new model has them.
-static void copy_common(const Model& from, Model& to) {
+void copy_common(const Model& from, Model& to) {
     to.scene = vorlin_scene::scene::clone_scene(from.scene);
     to.editor = from.editor.clone();
     to.services = from.services;
@@ -165,8 +163,6 @@ static void copy_common(const Model& from, Model& to) {
     to.shelf.id_floor = from.shelf.id_floor;
     to.shelf.touches = from.shelf.touches;
 }
-
-namespace {
 
 // Flows that component edits left to be arranged are arranged in the copy, as a step of its own.
 void arrange_held_flows(Model& copy) {
