@@ -43,6 +43,12 @@ void Editor::reset() {
     policy_ = kept;
 }
 
+void Editor::drop_history() {
+    undo_stack_.clear();
+    redo_stack_.clear();
+    alignment_history_.reset();
+}
+
 void Editor::adopt_scene(const Scene& scene) {
     gesture_alignment_.reset();
     alignment_history_.reset();

@@ -220,6 +220,8 @@ public:
     // Starts again as a new editor (a gesture in progress is dropped, not committed), keeping the
     // policy.
     void reset();
+    // Forgets every undo and redo entry; the step count, selection, scope and policy stay.
+    void drop_history();
     // Re-bases on a scene changed outside the editor: ends any gesture and pins the scene's
     // revision; the alignment of the gesture and the alignment link are dropped.
     void adopt_scene(const Scene& scene);

@@ -48,6 +48,28 @@ TEST(Undo, EmptyStacksAnswerFalseEvenWhenStale) {
     EXPECT_FALSE(*e.redo(scene));
 }
 
+TEST(Undo, DroppingTheHistoryKeepsTheStepCountAndSelection) {
+    Scene scene = page();
+    Editor e;
+    ASSERT_TRUE(e.insert_kind(scene, rect(0, 0, 5, 5), NodeKind::Rectangle));
+    ASSERT_TRUE(e.insert_kind(scene, rect(0, 0, 5, 5), NodeKind::Rectangle));
+    ASSERT_TRUE(*e.undo(scene));
+    const auto steps = e.step_count();
+    const auto selection = e.selection();
+    const Scene before = scene;
+    e.drop_history();
+    EXPECT_TRUE(e.undo_stack().empty());
+    EXPECT_TRUE(e.redo_stack().empty());
+    EXPECT_EQ(e.step_count(), steps);
+    EXPECT_EQ(e.selection(), selection);
+    EXPECT_FALSE(*e.undo(scene));
+    EXPECT_FALSE(*e.redo(scene));
+    EXPECT_EQ(table_difference(before, scene), std::nullopt);
+    // New steps are recorded as before.
+    ASSERT_TRUE(e.insert_kind(scene, rect(0, 0, 5, 5), NodeKind::Rectangle));
+    EXPECT_EQ(e.undo_stack().size(), 1u);
+}
+
 TEST(Undo, UndoAndRedoOfAStaleEditorChangeNothing) {
     Scene scene = page();
     Editor e;

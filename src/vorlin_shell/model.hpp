@@ -526,6 +526,9 @@ public:
     std::vector<vorlin_document::pages_chunk::PageView> page_views() const;
     // The page's content digest as 64 lowercase hex digits; none for an unknown page or no key.
     std::optional<std::string> page_content_key(std::uint64_t id) const;
+    // A copy of a parked page for display or export with its prepared key settled: "Unknown page
+    // {}", "The page is showing", "The page could not be read", "The page cannot be copied".
+    std::expected<Model, std::string> parked_copy(std::uint64_t id);
     // Raises the live scene's id counter past every id used on any page.
     void raise_id_floor();
     void mark_saved();
@@ -540,6 +543,16 @@ public:
     void record_read_only(vorlin_foundation::ErrorKind kind, std::uint32_t found, std::uint32_t reads);
     // Puts the stored previews of the document's images into the shared previews table.
     void publish_previews();
+
+    // ---- Copies (model_fork.cpp) ------------------------------------------------------------------
+    // A model of the whole document that saves nowhere: content and history cloned (large immutable
+    // parts shared), drawing preparation, work in progress and kept answers fresh. Held flows are
+    // arranged in the copy as one step of its own. Changes nothing here.
+    Model document_copy() const;
+    // The same holding only the page showing and page `id`, without page or step timelines (a
+    // whole copy when a text story links boxes); none while a gesture or a text edit runs, or for
+    // an unknown page.
+    std::optional<Model> page_copy(std::uint64_t id) const;
 
     // ---- Frames ---------------------------------------------------------------------------------------
     void prepare_frame();

@@ -678,6 +678,20 @@ std::vector<vorlin_scene::components::Doc> Model::component_pages() {
     return pages;
 }
 
+std::expected<Model, std::string> Model::parked_copy(std::uint64_t id) {
+    const auto at = shelf.index_of(id);
+    if (!at) return std::unexpected(unknown_page(id));
+    if (!shelf.slots[*at].shelved) return std::unexpected(std::string("The page is showing"));
+    claim_parked(id);
+    PageParts* parts = shelf.slots[*at].shelved->parked_mut(services.decode_stored_page);
+    if (parts == nullptr) return std::unexpected(std::string("The page could not be read"));
+    if (parts->kept && parts->kept->generation != text_state.layout_generation) parts->kept.reset();
+    settle_prepared_key(*at);
+    auto copy = page_copy(id);
+    if (!copy) return std::unexpected(std::string("The page cannot be copied"));
+    return std::move(*copy);
+}
+
 std::optional<std::pair<ParkedLayouts, ChangeStamp>> Model::take_parked_layouts(std::uint64_t id) {
     const auto at = shelf.index_of(id);
     if (!at || !shelf.slots[*at].shelved || !shelf.slots[*at].shelved->parts_if_decoded()) return std::nullopt;

@@ -44,6 +44,17 @@ ParkedLayouts ParkedLayouts::emptied() const {
     return out;
 }
 
+ParkedLayouts ParkedLayouts::clone() const {
+    ParkedLayouts out;
+    out.planned_for = planned_for;
+    out.draw_items = draw_items;
+    out.layouts = text::copy_kept(*layouts);
+    out.stamp = stamp;
+    out.key = key;
+    out.generation = generation;
+    return out;
+}
+
 Components new_shelf_components() { return Components(); }
 
 bool holds_library(const PageParts& parts) {
@@ -65,6 +76,21 @@ std::vector<std::pair<vorlin_scene::node::NodeId, vorlin_scene::node::NodeId>> p
         }
     }
     return links;
+}
+
+PageParts PageParts::clone() const {
+    PageParts out;
+    out.scene = vorlin_scene::scene::clone_scene(scene);
+    out.editor = editor.clone();
+    if (kept) out.kept = kept->clone();
+    out.baseline = baseline;
+    out.components = components;
+    out.camera = camera;
+    out.names = names;
+    out.exports = exports;
+    out.ids_unchecked = ids_unchecked;
+    out.history = history;
+    return out;
 }
 
 PageParts PageParts::from_page(vorlin_document::names::Document page, const EditPolicy& policy,
@@ -172,6 +198,23 @@ PageParts* Shelved::parked_mut(const Decoder& decoder) {
     if (!outcome) return nullptr;
     stored_.reset();
     return outcome->get();
+}
+
+Shelved Shelved::clone() const {
+    Shelved out;
+    out.id_ = id_;
+    out.policy_ = policy_;
+    out.log_ = log_;
+    out.stored_ = stored_;
+    if (parts_) {
+        if (!*parts_) {
+            out.parts_ = *parts_;
+        } else {
+            out.parts_ = DecodeOutcome(std::make_shared<PageParts>((*parts_)->get()->clone()));
+        }
+    }
+    out.check();
+    return out;
 }
 
 void Shelved::release_encoding() {

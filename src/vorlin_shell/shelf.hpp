@@ -89,6 +89,8 @@ struct ParkedLayouts {
     bool holds_prepared() const;
     // An empty record keeping this one's stamp, key and generation.
     ParkedLayouts emptied() const;
+    // The same record with kept layouts of its own (copied under their locks).
+    ParkedLayouts clone() const;
 };
 
 // The copies the unsaved-change check compares a decoded page with.
@@ -123,6 +125,8 @@ struct PageParts {
     // A decoded page made parts: a fresh editor with `policy` (the default when it is not valid),
     // baselines taken now.
     static PageParts from_page(vorlin_document::names::Document page, const EditPolicy& policy, bool summary_matches);
+    // Parts whose changes never reach these: the scene and editor cloned, the rest copied.
+    PageParts clone() const;
 };
 
 // Whether a decoded page holds main components or component sets of its own, which the library of
@@ -238,6 +242,9 @@ public:
     PageParts* parked_mut(const Decoder& decoder);
     // Releases the kept encoding of a page decoded without error (a background decode's result).
     void release_encoding();
+    // The same page for a copy of the model: the stored encoding and the decode log shared,
+    // decoded parts cloned; a page not decoded yet decodes on its own in the copy.
+    Shelved clone() const;
 
 private:
     void check() const;

@@ -132,6 +132,32 @@ void keep_layout(Kept& kept, std::size_t text_records, const LayoutKey& key, Sha
     keep_locked(kept, text_records, key, std::move(value), sizing, std::move(layout));
 }
 
+std::unique_ptr<Kept> copy_kept(Kept& kept) {
+    auto out = std::make_unique<Kept>();
+    {
+        std::lock_guard lock(kept.layouts_mutex);
+        out->layouts = kept.layouts;
+    }
+    if (kept.memo) {
+        std::lock_guard lock(kept.memo->mutex);
+        out->memo->entries = kept.memo->entries;
+    }
+    {
+        std::lock_guard lock(kept.continued_mutex);
+        out->continued_revision = kept.continued_revision;
+        out->continued = kept.continued;
+    }
+    {
+        std::lock_guard lock(kept.wrap_mutex);
+        out->wrap_revision = kept.wrap_revision;
+        out->wrap_work = kept.wrap_work;
+        out->wrap_parents = kept.wrap_parents;
+    }
+    std::lock_guard lock(kept.opaque_mutex);
+    out->opaque = kept.opaque;
+    return out;
+}
+
 LayoutAnswer cached_layout(Kept& kept, const TextServices* services, std::size_t text_records, TextId text,
                            const SharedValue& value, double width, double height, Shown shown,
                            std::span<const Exclusion> exclusions) {

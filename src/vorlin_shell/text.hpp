@@ -201,6 +201,10 @@ LayoutAnswer cached_layout(Kept& kept, const TextServices* services, std::size_t
 void keep_layout(Kept& kept, std::size_t text_records, const LayoutKey& key, SharedValue value, TextSizing sizing,
                  SharedLayout layout);
 
+// A second set of kept layouts with the same entries, each table read under its own lock (other
+// threads may be filling them); the layouts and values themselves are shared, the memo is new.
+std::unique_ptr<Kept> copy_kept(Kept& kept);
+
 // Stores one measured answer for a text (another value instance starts the entry afresh).
 void remember_measure(MeasureMemo& memo, TextId text, const SharedValue& value, const MeasureRequest& request,
                       SharedLayout layout);
