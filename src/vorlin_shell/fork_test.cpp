@@ -4,14 +4,11 @@
 // The opened documents start the background page decoder, so this binary also runs under
 // ThreadSanitizer.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
-#include "vorlin_document/paged.hpp"
 #include "vorlin_shell/document_files.hpp"
 #include "vorlin_shell/flow_testing.hpp"
 #include "vorlin_shell/model.hpp"
@@ -22,44 +19,14 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace vorlin_shell::model;
 using namespace vorlin_shell::model::testing;
-using vorlin_document::pages_chunk::PageView;
 using vorlin_document::page_summary::StoredPage;
 using vorlin_editing::editor::Gesture;
 using vorlin_shell::model::pages::testing::stored_page;
 using vorlin_shell::model::pages::testing::unreadable_page;
 
 const std::string copy_refusal = "This is a copy of the document: the document it was copied from saves";
-
-// Rectangles `first` to `first + count - 1`.
-Scene rectangles(NodeId first, NodeId count) {
-    std::vector<Node> nodes;
-    for (NodeId i = 0; i < count; ++i) {
-        nodes.push_back(make_node(first + i, std::nullopt, NodeKind::Rectangle, rect(0, 0, 10, 10)));
-    }
-    auto scene = Scene::from_nodes(nodes);
-    if (!scene) vorlin_foundation::fatal("test page refused");
-    return std::move(*scene);
-}
-
-LoadedPage kept_as_read(std::uint64_t id, std::shared_ptr<const StoredPage> stored) {
-    LoadedPage p;
-    p.id = id;
-    p.name = "Page " + std::to_string(id);
-    p.stored = std::move(stored);
-    return p;
-}
-
-LoadedPage showing_page(Scene scene = page()) {
-    LoadedPage first;
-    first.id = 1;
-    first.name = "Page 1";
-    first.scene = std::move(scene);
-    first.camera = view();
-    return first;
-}
 
 // Page 1 showing (rectangles 1 to 3); pages 2 and 3 kept as read, with 4 and 5 layers, and any
 // further pages. No background decoding: what is decoded here is decoded on demand.
@@ -101,30 +68,14 @@ double top_of(const Model& m, NodeId id) {
 
 // A document file of one page, opened through the file services.
 struct File {
-    fs::path dir = fs::temp_directory_path() / ("orrel_fork_test_" + std::to_string(::getpid()));
-    std::string path = (dir / "Plans.orrel").string();
+    vorlin_foundation::test_folder::TestFolder folder{"orrel_fork_test"};
+    std::string path = folder.file("Plans.orrel");
     File() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         vorlin_document::names::Document d;
         d.scene = page();
         d.camera = view();
-        const PageView v{.policy = d.policy,
-                         .name = "Cover",
-                         .scene = &d.scene,
-                         .names = &d.names,
-                         .components = &d.components,
-                         .exports = &d.exports,
-                         .id = 1,
-                         .camera = d.camera,
-                         .cache = nullptr,
-                         .stored = nullptr};
-        auto bytes = vorlin_document::paged::encode_paged(std::span(&v, 1), 1, {});
-        if (!bytes) vorlin_foundation::fatal("test document refused");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                    static_cast<std::streamsize>(bytes->size()));
+        vorlin_shell::model::pages::testing::write_one_page_document(path, d);
     }
-    ~File() { fs::remove_all(dir); }
     std::string bytes() const {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -806,6 +806,10 @@ private:
     void adopt_decoded(std::vector<pages::shelf::BackgroundDecoded> decoded);
     // Keeps the background decoder off a page about to be decoded here, taking what it delivered.
     void claim_parked(std::uint64_t id);
+    // The slot of a parked page about to be planned or copied, decoded for changing, its prepared
+    // drawing of another layout generation dropped; the message of an unknown, showing or
+    // unreadable page.
+    std::expected<std::size_t, std::string> parked_for_use(std::uint64_t id);
     // The prepared key of a page about to be shown, copied or planned.
     std::uint64_t settle_prepared_key(std::size_t index);
     // Checks the ids of a page that did not match its summary, renumbering it on a collision.

@@ -604,15 +604,23 @@ std::optional<Camera> Model::parked_camera(std::uint64_t id) {
     return fitted ? *fitted : parts->camera;
 }
 
-std::expected<pages::ParkedPlan, std::string> Model::plan_parked(std::uint64_t id, const Camera& view) {
-    shelf.touch();
+std::expected<std::size_t, std::string> Model::parked_for_use(std::uint64_t id) {
     const auto at = shelf.index_of(id);
     if (!at) return std::unexpected(unknown_page(id));
     if (!shelf.slots[*at].shelved) return std::unexpected(std::string("The page is showing"));
     claim_parked(id);
     PageParts* parts = shelf.slots[*at].shelved->parked_mut(services.decode_stored_page);
     if (parts == nullptr) return std::unexpected(std::string("The page could not be read"));
+    // What was prepared under another layout generation cannot be drawn again.
     if (parts->kept && parts->kept->generation != text_state.layout_generation) parts->kept.reset();
+    return *at;
+}
+
+std::expected<pages::ParkedPlan, std::string> Model::plan_parked(std::uint64_t id, const Camera& view) {
+    shelf.touch();
+    const auto at = parked_for_use(id);
+    if (!at) return std::unexpected(at.error());
+    PageParts* parts = shelf.slots[*at].shelved->parked_mut(services.decode_stored_page);
     const std::uint64_t key = settle_prepared_key(*at);
     ParkedLayouts kept;
     if (parts->kept) {
@@ -679,13 +687,8 @@ std::vector<vorlin_scene::components::Doc> Model::component_pages() {
 }
 
 std::expected<Model, std::string> Model::parked_copy(std::uint64_t id) {
-    const auto at = shelf.index_of(id);
-    if (!at) return std::unexpected(unknown_page(id));
-    if (!shelf.slots[*at].shelved) return std::unexpected(std::string("The page is showing"));
-    claim_parked(id);
-    PageParts* parts = shelf.slots[*at].shelved->parked_mut(services.decode_stored_page);
-    if (parts == nullptr) return std::unexpected(std::string("The page could not be read"));
-    if (parts->kept && parts->kept->generation != text_state.layout_generation) parts->kept.reset();
+    const auto at = parked_for_use(id);
+    if (!at) return std::unexpected(at.error());
     settle_prepared_key(*at);
     auto copy = page_copy(id);
     if (!copy) return std::unexpected(std::string("The page cannot be copied"));

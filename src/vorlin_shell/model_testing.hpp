@@ -33,6 +33,17 @@ inline std::vector<Node> grid_page(NodeId count) {
     return nodes;
 }
 
+// A page of rectangles `first` to `first + count - 1`, each 10 by 10 at the origin.
+inline Scene rectangles(NodeId first, NodeId count) {
+    std::vector<Node> nodes;
+    for (NodeId i = 0; i < count; ++i) {
+        nodes.push_back(make_node(first + i, std::nullopt, NodeKind::Rectangle, rect(0, 0, 10, 10)));
+    }
+    auto scene = Scene::from_nodes(nodes);
+    if (!scene) vorlin_foundation::fatal("test page refused");
+    return std::move(*scene);
+}
+
 // Rectangles 1, 2, 3 side by side (each 100 by 100, 200 apart), then any extra nodes.
 inline Scene page(std::vector<Node> extra = {}) {
     std::vector<Node> nodes = {make_node(1, std::nullopt, NodeKind::Rectangle, rect(0, 0, 100, 100)),
@@ -73,5 +84,24 @@ inline std::vector<Feature> features(std::initializer_list<std::string_view> nam
 
 // The view point of a world point under the model's camera.
 inline Point at(const Model& m, double x, double y) { return m.camera.page_to_view({x, y}); }
+
+// A page of an opened document kept as read, named "Page {id}".
+inline LoadedPage kept_as_read(std::uint64_t id, std::shared_ptr<const vorlin_document::page_summary::StoredPage> stored) {
+    LoadedPage p;
+    p.id = id;
+    p.name = "Page " + std::to_string(id);
+    p.stored = std::move(stored);
+    return p;
+}
+
+// Page 1 of an opened document, decoded to show: the scene under the default view.
+inline LoadedPage showing_page(Scene scene = page()) {
+    LoadedPage first;
+    first.id = 1;
+    first.name = "Page 1";
+    first.scene = std::move(scene);
+    first.camera = view();
+    return first;
+}
 
 }  // namespace vorlin_shell::model::testing

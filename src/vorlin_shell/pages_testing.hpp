@@ -3,8 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "vorlin_document/page_view.hpp"
+#include "vorlin_document/paged.hpp"
+#include "vorlin_foundation/test_folder.hpp"
 #include "vorlin_shell/shelf.hpp"
 
 namespace vorlin_shell::model::pages::testing {
@@ -32,6 +35,23 @@ inline std::shared_ptr<const StoredPage> stored_page(const vorlin_scene::scene::
     stored->summary = *encoded->summary;
     stored->bytes = encoded->data;
     return stored;
+}
+
+// A file of one page "Cover" with id 1, holding the document's page as the writer saves it.
+inline void write_one_page_document(const std::string& path, const vorlin_document::names::Document& d) {
+    const vorlin_document::pages_chunk::PageView view{.policy = d.policy,
+                                                      .name = "Cover",
+                                                      .scene = &d.scene,
+                                                      .names = &d.names,
+                                                      .components = &d.components,
+                                                      .exports = &d.exports,
+                                                      .id = 1,
+                                                      .camera = d.camera,
+                                                      .cache = nullptr,
+                                                      .stored = nullptr};
+    auto bytes = vorlin_document::paged::encode_paged(std::span(&view, 1), 1, {});
+    if (!bytes) vorlin_foundation::fatal("test document refused");
+    vorlin_foundation::test_folder::write_file(path, *bytes);
 }
 
 // A stored page with a summary of `layers` ids from `first` on and bytes no decoder reads.

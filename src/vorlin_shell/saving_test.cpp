@@ -4,20 +4,15 @@
 #include "vorlin_shell/saving.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "vorlin_document/testing/fixtures.hpp"
 #include "vorlin_shell/document_files.hpp"
 #include "vorlin_shell/model_testing.hpp"
+#include "vorlin_shell/pages_testing.hpp"
 
 namespace vorlin_shell::model::saving {
 namespace {
 
-namespace fs = std::filesystem;
-using vorlin_document::pages_chunk::PageView;
 using vorlin_history::Key;
 
 Key key_of(std::uint8_t first) {
@@ -40,31 +35,15 @@ std::expected<void, std::string> checkpoint(Model& m, std::string_view label) {
 }
 
 struct Document {
-    fs::path dir = fs::temp_directory_path() / ("orrel_saving_test_" + std::to_string(::getpid()));
-    std::string path = (dir / "Plans.orrel").string();
+    vorlin_foundation::test_folder::TestFolder folder{"orrel_saving_test"};
+    std::string path = folder.file("Plans.orrel");
     Document() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         vorlin_document::names::Document d;
         d.scene = testing::page();
         d.camera = testing::view();
         d.names = {{1, "Card"}};
-        const PageView view{.policy = d.policy,
-                            .name = "Cover",
-                            .scene = &d.scene,
-                            .names = &d.names,
-                            .components = &d.components,
-                            .exports = &d.exports,
-                            .id = 1,
-                            .camera = d.camera,
-                            .cache = nullptr,
-                            .stored = nullptr};
-        auto bytes = vorlin_document::paged::encode_paged(std::span(&view, 1), 1, {});
-        if (!bytes) vorlin_foundation::fatal("test document refused");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                                    static_cast<std::streamsize>(bytes->size()));
+        vorlin_shell::model::pages::testing::write_one_page_document(path, d);
     }
-    ~Document() { fs::remove_all(dir); }
 
     Model open() const {
         ModelSettings settings;

@@ -22,35 +22,6 @@ using vorlin_shell::model::pages::PageInfo;
 using vorlin_shell::model::pages::testing::stored_page;
 using vorlin_shell::model::pages::testing::unreadable_page;
 
-// Rectangles `first` to `first + count - 1`.
-Scene rectangles(NodeId first, NodeId count) {
-    std::vector<Node> nodes;
-    for (NodeId i = 0; i < count; ++i) {
-        nodes.push_back(make_node(first + i, std::nullopt, NodeKind::Rectangle, rect(0, 0, 10, 10)));
-    }
-    auto scene = Scene::from_nodes(nodes);
-    if (!scene) vorlin_foundation::fatal("test page refused");
-    return std::move(*scene);
-}
-
-LoadedPage kept_as_read(std::uint64_t id, std::shared_ptr<const vorlin_document::page_summary::StoredPage> stored) {
-    LoadedPage p;
-    p.id = id;
-    p.name = "Page " + std::to_string(id);
-    p.stored = std::move(stored);
-    return p;
-}
-
-// Page 1 as the page showing: rectangles 1 to 3.
-LoadedPage showing_page() {
-    LoadedPage first;
-    first.id = 1;
-    first.name = "Page 1";
-    first.scene = page();
-    first.camera = view();
-    return first;
-}
-
 // Page 1 showing (rectangles 1 to 3); pages 2 and 3 kept as read, with 4 and 5 layers.
 Model opened(Services services = inert_services()) {
     LoadedDocument doc;
