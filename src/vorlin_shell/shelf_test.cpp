@@ -483,13 +483,14 @@ TEST(Shelf, TheLibraryGathersComponentsFromParkedPagesThatDefineThem) {
     LoadedDocument doc;
     doc.pages.push_back(showing_page());
     doc.pages.push_back(kept_as_read(2, stored_page(rectangles(10, 4), 2)));
-    doc.pages.push_back(kept_as_read(3, component_page(3)));
+    const auto components = component_page(3);
+    ASSERT_TRUE(components->summary.library);
+    doc.pages.push_back(kept_as_read(3, components));
     doc.active_page = 1;
     auto opened_doc = Model::from_loaded(std::move(doc), {});
     ASSERT_TRUE(opened_doc);
     Model& m = *opened_doc;
     m.background.reset();
-    ASSERT_TRUE(m.shelf.slots[2].shelved->stored()->summary.library);
     // Opening built the library from every page: the component page was decoded for it.
     EXPECT_TRUE(m.shelf.slots[2].shelved->parts_if_decoded());
     EXPECT_EQ(m.library.origins, (std::map<NodeId, std::uint64_t>{{50, 3}}));
