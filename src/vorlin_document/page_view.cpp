@@ -119,6 +119,19 @@ std::size_t PageCache::bytes() const {
     return slot_->entry ? slot_->entry->page.data->size() : 0;
 }
 
+PageView PageView::of(const names::Document& page, std::uint64_t id, std::string_view name) {
+    return PageView{.policy = page.policy,
+                    .name = name,
+                    .scene = &page.scene,
+                    .names = &page.names,
+                    .components = &page.components,
+                    .exports = &page.exports,
+                    .id = id,
+                    .camera = page.camera,
+                    .cache = nullptr,
+                    .stored = nullptr};
+}
+
 std::vector<vorlin_scene::image::ImageKey> PageView::image_keys() const {
     std::vector<vorlin_scene::image::ImageKey> keys;
     if (stored) {

@@ -89,6 +89,9 @@ struct PageView {
     // The images the page shows: of a stored page one key per (key, size) of its summary, in its
     // order; else one per filled node in node order, repeats included.
     std::vector<vorlin_scene::image::ImageKey> image_keys() const;
+
+    // A decoded page borrowed whole, with no cache and no stored encoding.
+    static PageView of(const names::Document& page, std::uint64_t id, std::string_view name);
 };
 
 // The view's own parts encoded, its cache and stored page ignored: names and export settings of

@@ -34,16 +34,7 @@ paged::LoadedPage decoded(std::uint64_t page, names::Document d) {
 
 // The page kept encoded, as a lazy read leaves it.
 paged::LoadedPage stored(std::uint64_t page, const names::Document& d) {
-    const pages_chunk::PageView view{.policy = d.policy,
-                                     .name = "stored",
-                                     .scene = &d.scene,
-                                     .names = &d.names,
-                                     .components = &d.components,
-                                     .exports = &d.exports,
-                                     .id = page,
-                                     .camera = d.camera,
-                                     .cache = nullptr,
-                                     .stored = nullptr};
+    const auto view = pages_chunk::PageView::of(d, page, "stored");
     auto encoded = pages_chunk::encode_page_fresh(view);
     if (!encoded) vorlin_foundation::fatal("test page refused");
     auto kept = std::make_shared<page_summary::StoredPage>();

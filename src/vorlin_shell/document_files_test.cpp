@@ -38,19 +38,6 @@ Document page_of(std::vector<Node> nodes) {
     return d;
 }
 
-PageView view_of(const Document& d, std::uint64_t id, std::string_view name) {
-    return PageView{.policy = d.policy,
-                    .name = name,
-                    .scene = &d.scene,
-                    .names = &d.names,
-                    .components = &d.components,
-                    .exports = &d.exports,
-                    .id = id,
-                    .camera = d.camera,
-                    .cache = nullptr,
-                    .stored = nullptr};
-}
-
 // Two pages: "Cover" (layers 1 to 3, layer 1 named "Card") and "Back" (layer 10 named "Hidden").
 Bytes two_pages(std::uint64_t active = 1) {
     Document cover = page_of({testing::make_node(1, std::nullopt, NodeKind::Rectangle, testing::rect(0, 0, 100, 100)),
@@ -59,7 +46,7 @@ Bytes two_pages(std::uint64_t active = 1) {
     cover.names = {{1, "Card"}};
     Document back = page_of({testing::make_node(10, std::nullopt, NodeKind::Rectangle, testing::rect(0, 0, 50, 50))});
     back.names = {{10, "Hidden"}};
-    const std::vector<PageView> views{view_of(cover, 1, "Cover"), view_of(back, 2, "Back")};
+    const std::vector<PageView> views{PageView::of(cover, 1, "Cover"), PageView::of(back, 2, "Back")};
     auto bytes = vorlin_document::paged::encode_paged(views, active, {});
     if (!bytes) vorlin_foundation::fatal("test document refused: " + bytes.error().to_string());
     return std::move(*bytes);

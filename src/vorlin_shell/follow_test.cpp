@@ -20,15 +20,6 @@ using vorlin_variables::model::ValueType;
 constexpr std::uint32_t red = 0xFF0000FFu;  // the colour make_node gives
 constexpr std::uint32_t blue = 0xFFFF0000u;
 
-template <class T>
-T must(vorlin_variables::error::VariableResult<T> r) {
-    if (!r) vorlin_foundation::fatal("test store refused: " + r.error().to_string());
-    return *r;
-}
-inline void must(vorlin_variables::error::VariableResult<void> r) {
-    if (!r) vorlin_foundation::fatal("test store refused: " + r.error().to_string());
-}
-
 // Layer 1 has its fill bound to "brand" (red) and its corner radius to "radius" (0).
 struct Bound {
     Model m = model(page({make_node(4, std::nullopt, NodeKind::Rectangle, rect(600, 0, 700, 100))}));

@@ -5,24 +5,15 @@
 
 #include <regex>
 
-#include "vorlin_foundation/env.hpp"
 #include "vorlin_shell/model_testing.hpp"
-#include "vorlin_shell/switches.hpp"
 
 namespace {
 
 using namespace vorlin_shell::model;
 using namespace vorlin_shell::model::testing;
 
-std::optional<std::string> trace_on(std::string_view name) {
-    if (name == "VORLIN_EDIT_TRACE") return std::string();
-    return std::nullopt;
-}
-
 TEST(GestureTrace, EachStepPrintsItsLine) {
-    vorlin_foundation::env::set_lookup(&trace_on);
-    ASSERT_TRUE(vorlin_shell::switches::edit_trace());
-    vorlin_foundation::env::set_lookup(nullptr);
+    ASSERT_TRUE(turn_edit_trace_on());
     const std::string ms = "[0-9]+\\.[0-9]{3}";
 
     Model m = model();

@@ -150,10 +150,7 @@ std::expected<void, std::string> Model::readopt(LoadedDocument loaded) {
     variables_saved = variables;
     editor.reset();
     editor.adopt_scene(scene);
-    timeline.undo.clear();
-    timeline.redo.clear();
-    timeline.editor_entries = 0;
-    timeline.last_editor_count = editor.step_count();
+    timeline.restart(editor);
     apply_navigation(resolved, true);
     adopt_layer_names(std::move(loaded.names));
     export_settings = std::move(loaded.export_settings);

@@ -572,10 +572,7 @@ void Model::check_page_ids() {
     components = std::move(renumbered->components);
     editor.reset();
     editor.adopt_scene(scene);
-    timeline.undo.clear();
-    timeline.redo.clear();
-    timeline.editor_entries = 0;
-    timeline.last_editor_count = editor.step_count();
+    timeline.restart(editor);
     const std::string note =
         fmt::format("page {} was not what the file said of it; its ids were checked{}", page_id, " and renumbered");
     status = note;

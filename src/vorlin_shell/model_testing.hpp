@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "vorlin_editing/editor_testing.hpp"
+#include "vorlin_foundation/env.hpp"
 #include "vorlin_shell/model.hpp"
+#include "vorlin_shell/switches.hpp"
+#include "vorlin_variables/error.hpp"
 
 namespace vorlin_shell::model::testing {
 
@@ -102,6 +105,28 @@ inline LoadedPage showing_page(Scene scene = page()) {
     first.scene = std::move(scene);
     first.camera = view();
     return first;
+}
+
+// The value of a store operation a test expects to succeed.
+template <class T>
+T must(vorlin_variables::error::VariableResult<T> r) {
+    if (!r) vorlin_foundation::fatal("test store refused: " + r.error().to_string());
+    return *r;
+}
+inline void must(vorlin_variables::error::VariableResult<void> r) {
+    if (!r) vorlin_foundation::fatal("test store refused: " + r.error().to_string());
+}
+
+// Turns VORLIN_EDIT_TRACE on (set to the empty value) for the rest of the process: the switch is
+// read once, so a test binary calls this before anything traces. Whether it is on.
+inline bool turn_edit_trace_on() {
+    vorlin_foundation::env::set_lookup([](std::string_view name) -> std::optional<std::string> {
+        if (name == "VORLIN_EDIT_TRACE") return std::string();
+        return std::nullopt;
+    });
+    const bool on = vorlin_shell::switches::edit_trace();
+    vorlin_foundation::env::set_lookup(nullptr);
+    return on;
 }
 
 }  // namespace vorlin_shell::model::testing

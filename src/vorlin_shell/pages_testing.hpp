@@ -39,16 +39,7 @@ inline std::shared_ptr<const StoredPage> stored_page(const vorlin_scene::scene::
 
 // A file of one page "Cover" with id 1, holding the document's page as the writer saves it.
 inline void write_one_page_document(const std::string& path, const vorlin_document::names::Document& d) {
-    const vorlin_document::pages_chunk::PageView view{.policy = d.policy,
-                                                      .name = "Cover",
-                                                      .scene = &d.scene,
-                                                      .names = &d.names,
-                                                      .components = &d.components,
-                                                      .exports = &d.exports,
-                                                      .id = 1,
-                                                      .camera = d.camera,
-                                                      .cache = nullptr,
-                                                      .stored = nullptr};
+    const auto view = vorlin_document::pages_chunk::PageView::of(d, 1, "Cover");
     auto bytes = vorlin_document::paged::encode_paged(std::span(&view, 1), 1, {});
     if (!bytes) vorlin_foundation::fatal("test document refused");
     vorlin_foundation::test_folder::write_file(path, *bytes);

@@ -154,16 +154,7 @@ std::expected<OlderDocument, std::string> open(const std::string& path) {
     document.names = parse_legacy_names(*text, [&](std::uint64_t id) { return document.scene.node(id).has_value(); });
 
     // Rewritten whenever the side file was read, also when it gave no name.
-    const PageView page{.policy = document.policy,
-                        .name = "Page 1",
-                        .scene = &document.scene,
-                        .names = &document.names,
-                        .components = &document.components,
-                        .exports = &document.exports,
-                        .id = 1,
-                        .camera = document.camera,
-                        .cache = nullptr,
-                        .stored = nullptr};
+    const PageView page = PageView::of(document, 1, "Page 1");
     const vorlin_document::image_store::ImageStore no_images;
     if (auto saved = save_paged(path, std::span(&page, 1), 1, no_images); saved) {
         older.names.kind = NamesNote::Kind::Moved;

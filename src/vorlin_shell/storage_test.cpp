@@ -56,25 +56,12 @@ Document page_of(std::initializer_list<std::uint64_t> ids) {
     return d;
 }
 
-PageView view_of(const Document& d, std::uint64_t id, std::string_view name) {
-    return PageView{.policy = d.policy,
-                    .name = name,
-                    .scene = &d.scene,
-                    .names = &d.names,
-                    .components = &d.components,
-                    .exports = &d.exports,
-                    .id = id,
-                    .camera = d.camera,
-                    .cache = nullptr,
-                    .stored = nullptr};
-}
-
 // A paged file of two pages: page 1 (ids 1, 2, named) and page 2 (id 3).
 Bytes two_pages() {
     Document first = page_of({1, 2});
     first.names = {{1, "Card"}};
     const Document second = page_of({3});
-    const std::vector<PageView> views{view_of(first, 1, "Cover"), view_of(second, 2, "Back")};
+    const std::vector<PageView> views{PageView::of(first, 1, "Cover"), PageView::of(second, 2, "Back")};
     auto bytes = vorlin_document::paged::encode_paged(views, 1, {});
     if (!bytes) vorlin_foundation::fatal("test document refused: " + bytes.error().to_string());
     return std::move(*bytes);
@@ -255,7 +242,7 @@ TEST(DecodeBytes, ClashingIdsAcrossPagesAreRenumbered) {
     Document first = page_of({1, 2});
     Document second = page_of({2, 3});
     second.names = {{3, "Kept name"}};
-    const std::vector<PageView> views{view_of(first, 1, "A"), view_of(second, 2, "B")};
+    const std::vector<PageView> views{PageView::of(first, 1, "A"), PageView::of(second, 2, "B")};
     auto bytes = vorlin_document::paged::encode_paged(views, 1, {});
     ASSERT_TRUE(bytes);
     for (const bool lazy : {false, true}) {
@@ -439,7 +426,7 @@ TEST(SaveDocument, WritesAFileThatOpensAgainAndRemovesTheSideFile) {
     write_file(f.file("Saved.orrel.names"), "1\tOld\n");
     Document d = page_of({1, 2});
     d.names = {{2, "Second"}};
-    const std::vector<PageView> views{view_of(d, 1, "Only")};
+    const std::vector<PageView> views{PageView::of(d, 1, "Only")};
     const vorlin_document::image_store::ImageStore images;
     const vorlin_variables::store::Variables variables;
     const vorlin_history::History history;

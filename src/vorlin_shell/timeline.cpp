@@ -15,6 +15,13 @@ void apply_export_side(const ExportSettingsChange& change, ExportSettingsMap& ma
     }
 }
 
+void Timeline::restart(const vorlin_editing::editor::Editor& editor) {
+    undo.clear();
+    redo.clear();
+    editor_entries = 0;
+    last_editor_count = editor.step_count();
+}
+
 void Timeline::sync(const vorlin_editing::editor::Editor& editor) {
     ++clock;
     stamp = clock;

@@ -110,6 +110,9 @@ struct Timeline {
 
     // Brings the timeline in step with the editor (see the model's sync_timeline).
     void sync(const vorlin_editing::editor::Editor& editor);
+    // The editor starts over (reset on a new scene): no entries remain, and its steps so far are
+    // counted as seen.
+    void restart(const vorlin_editing::editor::Editor& editor);
 };
 
 void push_rename_step(Timeline& timeline, Rename rename);

@@ -37,15 +37,6 @@ constexpr std::uint32_t red = 0xFF0000FFu;  // the colour make_node gives
 constexpr std::uint32_t blue = 0xFFFF0000u;
 constexpr std::uint32_t green = 0xFF00FF00u;
 
-template <class T>
-T must(vorlin_variables::error::VariableResult<T> r) {
-    if (!r) vorlin_foundation::fatal("test store refused: " + r.error().to_string());
-    return *r;
-}
-inline void must(vorlin_variables::error::VariableResult<void> r) {
-    if (!r) vorlin_foundation::fatal("test store refused: " + r.error().to_string());
-}
-
 using Ids = std::optional<std::vector<NodeId>>;
 
 // Rectangles 1 to 3 of the test page; a collection "Tokens" with modes Light and Dark holding the
